@@ -1,0 +1,48 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/HotkeyKey.h"
+#include "core/Json.h"
+#include "core/Result.h"
+
+namespace vuro {
+
+// The user's settings; config.json is the only place they live, so every user loads afresh.
+struct Config {
+  std::string hotkey = "rightOption";
+  std::string commandHotkey = "rightCommand";
+  std::string locale = "en-US";
+  std::string microphone = "auto";
+  bool cleanup = true;
+  bool useAppContext = true;
+  bool keepHistory = true;
+  bool recordCallAudio = true;
+  bool meetingReminders = true;
+  std::vector<std::string> vocabulary;
+  std::string speech = "cloud";
+  std::string serverURL = defaultServerURL();
+
+  static std::string defaultServerURL();
+  static std::filesystem::path directory();
+  static std::filesystem::path file();
+
+  // Missing file: the defaults, written first. A file that does not decode gives
+  // VuroError::badConfig with the decoder's reason. A decoded file is never rewritten.
+  static Result<Config> load();
+  Result<void> write() const;
+
+  // Every key optional (null = missing); a present key of the wrong type fails the whole file.
+  static Result<Config> decode(const Json& object);
+  static Result<Config> decode(std::string_view text);
+  Json encode() const;
+
+  std::vector<HotkeyKey> watchedKeys() const;
+  std::optional<HotkeyKey> commandKey() const;
+
+  bool operator==(const Config&) const = default;
+};
+
+}  // namespace vuro

@@ -1,0 +1,24 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/Result.h"
+
+namespace vuro::files {
+
+// Writes the bytes to a temporary file in the target's folder, created 0600 so the content is
+// never readable by others, flushes it and renames it over the target. The old file stays
+// whole on any failure. The folder must exist.
+Result<void> writeAtomically(const std::filesystem::path& file, std::string_view bytes);
+// Creates the folder and its parents; a new folder of ours gets the given mode.
+Result<void> createFolders(const std::filesystem::path& folder, std::filesystem::perms mode);
+// The whole file; a failure names the file and the system's reason.
+Result<std::string> readAll(const std::filesystem::path& file);
+// Reads only regular files (never blocks on a FIFO or a device); a cap guards memory.
+Result<std::string> readRegularFile(const std::filesystem::path& file, std::size_t maxBytes);
+Result<void> setMode(const std::filesystem::path& file, std::filesystem::perms mode);
+// The system's text for errno.
+std::string errnoText(int error);
+
+}  // namespace vuro::files
