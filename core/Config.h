@@ -36,7 +36,7 @@ struct Config {
 
   // Every key optional (null = missing); a present key of the wrong type fails the whole file.
   static Result<Config> decode(const Json& object);
-  static Result<Config> decode(std::string_view text);
+  static Result<Config> decodeText(std::string_view text);
   Json encode() const;
 
   std::vector<HotkeyKey> watchedKeys() const;

@@ -1,0 +1,132 @@
+#include "core/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace vuro::files {
+namespace {
+
+Failure failure(const std::string& what, const std::filesystem::path& path, int error) {
+  return Failure::system(what + " " + path.string() + ": " + errnoText(error));
+}
+
+bool writeFully(int fd, std::string_view bytes) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+Result<std::string> readFd(int fd, const std::filesystem::path& file, std::size_t maxBytes) {
+  std::string out;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failure("Cannot read", file, errno);
+    }
+    if (n == 0) break;
+    if (out.size() + static_cast<std::size_t>(n) > maxBytes)
+      return Failure::system("The file " + file.string() + " is too large");
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string errnoText(int error) {
+  char buffer[256];
+  return strerror_r(error, buffer, sizeof buffer);
+}
+
+Result<void> writeAtomically(const std::filesystem::path& file, std::string_view bytes) {
+  std::filesystem::path folder = file.parent_path();
+  if (folder.empty()) folder = ".";
+  std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+  // mkstemp creates the file 0600, so the bytes are never readable by others.
+  int fd = ::mkstemp(pattern.data());
+  if (fd < 0) return failure("Cannot create a temporary file for", file, errno);
+  bool ok = writeFully(fd, bytes) && ::fsync(fd) == 0;
+  int error = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && ::rename(pattern.c_str(), file.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    ::unlink(pattern.c_str());
+    return failure("Cannot write", file, error);
+  }
+  return {};
+}
+
+Result<void> createFolders(const std::filesystem::path& folder, std::filesystem::perms mode) {
+  std::filesystem::path current;
+  for (const auto& part : folder) {
+    current /= part;
+    if (current == current.root_path()) continue;
+    if (::mkdir(current.c_str(), static_cast<mode_t>(mode)) == 0) {
+      // mkdir applies the umask; a folder we made gets exactly the asked mode.
+      ::chmod(current.c_str(), static_cast<mode_t>(mode));
+      continue;
+    }
+    if (errno != EEXIST) return failure("Cannot create the folder", current, errno);
+    struct stat st {};
+    if (::stat(current.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      return Failure::system("Cannot create the folder " + current.string() + ": a file is in the way");
+  }
+  return {};
+}
+
+Result<std::string> readAll(const std::filesystem::path& file) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return failure("Cannot read", file, errno);
+  auto result = readFd(fd, file, SIZE_MAX);
+  ::close(fd);
+  return result;
+}
+
+Result<std::string> readRegularFile(const std::filesystem::path& file, std::size_t maxBytes) {
+  // O_NONBLOCK keeps a FIFO from blocking the open; it is rejected right after.
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return failure("Cannot read", file, errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Failure::system("Not a regular file: " + file.string());
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+    ::close(fd);
+    return Failure::system("The file " + file.string() + " is too large");
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  auto result = readFd(fd, file, maxBytes);
+  ::close(fd);
+  return result;
+}
+
+Result<void> setMode(const std::filesystem::path& file, std::filesystem::perms mode) {
+  if (::chmod(file.c_str(), static_cast<mode_t>(mode)) != 0) return failure("Cannot set the permissions of", file, errno);
+  return {};
+}
+
+}  // namespace vuro::files
