@@ -1,0 +1,41 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/Result.h"
+
+namespace vuro {
+
+// On-device speech to text. The model of a locale is loaded once and kept for the process,
+// so a dictation never waits for a load after the launch prepared it. Thread-safe.
+class SpeechRecognizer {
+ public:
+  static constexpr int sampleRate = 16000;
+
+  // One recognition, fed in order from one thread at a time. Results come utterance by
+  // utterance while samples arrive, so little is left to do when the audio ends.
+  class Stream {
+   public:
+    virtual ~Stream() = default;
+    // 16 kHz mono samples in [-1, 1].
+    virtual Result<void> feed(std::span<const float> samples) = 0;
+    // Ends the audio; every result in order of speech. Nothing may be fed afterwards.
+    virtual Result<std::vector<std::string>> finish() = 0;
+  };
+
+  virtual ~SpeechRecognizer() = default;
+  // The locale the recognizer treats as equivalent to the identifier ("en-US"), or none.
+  virtual std::optional<std::string> supportedLocale(const std::string& identifier) const = 0;
+  // Whether the model of a supported locale is installed.
+  virtual bool hasModel(const std::string& locale) const = 0;
+  // Loads the model of a supported locale and keeps it; cheap once loaded. Blocking.
+  virtual Result<void> prepare(const std::string& locale) = 0;
+  // A new recognition with the vocabulary as hints; loads the model if needed. Blocking.
+  virtual Result<std::unique_ptr<Stream>> open(const std::string& locale,
+                                               const std::vector<std::string>& vocabulary) = 0;
+};
+
+}  // namespace vuro

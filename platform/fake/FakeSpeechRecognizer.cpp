@@ -1,0 +1,90 @@
+#include "platform/fake/FakeSpeechRecognizer.h"
+
+namespace vuro {
+
+class FakeSpeechRecognizer::FakeStream final : public SpeechRecognizer::Stream {
+ public:
+  FakeStream(std::shared_ptr<State> state, std::size_t index) : m_state(std::move(state)), m_index(index) {}
+  ~FakeStream() override {
+    std::lock_guard lock(m_state->mutex);
+    m_state->opened[m_index].closed = true;
+  }
+
+  Result<void> feed(std::span<const float> samples) override {
+    std::function<void()> hook;
+    {
+      std::lock_guard lock(m_state->mutex);
+      hook = m_state->onFeed;
+    }
+    if (hook) hook();
+    std::lock_guard lock(m_state->mutex);
+    if (m_state->script.feedFailure) return *m_state->script.feedFailure;
+    m_state->opened[m_index].samples += samples.size();
+    return {};
+  }
+
+  Result<std::vector<std::string>> finish() override {
+    std::lock_guard lock(m_state->mutex);
+    m_state->opened[m_index].finished = true;
+    if (m_state->script.finishFailure) return *m_state->script.finishFailure;
+    return m_state->script.results;
+  }
+
+ private:
+  std::shared_ptr<State> m_state;
+  std::size_t m_index;
+};
+
+FakeSpeechRecognizer::FakeSpeechRecognizer() : FakeSpeechRecognizer(Script{}) {}
+
+FakeSpeechRecognizer::FakeSpeechRecognizer(Script script) : m_state(std::make_shared<State>()) {
+  m_state->script = std::move(script);
+}
+
+void FakeSpeechRecognizer::setScript(Script script) {
+  std::lock_guard lock(m_state->mutex);
+  m_state->script = std::move(script);
+}
+
+int FakeSpeechRecognizer::prepareCount() const {
+  std::lock_guard lock(m_state->mutex);
+  return m_state->prepares;
+}
+
+std::vector<FakeSpeechRecognizer::Opened> FakeSpeechRecognizer::opened() const {
+  std::lock_guard lock(m_state->mutex);
+  return m_state->opened;
+}
+
+void FakeSpeechRecognizer::onFeed(std::function<void()> hook) {
+  std::lock_guard lock(m_state->mutex);
+  m_state->onFeed = std::move(hook);
+}
+
+std::optional<std::string> FakeSpeechRecognizer::supportedLocale(const std::string& identifier) const {
+  std::lock_guard lock(m_state->mutex);
+  if (m_state->script.locales.count(identifier)) return identifier;
+  return std::nullopt;
+}
+
+bool FakeSpeechRecognizer::hasModel(const std::string& locale) const {
+  std::lock_guard lock(m_state->mutex);
+  return m_state->script.modelInstalled && m_state->script.locales.count(locale);
+}
+
+Result<void> FakeSpeechRecognizer::prepare(const std::string& /*locale*/) {
+  std::lock_guard lock(m_state->mutex);
+  ++m_state->prepares;
+  if (m_state->script.prepareFailure) return *m_state->script.prepareFailure;
+  return {};
+}
+
+Result<std::unique_ptr<SpeechRecognizer::Stream>> FakeSpeechRecognizer::open(
+    const std::string& locale, const std::vector<std::string>& vocabulary) {
+  std::lock_guard lock(m_state->mutex);
+  if (m_state->script.openFailure) return *m_state->script.openFailure;
+  m_state->opened.push_back(Opened{locale, vocabulary});
+  return std::unique_ptr<Stream>(std::make_unique<FakeStream>(m_state, m_state->opened.size() - 1));
+}
+
+}  // namespace vuro

@@ -1,0 +1,212 @@
+#include "platform/linux/SpeechPocketsphinx.h"
+
+#include <sphinxbase/err.h>
+#include <pocketsphinx.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace vuro {
+
+namespace {
+
+// The decoder processes audio in blocks of this size and looks for the end of an utterance
+// after each, like the library's own continuous tool, so both cut utterances alike.
+constexpr std::size_t kBlock = 2048;
+constexpr const char* kLocale = "en-US";
+
+std::string lowered(std::string s) {
+  for (auto& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return s;
+}
+
+struct DecoderFree {
+  void operator()(ps_decoder_t* d) const { ps_free(d); }
+};
+using Decoder = std::unique_ptr<ps_decoder_t, DecoderFree>;
+
+Failure recognitionFailure() { return Failure::system("On-device speech recognition failed"); }
+
+}  // namespace
+
+class SpeechPocketsphinx::Pool {
+ public:
+  explicit Pool(std::filesystem::path folder) : m_folder(std::move(folder)) {}
+
+  std::filesystem::path languageFolder() const { return m_folder / "en-us"; }
+
+  bool installed() const {
+    std::error_code ec;
+    auto lang = languageFolder();
+    return std::filesystem::is_regular_file(lang / "en-us" / "mdef", ec) &&
+           std::filesystem::is_regular_file(lang / "en-us.lm.bin", ec) &&
+           std::filesystem::is_regular_file(lang / "cmudict-en-us.dict", ec);
+  }
+
+  bool loaded() {
+    std::lock_guard lock(m_mutex);
+    return m_live > 0;
+  }
+
+  // An idle decoder, or a newly loaded one.
+  Result<Decoder> take() {
+    {
+      std::lock_guard lock(m_mutex);
+      if (!m_idle.empty()) {
+        Decoder d = std::move(m_idle.back());
+        m_idle.pop_back();
+        return d;
+      }
+    }
+    if (!installed()) return VuroError::noSpeechModel();
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { err_set_logfp(nullptr); });  // the library logs every step
+    auto lang = languageFolder();
+    auto hmm = (lang / "en-us").string(), lm = (lang / "en-us.lm.bin").string(),
+         dict = (lang / "cmudict-en-us.dict").string();
+    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(),
+                                   "-dict", dict.c_str(), nullptr);
+    if (!config) return Failure::system("The speech model could not be loaded");
+    Decoder d(ps_init(config));
+    cmd_ln_free_r(config);  // the decoder keeps its own reference
+    if (!d) return Failure::system("The speech model could not be loaded");
+    std::lock_guard lock(m_mutex);
+    ++m_live;
+    return d;
+  }
+
+  // One idle decoder is kept loaded; more would only hold memory.
+  void giveBack(Decoder d) {
+    std::lock_guard lock(m_mutex);
+    if (m_idle.empty()) {
+      m_idle.push_back(std::move(d));
+    } else {
+      --m_live;
+      d.reset();
+    }
+  }
+
+  std::mutex& loadMutex() { return m_loadMutex; }
+
+ private:
+  std::filesystem::path m_folder;
+  std::mutex m_mutex;
+  std::mutex m_loadMutex;  // one prepare loads; the others wait for it
+  std::vector<Decoder> m_idle;
+  int m_live = 0;
+};
+
+class SpeechPocketsphinx::DecoderStream final : public SpeechRecognizer::Stream {
+ public:
+  DecoderStream(std::shared_ptr<Pool> pool, Decoder decoder)
+      : m_pool(std::move(pool)), m_decoder(std::move(decoder)) {
+    m_pending.reserve(kBlock);
+  }
+  ~DecoderStream() override {
+    if (m_inUtterance) ps_end_utt(m_decoder.get());
+    m_pool->giveBack(std::move(m_decoder));
+  }
+
+  Result<void> start() {
+    if (ps_start_utt(m_decoder.get()) < 0) return recognitionFailure();
+    m_inUtterance = true;
+    return {};
+  }
+
+  Result<void> feed(std::span<const float> samples) override {
+    if (m_finished) return recognitionFailure();
+    for (float x : samples) {
+      float scaled = std::isfinite(x) ? std::clamp(x * 32768.0f, -32768.0f, 32767.0f) : 0.0f;
+      m_pending.push_back(static_cast<int16>(std::lrint(scaled)));
+      if (m_pending.size() == kBlock) {
+        if (auto r = process(); !r) return r;
+      }
+    }
+    return {};
+  }
+
+  Result<std::vector<std::string>> finish() override {
+    if (m_finished) return recognitionFailure();
+    m_finished = true;
+    if (!m_pending.empty()) {
+      if (auto r = process(); !r) return r.failure();
+    }
+    if (auto r = endUtterance(); !r) return r.failure();
+    return std::move(m_results);
+  }
+
+ private:
+  Result<void> process() {
+    ps_decoder_t* ps = m_decoder.get();
+    if (ps_process_raw(ps, m_pending.data(), m_pending.size(), FALSE, FALSE) < 0) return recognitionFailure();
+    m_pending.clear();
+    bool inSpeech = ps_get_in_speech(ps) != 0;
+    if (inSpeech) m_heardSpeech = true;
+    if (!inSpeech && m_heardSpeech) {
+      // A pause ends the utterance: its words are final now, while the user goes on.
+      if (auto r = endUtterance(); !r) return r;
+      if (auto r = start(); !r) return r;
+      m_heardSpeech = false;
+    }
+    return {};
+  }
+
+  Result<void> endUtterance() {
+    m_inUtterance = false;
+    if (ps_end_utt(m_decoder.get()) < 0) return recognitionFailure();
+    const char* hyp = ps_get_hyp(m_decoder.get(), nullptr);
+    if (hyp && *hyp) m_results.emplace_back(hyp);
+    return {};
+  }
+
+  std::shared_ptr<Pool> m_pool;
+  Decoder m_decoder;
+  std::vector<int16> m_pending;
+  std::vector<std::string> m_results;
+  bool m_inUtterance = false;
+  bool m_heardSpeech = false;
+  bool m_finished = false;
+};
+
+SpeechPocketsphinx::SpeechPocketsphinx(std::filesystem::path modelFolder)
+    : m_pool(std::make_shared<Pool>(std::move(modelFolder))) {}
+
+SpeechPocketsphinx::~SpeechPocketsphinx() = default;
+
+std::filesystem::path SpeechPocketsphinx::defaultModelFolder() { return VURO_SPHINX_MODELDIR; }
+
+std::optional<std::string> SpeechPocketsphinx::supportedLocale(const std::string& identifier) const {
+  // Language "en" with region "US" or none, in either separator and any case.
+  std::string id = lowered(identifier);
+  std::replace(id.begin(), id.end(), '_', '-');
+  if (id == "en" || id == "en-us") return std::string(kLocale);
+  return std::nullopt;
+}
+
+bool SpeechPocketsphinx::hasModel(const std::string& locale) const {
+  return locale == kLocale && m_pool->installed();
+}
+
+Result<void> SpeechPocketsphinx::prepare(const std::string& locale) {
+  if (locale != kLocale) return VuroError::unsupportedLocale(locale);
+  std::lock_guard lock(m_pool->loadMutex());
+  if (m_pool->loaded()) return {};
+  auto decoder = m_pool->take();
+  if (!decoder) return decoder.failure();
+  m_pool->giveBack(std::move(decoder).value());
+  return {};
+}
+
+Result<std::unique_ptr<SpeechRecognizer::Stream>> SpeechPocketsphinx::open(
+    const std::string& locale, const std::vector<std::string>& /*vocabulary*/) {
+  // The n-gram model has no contextual boost; vocabulary words it knows are heard already.
+  if (locale != kLocale) return VuroError::unsupportedLocale(locale);
+  auto decoder = m_pool->take();
+  if (!decoder) return decoder.failure();
+  auto stream = std::make_unique<DecoderStream>(m_pool, std::move(decoder).value());
+  if (auto r = stream->start(); !r) return r.failure();
+  return std::unique_ptr<Stream>(std::move(stream));
+}
+
+}  // namespace vuro
