@@ -5,7 +5,7 @@ namespace vuro {
 std::string VuroError::message() const {
   switch (m_code) {
     case Code::badConfig: return "config.json cannot be read: " + m_text;
-    case Code::unsupportedLocale: return "Apple's speech recognition does not support " + m_text;
+    case Code::unsupportedLocale: return "This computer's speech recognition does not support " + m_text;
     case Code::selectionTooLong: return "The selection is over " + std::to_string(m_number) + " characters";
     case Code::noMicrophone: return "No microphone found";
     case Code::noSpeechModel: return "The speech recognition model is missing";

@@ -1,0 +1,62 @@
+#include "core/Json.h"
+
+#include <gtest/gtest.h>
+
+namespace vuro {
+namespace {
+
+TEST(JsonWrite, EscapesLineBreakCharactersSlashesAndControls) {
+  Json j = {{"t", "a\u2028b\u2029c\u0085d/e\x01\"\\\n"}};
+  EXPECT_EQ(*json::write(j), R"({"t":"a\u2028b\u2029c\u0085d/e\u0001\"\\\n"})");
+  EXPECT_EQ(*json::write(j, {.escapeSlash = true}), R"({"t":"a\u2028b\u2029c\u0085d\/e\u0001\"\\\n"})");
+  auto back = json::parse(*json::write(j));
+  ASSERT_TRUE(back.ok());
+  EXPECT_EQ(*back, j);
+}
+
+TEST(JsonWrite, PrettySortedAndOrdered) {
+  Json j = {{"b", {1, 2}}, {"a", Json::object()}, {"c", Json::array()}};
+  EXPECT_EQ(*json::write(j, {.pretty = true}), "{\n  \"a\": {},\n  \"b\": [\n    1,\n    2\n  ],\n  \"c\": []\n}");
+  OrderedJson o;
+  o["z"] = 1;
+  o["a"] = 2.5;
+  EXPECT_EQ(*json::write(o), R"({"z":1,"a":2.5})");
+}
+
+TEST(JsonWrite, RefusesWhatCannotBeEncoded) {
+  EXPECT_FALSE(json::write(Json{{"x", std::numeric_limits<double>::infinity()}}).ok());
+  EXPECT_FALSE(json::write(Json{{"x", std::nan("")}}).ok());
+  EXPECT_FALSE(json::write(Json{{"x", std::string("\xff\xfe")}}).ok());
+}
+
+TEST(JsonWrite, NumbersRoundTripExactly) {
+  for (double d : {0.1, 1.0 / 3.0, 123456.789, -5e-324, 1e300, 1e21, -0.0}) {
+    auto back = json::parse(*json::write(Json(d)));
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(back->get<double>(), d);
+  }
+}
+
+TEST(JsonParse, StrictAndNeverThrows) {
+  for (const char* bad : {"", "{", "{\"a\":1} x", "[1,]", "{\"a\":\"\xff\"}", "nul"})
+    EXPECT_FALSE(json::parse(bad).ok()) << bad;
+  EXPECT_TRUE(json::parse(" {\"a\": [1, 2.5, null]} \n").ok());
+}
+
+TEST(JsonRead, TypedAccessAndRangeChecks) {
+  Json o = {{"i", 3}, {"f", 3.0}, {"g", 3.5}, {"big", 1e30}, {"u", 18446744073709551615ull}, {"s", "x"}, {"n", nullptr}};
+  EXPECT_EQ(*json::requireInteger(o, "i"), 3);
+  EXPECT_EQ(*json::requireInteger(o, "f"), 3);
+  EXPECT_FALSE(json::requireInteger(o, "g").ok());
+  EXPECT_FALSE(json::requireInteger(o, "big").ok());
+  EXPECT_FALSE(json::requireInteger(o, "u").ok());
+  EXPECT_FALSE(json::requireString(o, "n").ok());
+  EXPECT_FALSE(json::requireString(o, "missing").ok());
+  EXPECT_NE(json::requireNumber(o, "s").failure().description().find("\"s\""), std::string::npos);
+  EXPECT_EQ(json::toInt64(9.3e18), std::nullopt);
+  EXPECT_EQ(json::toInt64(-2.5), -2);
+  EXPECT_EQ(json::toInt64(std::nan("")), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vuro
