@@ -1,0 +1,54 @@
+#include "dictation/Transcriber.h"
+
+#include <memory>
+
+#include "core/Unicode.h"
+
+namespace vuro {
+
+Result<std::string> Transcriber::resolve(const SpeechRecognizer& speech, const std::string& localeIdentifier) {
+  if (auto locale = speech.supportedLocale(localeIdentifier)) return *locale;
+  return VuroError::unsupportedLocale(localeIdentifier);
+}
+
+Result<void> Transcriber::prepare(SpeechRecognizer& speech, const std::string& localeIdentifier) {
+  auto locale = resolve(speech, localeIdentifier);
+  if (!locale) return locale.failure();
+  if (!speech.hasModel(*locale)) return VuroError::noSpeechModel();
+  return speech.prepare(*locale);
+}
+
+Result<std::string> Transcriber::transcribe(SpeechRecognizer& speech, AudioFileReader& files,
+                                            const std::filesystem::path& file, const std::string& localeIdentifier,
+                                            const std::vector<std::string>& vocabulary) {
+  auto locale = resolve(speech, localeIdentifier);
+  if (!locale) return locale.failure();
+  // The recognizer opens with the first samples, so an unreadable file fails before a model load.
+  std::unique_ptr<SpeechRecognizer::Stream> stream;
+  auto read = files.read(file, [&](std::span<const float> samples) -> Result<void> {
+    if (!stream) {
+      auto opened = speech.open(*locale, vocabulary);
+      if (!opened) return opened.failure();
+      stream = std::move(opened).value();
+    }
+    return stream->feed(samples);
+  });
+  if (!read) return read.failure();
+  if (!stream) return std::string();
+  auto results = stream->finish();
+  if (!results) return results.failure();
+  return collect(*results);
+}
+
+std::string Transcriber::collect(const std::vector<std::string>& results) {
+  std::string text;
+  for (const auto& result : results) {
+    for (auto& word : unicode::splitAtBlanks(result)) {
+      if (!text.empty()) text += ' ';
+      text += word;
+    }
+  }
+  return text;
+}
+
+}  // namespace vuro
