@@ -1,0 +1,50 @@
+#include "core/AccountFile.h"
+
+#include <system_error>
+
+#include "core/Config.h"
+#include "core/Files.h"
+#include "core/Json.h"
+
+namespace vuro {
+namespace {
+
+// A sane bound for a file holding two short texts.
+constexpr std::size_t maxFileBytes = std::size_t{1} << 20;
+
+}  // namespace
+
+std::filesystem::path AccountFile::file() { return Config::directory() / "account.json"; }
+
+Result<void> AccountFile::write() const {
+  using std::filesystem::perms;
+  if (auto made = files::createFolders(Config::directory(), perms::owner_all); !made) return made;
+  Json object = {{"token", token}, {"email", email}};
+  auto text = json::write(object);
+  if (!text) return text.failure();
+  if (auto written = files::writeAtomically(file(), *text); !written) return written;
+  return files::setMode(file(), perms::owner_read | perms::owner_write);
+}
+
+void AccountFile::remove() {
+  std::error_code ignored;
+  std::filesystem::remove(file(), ignored);
+}
+
+std::optional<AccountFile> AccountFile::read() {
+  auto text = files::readRegularFile(file(), maxFileBytes);
+  if (!text) return std::nullopt;
+  return decode(*text);
+}
+
+std::optional<AccountFile> AccountFile::decode(std::string_view text) {
+  auto parsed = json::parse(text);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  auto token = parsed->find("token");
+  auto email = parsed->find("email");
+  if (token == parsed->end() || email == parsed->end() || !token->is_string() || !email->is_string())
+    return std::nullopt;
+  return AccountFile{token->get<std::string>(), email->get<std::string>()};
+}
+
+}  // namespace vuro
