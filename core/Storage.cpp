@@ -1,0 +1,49 @@
+#include "core/Storage.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/Files.h"
+
+namespace vuro {
+namespace {
+
+bool writeFully(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+void Storage::write(std::string_view bytes, const std::filesystem::path& file) {
+  using std::filesystem::perms;
+  (void)files::createFolders(file.parent_path(), perms::owner_all);
+  if (files::writeAtomically(file, bytes)) (void)files::setMode(file, perms::owner_read | perms::owner_write);
+}
+
+void Storage::append(std::string_view bytes, const std::filesystem::path& file) {
+  int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+  if (fd < 0) {
+    write(bytes, file);
+    return;
+  }
+  // An interrupted write can leave a last line without its line feed; end it so that the
+  // new line is not glued to it and both stay readable.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    char last = '\n';
+    if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') (void)writeFully(fd, "\n");
+  }
+  (void)writeFully(fd, bytes);
+  ::close(fd);
+}
+
+}  // namespace vuro

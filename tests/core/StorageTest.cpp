@@ -1,0 +1,64 @@
+#include "core/Storage.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "core/Files.h"
+#include "tests/support/TempHome.h"
+
+namespace vuro {
+namespace {
+
+mode_t modeOf(const std::filesystem::path& p) {
+  struct stat st {};
+  ::stat(p.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+TEST(StorageTest, WriteCreatesFoldersAndOwnerOnlyFiles) {
+  testing::TempHome home;
+  auto file = home.path() / "a/b/data.json";
+  Storage::write("one", file);
+  EXPECT_EQ(files::readAll(file).value(), "one");
+  EXPECT_EQ(modeOf(file), 0600u);
+  EXPECT_EQ(modeOf(file.parent_path()), 0700u);
+  ::chmod(file.c_str(), 0644);
+  Storage::write("two", file);
+  EXPECT_EQ(files::readAll(file).value(), "two");
+  EXPECT_EQ(modeOf(file), 0600u);
+  // No temporary files are left behind.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1);
+}
+
+TEST(StorageTest, AppendEndsATornLastLineFirst) {
+  testing::TempHome home;
+  auto file = home.path() / "h.jsonl";
+  Storage::append("a\n", file);  // no file: written whole
+  EXPECT_EQ(modeOf(file), 0600u);
+  Storage::append("b\n", file);
+  EXPECT_EQ(files::readAll(file).value(), "a\nb\n");
+  Storage::write("a\n{\"torn", file);
+  Storage::append("c\n", file);
+  EXPECT_EQ(files::readAll(file).value(), "a\n{\"torn\nc\n");
+}
+
+TEST(StorageTest, FailuresLeaveTheOldFile) {
+  testing::TempHome home;
+  auto folder = home.path() / "ro";
+  auto file = folder / "f";
+  Storage::write("old", file);
+  ::chmod(folder.c_str(), 0500);
+  Storage::write("new", file);
+  ::chmod(folder.c_str(), 0700);
+  if (::geteuid() != 0) {  // root writes anyway
+    EXPECT_EQ(files::readAll(file).value(), "old");
+  }
+  // A folder in the way of the file: nothing happens, nothing throws.
+  std::filesystem::create_directories(home.path() / "dir");
+  Storage::write("x", home.path() / "dir");
+  EXPECT_TRUE(std::filesystem::is_directory(home.path() / "dir"));
+}
+
+}  // namespace
+}  // namespace vuro
