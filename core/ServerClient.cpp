@@ -135,8 +135,10 @@ Json vocabularyJson(const std::vector<std::string>& vocabulary) {
   return list;
 }
 
-std::string machineUUID() {
-  auto content = files::readRegularFile("/etc/machine-id", 4096);
+}  // namespace
+
+std::string ServerClient::platformUUID(const std::filesystem::path& machineIdFile) {
+  auto content = files::readRegularFile(machineIdFile, 4096);
   if (!content) return "unknown";
   std::string hex;
   for (char c : *content) {
@@ -147,6 +149,8 @@ std::string machineUUID() {
   return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
          hex.substr(20);
 }
+
+namespace {
 
 std::string sha256Hex(std::string_view data) {
   unsigned char digest[EVP_MAX_MD_SIZE];
@@ -179,8 +183,12 @@ const std::string& ServerClient::version() {
 }
 
 const std::string& ServerClient::deviceID() {
-  static const std::string id = sha256Hex(std::string(deviceTextPrefix) + machineUUID());
+  static const std::string id = deviceIDFor(platformUUID());
   return id;
+}
+
+std::string ServerClient::deviceIDFor(std::string_view uuid) {
+  return sha256Hex(std::string(deviceTextPrefix) + std::string(uuid));
 }
 
 std::string ServerClient::deviceName() {

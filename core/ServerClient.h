@@ -59,8 +59,11 @@ class ServerClient {
   static ServerClient current();
 
   static const std::string& version();
-  // 64 lower-case hex digits, stable per machine.
+  // 64 lower-case hex digits, stable per machine: deviceIDFor(platformUUID()), kept for the process.
   static const std::string& deviceID();
+  static std::string deviceIDFor(std::string_view platformUUID);
+  // The machine id as an upper-case 8-4-4-4-12 UUID; "unknown" when it cannot be read.
+  static std::string platformUUID(const std::filesystem::path& machineIdFile = "/etc/machine-id");
   // The user-visible name of this computer, sent with the sign-in.
   static std::string deviceName();
 

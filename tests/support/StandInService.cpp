@@ -291,6 +291,7 @@ void StandInService::answer(int connection, const Reply& reply) {
   if (reply.delay.count() > 0 && !pause(reply.delay)) return;
   std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n";
   head += "Content-Type: " + reply.contentType + "\r\n";
+  for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
   if (!reply.closeDelimited) head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
   head += "Connection: close\r\n\r\n";
   if (!sendAll(connection, head)) return;

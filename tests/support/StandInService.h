@@ -32,6 +32,7 @@ class StandInService {
     int status = 200;
     std::string body = "{}";
     std::string contentType = "application/json";
+    std::vector<std::pair<std::string, std::string>> headers;  // further headers ("Location")
     std::chrono::milliseconds delay{0};  // before the status line goes out
     // The body in this many equal pieces, each sent `gap` after the one before: a slow
     // but steady answer.
