@@ -1,0 +1,262 @@
+// The three note tools of the notes server and "tools/call".
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+
+#include "core/Files.h"
+#include "core/Unicode.h"
+#include "mcp/Lines.h"
+#include "mcp/MCPServer.h"
+#include "mcp/NoteFolder.h"
+#include "mcp/PhraseSearch.h"
+
+namespace vuro {
+namespace {
+
+constexpr std::size_t kPageCharacters = 40000;
+constexpr std::size_t kSnippetsPerNote = 3;
+
+// A number with an exact 64-bit integer value, else the default.
+std::int64_t integerArgument(const Json& arguments, const char* key, std::int64_t fallback) {
+  auto it = arguments.find(key);
+  if (it == arguments.end()) return fallback;
+  if (it->is_number_unsigned()) {
+    auto u = it->get<std::uint64_t>();
+    return u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? static_cast<std::int64_t>(u)
+                                                                                     : fallback;
+  }
+  if (it->is_number_integer()) return it->get<std::int64_t>();
+  if (it->is_number_float()) {
+    double d = it->get<double>();
+    auto i = json::toInt64(d);
+    return i && static_cast<double>(*i) == d ? *i : fallback;
+  }
+  return fallback;
+}
+
+std::string textArgument(const Json& arguments, const char* key) {
+  auto it = arguments.find(key);
+  return it != arguments.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::string speaker(Note::Source source) { return source == Note::Source::me ? "Me" : "Them"; }
+
+std::string linePrefix(const Note::Segment& segment) {
+  return "[" + Note::clock(segment.start) + "] " + speaker(segment.source) + ": ";
+}
+
+std::size_t characters(std::string_view text) { return unicode::graphemeCount(text); }
+
+std::size_t atLeastOne(std::int64_t limit) { return static_cast<std::size_t>(std::max<std::int64_t>(limit, 1)); }
+
+std::string noneWhenBlank(const std::string& text) { return unicode::isBlankText(text) ? "(none)" : text; }
+
+Json toolResult(const Json& id, std::string text, bool isError) {
+  return Json{{"jsonrpc", "2.0"},
+              {"id", id},
+              {"result", {{"content", Json::array({{{"type", "text"}, {"text", std::move(text)}}})}, {"isError", isError}}}};
+}
+
+// What a search keeps of a matching note: enough for its heading, not the whole note.
+struct Found {
+  Note head;  // without segments, summary, thoughts or exchanges
+  std::size_t matches = 0;
+  Json snippets = Json::array();
+};
+
+}  // namespace
+
+Json MCPServer::call(const Json& id, const Json& params) {
+  auto n = params.find("name");
+  const std::string name = n != params.end() && n->is_string() ? n->get<std::string>() : std::string();
+  auto a = params.find("arguments");
+  const Json arguments = a != params.end() && a->is_object() ? *a : Json::object();
+  try {
+    if (name == "list_notes") return toolResult(id, json(listNotes(integerArgument(arguments, "limit", 20))), false);
+    if (name == "search_notes")
+      return toolResult(id, json(searchNotes(textArgument(arguments, "query"), integerArgument(arguments, "limit", 10))),
+                        false);
+    if (name == "get_note")
+      return toolResult(id, getNote(textArgument(arguments, "id"), integerArgument(arguments, "part", 1)), false);
+  } catch (const Refusal& refusal) {
+    return toolResult(id, refusal.message, true);
+  } catch (const std::exception& e) {
+    return toolResult(id, e.what(), true);
+  }
+  return failure(id, -32602, "Unknown tool: " + name);
+}
+
+Json MCPServer::listNotes(std::int64_t limit) {
+  struct Entry {
+    bool present = false;
+    Note head;
+    std::optional<std::string> summary;
+  };
+  auto files = NoteFolder::files();
+  std::vector<Entry> entries(files.size());
+  NoteFolder::forEach(files, [&](std::size_t i, Note& note) {
+    Entry& e = entries[i];
+    auto lines = Lines::nonEmpty(note.summary);
+    if (!lines.empty()) e.summary = std::string(lines.front());
+    note.segments.clear();
+    note.segments.shrink_to_fit();
+    note.summary.clear();
+    note.thoughts.clear();
+    note.exchanges.clear();
+    e.head = std::move(note);
+    e.present = true;
+  });
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].present) order.push_back(i);
+  std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+    return NoteFolder::newerFirst(entries[x].head.created, x, entries[y].head.created, y);
+  });
+  Json notes = Json::array();
+  for (std::size_t k = 0; k < order.size() && k < atLeastOne(limit); ++k) {
+    const Entry& e = entries[order[k]];
+    Json h = heading(e.head);
+    if (e.summary) h["summary"] = *e.summary;
+    notes.push_back(std::move(h));
+  }
+  return Json{{"total", order.size()}, {"notes", std::move(notes)}};
+}
+
+Json MCPServer::searchNotes(const std::string& query, std::int64_t limit) {
+  const std::string q = unicode::trimmed(query);
+  if (q.empty()) throw Refusal{"search_notes needs a query."};
+  const PhraseSearch search(q);
+  auto files = NoteFolder::files();
+  std::vector<std::optional<Found>> found(files.size());
+  NoteFolder::forEach(files, [&](std::size_t i, Note& note) {
+    Found f;
+    auto field = [&](const char* label, const std::string& text, const Note::Segment* segment) {
+      auto ranges = search.ranges(text);
+      f.matches += ranges.size();
+      for (const auto& r : ranges) {
+        if (f.snippets.size() >= kSnippetsPerNote) break;
+        std::string snippet = PhraseSearch::snippet(text, r);
+        f.snippets.push_back({{"in", label}, {"text", segment ? linePrefix(*segment) + snippet : snippet}});
+      }
+    };
+    field("title", note.title, nullptr);
+    field("summary", note.summary, nullptr);
+    field("owner's notes", note.thoughts, nullptr);
+    for (const auto& s : note.segments) field("transcript", s.text, &s);
+    if (f.matches == 0) return;
+    f.head.id = note.id;
+    f.head.title = std::move(note.title);
+    f.head.created = note.created;
+    f.head.duration = note.duration;
+    found[i] = std::move(f);
+  });
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < found.size(); ++i)
+    if (found[i]) order.push_back(i);
+  std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+    return NoteFolder::newerFirst(found[x]->head.created, x, found[y]->head.created, y);
+  });
+  Json notes = Json::array();
+  for (std::size_t k = 0; k < order.size() && k < atLeastOne(limit); ++k) {
+    Found& f = *found[order[k]];
+    Json h = heading(f.head);
+    h["matches"] = f.matches;
+    h["snippets"] = std::move(f.snippets);
+    notes.push_back(std::move(h));
+  }
+  return Json{{"query", q}, {"total", order.size()}, {"notes", std::move(notes)}};
+}
+
+std::string MCPServer::getNote(const std::string& id, std::int64_t part) {
+  const std::string t = unicode::trimmed(id);
+  const Refusal missing{"No note with id \"" + t + "\". Find the id with list_notes or search_notes."};
+  // Only a parsed identifier names a file: the client's text never becomes part of a path.
+  auto uuid = Uuid::parse(t);
+  if (!uuid) throw missing;
+  auto found = NoteFolder::read(Note::fileFor(*uuid));
+  if (!found) throw missing;
+  const Note& note = *found;
+
+  std::vector<std::string> lines;
+  lines.reserve(note.segments.size());
+  for (const auto& s : note.segments) lines.push_back(linePrefix(s) + s.text);
+  auto pageTexts = pages(lines);
+  const std::int64_t count = static_cast<std::int64_t>(pageTexts.size());
+  const std::int64_t highest = std::max<std::int64_t>(count, 1);
+  if (part < 1 || part > highest)
+    throw Refusal{"This transcript has " + std::to_string(count) + " parts; ask for part 1 to " + std::to_string(highest) +
+                  "."};
+
+  const std::string title = note.displayTitle();
+  std::string out;
+  if (part == 1) {
+    std::string questions;
+    for (const auto& e : note.exchanges) {
+      if (!questions.empty()) questions += "\n\n";
+      questions += "Q: " + e.question + "\nA: " + e.answer;
+    }
+    if (note.exchanges.empty()) questions = "(none)";
+    out = "# " + title + "\nDate: " + localDate(note.created) + "\nLength: " + Note::length(note.duration) +
+          "\nID: " + note.id.text() + "\n\n## Summary by Claude\n" + noneWhenBlank(note.summary) +
+          "\n\n## The owner's typed notes\n" + noneWhenBlank(note.thoughts) + "\n\n## Questions and answers\n" +
+          questions + "\n\n## Transcript (Me is the owner, Them is the other people on the call)\n";
+  } else {
+    out = "# " + title + ", transcript part " + std::to_string(part) + " of " + std::to_string(count) + "\n\n";
+  }
+  out += count == 0 ? std::string("(nothing recorded)") : pageTexts[static_cast<std::size_t>(part - 1)];
+  if (part < count)
+    out += "\n\n(Transcript part " + std::to_string(part) + " of " + std::to_string(count) + ". Call get_note with part " +
+           std::to_string(part + 1) + " to read on.)";
+  return out;
+}
+
+Json MCPServer::heading(const Note& note) {
+  return Json{{"id", note.id.text()},
+              {"title", note.displayTitle()},
+              {"date", localDate(note.created)},
+              {"length", Note::length(note.duration)}};
+}
+
+std::string MCPServer::localDate(Date date) {
+  // Whole seconds, rounded down; years outside 1...9999 are held at the ends.
+  double seconds = std::floor(date.secondsSince1970());
+  seconds = std::clamp(seconds, -62135596800.0, 253402300799.0);
+  std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  if (!localtime_r(&t, &local)) gmtime_r(&t, &local);
+  char buffer[64];
+  int n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                        local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  std::string out(buffer, static_cast<std::size_t>(std::max(n, 0)));
+  long offset = local.tm_gmtoff / 60;
+  if (offset == 0) return out + "Z";
+  std::snprintf(buffer, sizeof buffer, "%c%02ld:%02ld", offset < 0 ? '-' : '+', std::labs(offset) / 60,
+                std::labs(offset) % 60);
+  return out + buffer;
+}
+
+std::vector<std::string> MCPServer::pages(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  std::size_t size = 0;
+  for (const auto& line : lines) {
+    std::size_t length = characters(line);
+    if (out.empty() || size + length > kPageCharacters) {
+      out.emplace_back();
+      size = 0;
+    } else {
+      out.back().push_back('\n');
+    }
+    out.back() += line;
+    size += length + 1;
+  }
+  return out;
+}
+
+std::string MCPServer::json(const Json& value) {
+  auto text = json::write(value, {.pretty = true});
+  return text ? std::move(*text) : std::string("{}");
+}
+
+}  // namespace vuro

@@ -1,0 +1,19 @@
+#pragma once
+#include <optional>
+#include <string_view>
+
+#include "core/Note.h"
+
+namespace vuro {
+
+// Decodes a note file straight from its bytes, several times faster than building a JSON tree
+// first. It accepts exactly the files that Note::fromFileText accepts, with the same result:
+// strict JSON (valid UTF-8, paired surrogates, finite numbers, the last of duplicate keys wins)
+// and every key of the record present with its kind.
+class NoteDecoder {
+ public:
+  NoteDecoder() = delete;
+  static std::optional<Note> decode(std::string_view bytes);
+};
+
+}  // namespace vuro

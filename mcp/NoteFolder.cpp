@@ -1,0 +1,69 @@
+#include "mcp/NoteFolder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+
+#include "core/Files.h"
+#include "mcp/NoteDecoder.h"
+
+namespace vuro {
+namespace {
+
+// The same bound as the note store's: a file far larger is not a note of ours.
+constexpr std::size_t kMaxNoteFileBytes = 256u << 20;
+// Files taken by a worker at a time: large enough to keep the counter cold, small enough to balance.
+constexpr std::size_t kBatch = 4;
+
+}  // namespace
+
+std::vector<std::filesystem::path> NoteFolder::files() {
+  std::vector<std::filesystem::path> out;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(Note::folder(), ec);
+  if (ec) return out;
+  for (auto end = std::filesystem::directory_iterator(); it != end; it.increment(ec)) {
+    if (ec) break;
+    if (it->path().extension() == ".json") out.push_back(it->path());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::optional<Note> NoteFolder::read(const std::filesystem::path& file) {
+  auto bytes = files::readRegularFile(file, kMaxNoteFileBytes);
+  if (!bytes) return std::nullopt;
+  return NoteDecoder::decode(*bytes);
+}
+
+void NoteFolder::forEach(const std::vector<std::filesystem::path>& files,
+                         const std::function<void(std::size_t, Note&)>& visit) {
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (;;) {
+      std::size_t first = next.fetch_add(kBatch, std::memory_order_relaxed);
+      if (first >= files.size()) return;
+      std::size_t last = std::min(files.size(), first + kBatch);
+      for (std::size_t i = first; i < last; ++i) {
+        try {
+          if (auto note = read(files[i])) visit(i, *note);
+        } catch (const std::exception&) {
+          // Out of memory on one file: it is skipped like any unreadable file.
+        }
+      }
+    }
+  };
+  std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  std::size_t threads = std::min({cores, std::size_t{16}, (files.size() + 15) / 16});
+  std::vector<std::thread> pool;
+  try {
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+  } catch (const std::system_error&) {
+    // No more threads: the ones started and this one share the work.
+  }
+  work();
+  for (auto& t : pool) t.join();
+}
+
+}  // namespace vuro

@@ -1,0 +1,33 @@
+#pragma once
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "core/Note.h"
+
+namespace vuro {
+
+// The notes folder as the server reads it on every call: the same files, the same decoding and
+// the same order as Note::readAll, read on several threads so that large folders stay quick.
+class NoteFolder {
+ public:
+  NoteFolder() = delete;
+
+  // Files whose extension is exactly "json" (hidden ones too), sorted by name; none when the
+  // folder is missing or unreadable.
+  static std::vector<std::filesystem::path> files();
+  // A regular file that decodes as a note; anything else gives nothing.
+  static std::optional<Note> read(const std::filesystem::path& file);
+  // Reads every file and calls visit(index, note) for each that decodes, from worker threads,
+  // each index once. visit must only touch state of its own index.
+  static void forEach(const std::vector<std::filesystem::path>& files,
+                      const std::function<void(std::size_t, Note&)>& visit);
+  // Newest first; equal creation times keep the order of the file names.
+  static bool newerFirst(Date a, std::size_t indexA, Date b, std::size_t indexB) {
+    return a != b ? a > b : indexA < indexB;
+  }
+};
+
+}  // namespace vuro
