@@ -18,6 +18,7 @@ class FakeSpeechRecognizer::FakeStream final : public SpeechRecognizer::Stream {
     }
     if (hook) hook();
     std::lock_guard lock(m_state->mutex);
+    if (m_state->opened[m_index].finished) return Failure::system("fed after finish");
     if (m_state->script.feedFailure) return *m_state->script.feedFailure;
     m_state->opened[m_index].samples += samples.size();
     return {};
@@ -25,6 +26,7 @@ class FakeSpeechRecognizer::FakeStream final : public SpeechRecognizer::Stream {
 
   Result<std::vector<std::string>> finish() override {
     std::lock_guard lock(m_state->mutex);
+    if (m_state->opened[m_index].finished) return Failure::system("finished twice");
     m_state->opened[m_index].finished = true;
     if (m_state->script.finishFailure) return *m_state->script.finishFailure;
     return m_state->script.results;

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace vuro {
@@ -116,6 +117,9 @@ class Converter {
 }  // namespace
 
 Result<void> AudioFileReaderFfmpeg::read(const std::filesystem::path& file, const Sink& sink) {
+  // Decoders warn on stderr about harmless oddities; failures come back as our own texts.
+  static std::once_flag quiet;
+  std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
   std::error_code ec;
   auto absolute = std::filesystem::absolute(file, ec);
   if (ec) absolute = file;
