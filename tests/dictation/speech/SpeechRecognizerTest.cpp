@@ -43,10 +43,14 @@ TEST_P(SpeechRecognizerContract, OneRecognitionFromOpenToFinish) {
   EXPECT_FALSE((*stream)->finish().ok());
 }
 
+std::string backendName(const ::testing::TestParamInfo<SpeechRecognizerContract::ParamType>& backend) {
+  return backend.index == 0 ? "Fake" : "Pocketsphinx";
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SpeechRecognizerContract,
                          ::testing::Values([] { return std::unique_ptr<SpeechRecognizer>(new FakeSpeechRecognizer()); },
                                            [] { return std::unique_ptr<SpeechRecognizer>(new SpeechPocketsphinx()); }),
-                         [](const auto& info) { return info.index == 0 ? std::string("Fake") : std::string("Pocketsphinx"); });
+                         backendName);
 
 TEST(SpeechPocketsphinx, CutsUtterancesAtPausesWhileTheAudioComes) {
   SpeechPocketsphinx recognizer;

@@ -118,7 +118,9 @@ TEST(TranscriberModel, AMissingModelIsReportedByPrepareAndTranscribe) {
 
 TEST(TranscriberWithFake, HandsTheVocabularyOnAndCollectsItsResults) {
   testing::TempHome home;
-  FakeSpeechRecognizer speech({.results = {"hello ", " Vuro"}});
+  FakeSpeechRecognizer::Script script;
+  script.results = {"hello ", " Vuro"};
+  FakeSpeechRecognizer speech(script);
   AudioFileReaderFfmpeg files;
   auto wav = speech::goForwardWav(home.path());
   EXPECT_EQ(*Transcriber::transcribe(speech, files, wav, "en-US", {"Vuro", "Anna"}), "hello Vuro");
