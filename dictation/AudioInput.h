@@ -47,17 +47,17 @@ class AudioInput {
   static float loudness(const AudioBlock& block);
 
  private:
-  struct Opened;
-  void attach();
-  void opened(std::uint64_t generation, Result<std::unique_ptr<AudioCapture>> capture);
+  CaptureHandlers handlers();
+  void reattach(bool fallBackToDefault);
   void deliver(const AudioBlock& block);
-  void configurationChanged(std::uint64_t generation);
+  void configurationChanged();
 
   AudioEngine& m_engine;
   BlockHandler m_onBlock;
   std::unique_ptr<AudioCapture> m_capture;
   std::string m_source;            // the chosen source's name; empty for the default input
-  std::uint64_t m_generation = 0;  // bumped by start and stop; stale answers are dropped
+  std::uint64_t m_generation = 0;  // bumped by start and stop; answers of older ones are dropped
+  std::uint64_t m_attach = 0;      // bumped by every re-attach, for the same reason
   mutable std::mutex m_meterLock;
   AudioStats m_meter;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -1,0 +1,133 @@
+#include "dictation/AudioInput.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dictation/Microphone.h"
+#include "dictation/Pending.h"
+
+namespace vuro {
+
+AudioInput::AudioInput(AudioEngine& engine) : m_engine(engine) {}
+
+AudioInput::~AudioInput() { stop(); }
+
+Task<Result<void>> AudioInput::start(std::string mode, BlockHandler onBlock) {
+  const auto generation = ++m_generation;
+  m_capture.reset();
+
+  Pending<AudioDevices> listed;
+  m_engine.devices(listed.callback());
+  AudioDevices devices = co_await listed;
+  if (generation != m_generation) co_return Result<void>{};
+
+  // Device choice never fails: without an answer the default input is used, named "?".
+  auto preferred = Microphone::preferred(mode, devices);
+  std::string name = "?";
+  if (preferred) {
+    m_source = preferred->name;
+    name = preferred->description;
+  } else {
+    m_source.clear();
+    for (const auto& source : devices.sources) {
+      if (!devices.defaultSource.empty() && source.name == devices.defaultSource) name = source.description;
+    }
+  }
+  {
+    std::lock_guard guard(m_meterLock);
+    m_meter = AudioStats::named(name);
+  }
+  m_onBlock = std::move(onBlock);
+
+  Pending<Result<std::unique_ptr<AudioCapture>>> opening;
+  m_engine.open(m_source, handlers(), opening.callback());
+  auto opened = co_await opening;
+  // Stopped while opening: the capture just made closes as it goes out of scope.
+  if (generation != m_generation) co_return Result<void>{};
+  if (!opened) co_return opened.failure();
+  m_capture = std::move(opened.value());
+  co_return Result<void>{};
+}
+
+CaptureHandlers AudioInput::handlers() {
+  std::weak_ptr<bool> alive = m_alive;
+  const auto generation = m_generation;
+  CaptureHandlers handlers;
+  handlers.onBlock = [this, alive, generation](AudioBlock block) {
+    if (alive.lock() && generation == m_generation) deliver(block);
+  };
+  handlers.onChange = [this, alive, generation] {
+    if (alive.lock() && generation == m_generation) configurationChanged();
+  };
+  return handlers;
+}
+
+void AudioInput::deliver(const AudioBlock& block) {
+  const float level = loudness(block);
+  {
+    std::lock_guard guard(m_meterLock);
+    m_meter.count(block.frames(), level);
+  }
+  // A copy: the consumer may stop this capture from inside its handler.
+  if (auto handler = m_onBlock) handler(block, level);
+}
+
+void AudioInput::configurationChanged() {
+  if (!m_onBlock) return;
+  {
+    std::lock_guard guard(m_meterLock);
+    ++m_meter.restarts;
+  }
+  reattach(!m_source.empty());
+}
+
+void AudioInput::reattach(bool fallBackToDefault) {
+  const auto attach = ++m_attach;
+  const auto generation = m_generation;
+  m_capture.reset();
+  std::weak_ptr<bool> alive = m_alive;
+  // The device chosen at the start is kept (a headset that became the default does not
+  // take over); only when it is gone does the capture fall back to the default input.
+  m_engine.open(m_source, handlers(),
+                [this, alive, attach, generation, fallBackToDefault](Result<std::unique_ptr<AudioCapture>> opened) {
+                  if (!alive.lock() || generation != m_generation || attach != m_attach || !m_onBlock) return;
+                  if (opened) {
+                    m_capture = std::move(opened.value());
+                  } else if (fallBackToDefault) {
+                    m_source.clear();
+                    reattach(false);
+                  }
+                  // Otherwise the re-attach failed: no more blocks come, and the statistics show it.
+                });
+}
+
+void AudioInput::stop() {
+  ++m_generation;
+  m_onBlock = nullptr;
+  m_capture.reset();
+  m_source.clear();
+}
+
+AudioStats AudioInput::stats() const {
+  std::lock_guard guard(m_meterLock);
+  return m_meter;
+}
+
+std::string AudioInput::currentSource() const { return m_capture ? m_capture->source().name : std::string(); }
+
+float AudioInput::loudness(const AudioBlock& block) {
+  const std::int64_t frames = block.frames();
+  if (frames <= 0 || block.format.channels <= 0) return 0.0f;
+  const auto channels = static_cast<std::size_t>(block.format.channels);
+  float sum = 0;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(frames); ++i) {
+    const float sample = block.samples[i * channels];
+    sum += sample * sample;
+  }
+  const float rms = std::sqrt(sum / static_cast<float>(frames));
+  if (!std::isfinite(rms)) return 0.0f;
+  const float level = (20.0f * std::log10(std::max(rms, 0.00001f)) + 50.0f) / 45.0f;
+  return std::clamp(level, 0.0f, 1.0f);
+}
+
+}  // namespace vuro

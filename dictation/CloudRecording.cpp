@@ -1,0 +1,99 @@
+#include "dictation/CloudRecording.h"
+
+#include "core/Uuid.h"
+#include "dictation/RecordingFolder.h"
+
+namespace vuro {
+
+CloudRecording::CloudRecording(Executor& executor, AudioEngine& engine, AacFileWriter::Factory openWriter,
+                               std::filesystem::path folder)
+    : m_engine(engine),
+      m_openWriter(std::move(openWriter)),
+      m_folder(folder.empty() ? RecordingFolder::location() : std::move(folder)),
+      m_url(m_folder / ("vuro-" + Uuid::random().text() + ".m4a")),
+      m_mic(engine),
+      m_scope(executor) {}
+
+CloudRecording::~CloudRecording() {
+  if (m_started && !m_ended) cancel();
+}
+
+void CloudRecording::start(std::string microphone, std::function<void(float)> level) {
+  if (m_started) return;
+  m_started = true;
+  m_scope.spawn(setup(std::move(microphone), std::move(level)));
+}
+
+Task<void> CloudRecording::setup(std::string microphone, std::function<void(float)> level) {
+  if (m_ended) {
+    m_setup.set(Result<void>{});
+    co_return;
+  }
+  auto folder = RecordingFolder::ensure(m_folder);
+  if (!folder) {
+    m_setup.set(folder.failure());
+    co_return;
+  }
+  auto file = m_openWriter(m_url);
+  if (!file) {
+    m_setup.set(file.failure());
+    co_return;
+  }
+  m_file = std::move(file.value());
+  m_created = true;
+
+  auto started = co_await m_mic.start(std::move(microphone), [this, level](const AudioBlock& block, float value) {
+    if (level) level(value);
+    write(block);
+  });
+  m_setup.set(started);
+}
+
+void CloudRecording::write(const AudioBlock& block) {
+  if (!m_file) return;  // closed already: the block is dropped
+  auto converted = m_resampler.convert(block);
+  if (!converted) return;
+  // A failed write loses this block only; the recording goes on.
+  (void)m_file->write(converted->samples);
+}
+
+Result<void> CloudRecording::closeWriter() {
+  if (!m_file) return {};
+  auto file = std::move(m_file);
+  return file->close();
+}
+
+Task<Result<void>> CloudRecording::ready() {
+  if (!m_started) co_return Result<void>{};
+  co_return co_await m_setup.wait();
+}
+
+Task<Result<std::filesystem::path>> CloudRecording::finish() {
+  if (!m_started || m_ended) co_return Failure::system("The recording was not started");
+  auto setupResult = co_await m_setup.wait();
+  if (m_ended) co_return Failure::system("The recording was cancelled");
+  m_ended = true;
+  m_mic.stop();
+  auto closed = closeWriter();
+  if (!setupResult || !closed) {
+    // A broken or partial file is of no use to anyone and holds the user's voice.
+    if (m_created) discard(m_url);
+    co_return setupResult ? closed.failure() : setupResult.failure();
+  }
+  co_return m_url;
+}
+
+void CloudRecording::cancel() {
+  m_ended = true;
+  m_mic.stop();
+  (void)closeWriter();
+  // Only a file this recording made: the name could, however unlikely, be someone else's.
+  if (m_created) discard(m_url);
+}
+
+void CloudRecording::discard(const std::filesystem::path& url) {
+  std::error_code ignored;
+  std::filesystem::remove(url, ignored);
+}
+
+}  // namespace vuro
