@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "mcp/NoteDecoder.h"
+
+namespace vuro {
+namespace {
+
+// The fast decoder must accept exactly what the note record's own decoder accepts, with the same note.
+void expectSameAsRecord(const std::string& text) {
+  auto fast = NoteDecoder::decode(text);
+  auto record = Note::fromFileText(text);
+  ASSERT_EQ(fast.has_value(), record.ok()) << (record.ok() ? "" : record.failure().description()) << "\n" << text;
+  if (fast) {
+    EXPECT_EQ(fast->toJson(), record->toJson()) << text;
+    EXPECT_EQ(fast->created, record->created);
+  }
+}
+
+const std::string kSegment = R"({"start": 12.5, "source": "me", "text": "Hello"})";
+const std::string kExchange = R"({"id": "4B0E2D5C-1F3A-4E6B-9C8D-7A6B5C4D3E2F", "question": "Q?", "answer": "A."})";
+
+// A valid note with the given members replaced or added after the standard ones.
+std::string noteWith(const std::string& members = "", const std::string& skip = "") {
+  const std::pair<const char*, std::string> standard[] = {
+      {"id", R"("0E6C7A8B-1111-4222-8333-444455556666")"},
+      {"title", R"("Caf\u00e9 \ud83d\ude00 a\/b \"q\" \u0000 end")"},
+      {"created", "763400000.25"},
+      {"duration", "3600"},
+      {"thoughts", "\"line\\none\\r\\n\\ttab caf\xC3\xA9\""},
+      {"segments", "[" + kSegment + R"(, {"source": "them", "text": "\u00c9t\u00e9", "start": 0})" + "]"},
+      {"summary", R"("")"},
+      {"exchanges", "[" + kExchange + "]"},
+  };
+  std::string out = "{";
+  for (const auto& [key, value] : standard) {
+    if (skip == key) continue;
+    if (out.size() > 1) out += ",\n  ";
+    out += std::string("\"") + key + "\": " + value;
+  }
+  if (!members.empty()) out += ",\n  " + members;
+  return out + "}";
+}
+
+TEST(NoteDecoder, AgreesWithTheRecordOnWholeFiles) {
+  const std::string n = noteWith();
+  const std::string cases[] = {
+      n,
+      "\xEF\xBB\xBF" + n,
+      " \t\r\n" + n + " \n\t\r ",
+      n + std::string("\0garbage", 8),
+      n + " x",
+      n + n,
+      "\xEF\xBB" + n,
+      "[" + n + "]",
+      "",
+      "null",
+      "{}",
+      n.substr(0, n.size() - 1),
+      "/* note */" + n,
+      noteWith(R"("id": "0e6c7a8b-1111-4222-8333-444455556666")"),
+      noteWith(R"("\u0074itle": "escaped key")"),
+      noteWith(R"("extra": {"deep": [[[{"a": [true, false, null, -1.5e-3, "x"]}]]], "e": {}, "f": []})"),
+      noteWith(R"("extra": [tru])"),
+      noteWith(R"("extra": nul)"),
+      noteWith(R"("extra": [1,])"),
+      noteWith(R"("extra": {"a" 1})"),
+      noteWith(R"("extra": {"a": 1,})"),
+      noteWith(R"("extra": {1: 1})"),
+      noteWith(R"("extra": 'single')"),
+      noteWith("\"extra\": " + std::string(3000, '[') + std::string(3000, ']')),
+      noteWith("\"extra\": " + std::string(3000, '[') + std::string(2999, ']')),
+  };
+  for (const auto& text : cases) expectSameAsRecord(text);
+}
+
+TEST(NoteDecoder, AgreesOnEveryRequiredMember) {
+  const char* keys[] = {"id", "title", "created", "duration", "thoughts", "segments", "summary", "exchanges"};
+  const char* values[] = {"null", "true", "1", "\"text\"", "[]", "{}", "\"0E6C7A8B-1111-4222-8333-444455556666\""};
+  for (const char* key : keys) {
+    expectSameAsRecord(noteWith("", key));
+    for (const char* value : values) {
+      // A later duplicate wins over the standard member, and the standard one over an earlier duplicate.
+      expectSameAsRecord(noteWith(std::string("\"") + key + "\": " + value));
+      std::string early = noteWith();
+      early.insert(1, std::string("\"") + key + "\": " + value + ", ");
+      expectSameAsRecord(early);
+    }
+  }
+}
+
+TEST(NoteDecoder, AgreesOnSegmentsAndExchanges) {
+  const std::string segments[] = {
+      "[]",
+      "[" + kSegment + "," + kSegment + "]",
+      R"([{"start": 1, "source": "ME", "text": "x"}])",
+      R"([{"start": 1, "source": "them"}])",
+      R"([{"start": "1", "source": "them", "text": "x"}])",
+      R"([{"start": null, "source": "them", "text": "x"}])",
+      R"([{"start": 1, "source": "them", "text": "x", "source": "me", "extra": [1]}])",
+      R"([{"start": 1, "source": 5, "text": "x", "source": "me"}])",
+      R"([{"start": 1, "source": "me", "text": "x", "source": 5}])",
+      "[1]",
+      "[[]]",
+      "[" + kSegment + ", null]",
+  };
+  for (const auto& s : segments) expectSameAsRecord(noteWith("\"segments\": " + s));
+  const std::string exchanges[] = {
+      R"([{"id": "not-a-uuid", "question": "q", "answer": "a"}])",
+      R"([{"id": "4b0e2d5c-1f3a-4e6b-9c8d-7a6b5c4d3e2f", "question": "q", "answer": "a"}])",
+      R"([{"id": "4B0E2D5C-1F3A-4E6B-9C8D-7A6B5C4D3E2F", "question": "q"}])",
+      R"([{"id": "{4B0E2D5C-1F3A-4E6B-9C8D-7A6B5C4D3E2F}", "question": "q", "answer": "a"}])",
+      "[" + kExchange + "," + kExchange + "]",
+  };
+  for (const auto& e : exchanges) expectSameAsRecord(noteWith("\"exchanges\": " + e));
+}
+
+TEST(NoteDecoder, AgreesOnNumbersAndStrings) {
+  const char* numbers[] = {"0",     "-0",     "1e400", "-1e400", "1e-400", "12345678901234567890123", "1.5E+3", "2e-2",
+                           "01",    "1.",     ".5",    "+1",     "-",      "1e",                      "1e+",    "0x10",
+                           "1.0e5", "1E0005", "-0.0",  "NaN",    "Infinity", "9223372036854775808", "18446744073709551616"};
+  for (const char* number : numbers) {
+    expectSameAsRecord(noteWith(std::string("\"created\": ") + number));
+    expectSameAsRecord(noteWith(std::string("\"extra\": [") + number + "]"));
+  }
+  const std::string strings[] = {
+      "\"\xC0\x80\"",     "\"\xED\xA0\x80\"",   "\"\xF5\x80\x80\x80\"", "\"\xE2\x82\"", "\"\xF4\x90\x80\x80\"",
+      "\"\xF0\x9F\x98\x80\"", "\"\xEF\xBF\xBF\"", "\"\x80\"",           "\"a\tb\"",      "\"a\nb\"",
+      "\"\x7F\"",          R"("\ud800")",        R"("\udc00")",          R"("\ud800\u0041")", R"("\ud800\udbff")",
+      R"("\uDBFF\uDFFF")", R"("\x41")",          R"("\u12")",            R"("\u12G4")",   R"("\'")",
+      R"("a\)",            "\"unterminated",
+  };
+  for (const auto& s : strings) {
+    expectSameAsRecord(noteWith("\"title\": " + s));
+    expectSameAsRecord(noteWith("\"extra\": {" + s + ": 1}"));
+  }
+}
+
+TEST(NoteDecoder, AgreesOnDamagedCopies) {
+  // Random byte edits of a valid file: whatever the record decides, the fast decoder decides.
+  const std::string n = noteWith(R"("extra": {"list": [1, 2.5, "x", true, null, {"k": "v"}]})");
+  const std::string alphabet = "{}[]:,\"\\/ 0123456789.eE+-tfnulrsaxu\x80\xC3\xA9\xED\xF0";
+  std::mt19937 random(20251219);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = n;
+    int edits = 1 + static_cast<int>(random() % 3);
+    for (int e = 0; e < edits; ++e) {
+      std::size_t at = random() % text.size();
+      switch (random() % 3) {
+        case 0: text[at] = alphabet[random() % alphabet.size()]; break;
+        case 1: text.erase(at, 1 + random() % 4); break;
+        default: text.insert(at, 1, alphabet[random() % alphabet.size()]); break;
+      }
+      if (text.empty()) text = "{";
+    }
+    expectSameAsRecord(text);
+    if (HasFatalFailure()) return;
+  }
+}
+
+}  // namespace
+}  // namespace vuro
