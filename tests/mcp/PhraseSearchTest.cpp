@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/Unicode.h"
+#include "mcp/PhraseSearch.h"
+
+namespace vuro {
+namespace {
+
+using Ranges = std::vector<PhraseSearch::Range>;
+
+struct MatchCase {
+  const char* query;
+  std::string text;
+  Ranges ranges;
+};
+
+TEST(PhraseSearch, FindsNonOverlappingMatchesIgnoringCaseOnly) {
+  const std::string cafe = "caf\u00e9";             // é composed
+  const std::string cafeDecomposed = "cafe\u0301";  // e + combining acute
+  const MatchCase cases[] = {
+      {"budget", "Budget and BUDGET", {{0, 6}, {11, 17}}},
+      {"aa", "aaaa a", {{0, 2}, {2, 4}}},
+      {"aba", "ababa", {{0, 3}}},
+      {"x", "", {}},
+      {"long query", "long", {}},
+      {"caf\u00c9", cafe + " " + cafe, {{0, 5}, {6, 11}}},
+      {"caf\u00e9", cafeDecomposed, {{0, 6}}},
+      {"cafe\u0301", cafe, {{0, 5}}},
+      {"cafe", cafe, {}},                 // an accent is not ignored
+      {"cafe", cafeDecomposed, {}},       // nor a combining one
+      {"caf", cafeDecomposed, {{0, 3}}},  // the match ends before the accented letter
+      {"strasse", "Stra\u00dfe", {{0, 7}}},
+      {"\u0411\u042e\u0414\u0416\u0415\u0422", "\u0431\u044e\u0434\u0436\u0435\u0442 \u0411\u044e\u0434\u0436\u0435\u0442", {{0, 12}, {13, 25}}},
+      {"r\u00e9union", "La R\u00c9UNION", {{3, 11}}},
+      {"a\r\nb", "x a\r\nb", {{2, 6}}},
+      {"\U0001F600", "ok \U0001F600!", {{3, 7}}},
+      {"\U0001F1E9", "\U0001F1E9\U0001F1EA", {}},  // half of a flag is not a character of the text
+  };
+  for (const auto& c : cases) EXPECT_EQ(PhraseSearch(c.query).ranges(c.text), c.ranges) << c.query << " in " << c.text;
+}
+
+struct SnippetCase {
+  std::string text;
+  PhraseSearch::Range match;
+  std::string snippet;
+};
+
+TEST(PhraseSearch, SnippetsKeepSeventyCharactersAroundTheMatch) {
+  const std::string seventy(70, 'a'), seventyOne(71, 'a');
+  std::string accents;
+  for (int i = 0; i < 71; ++i) accents += "e\u0301";  // 71 characters of 3 bytes each
+  std::string flags;
+  for (int i = 0; i < 71; ++i) flags += "\U0001F1E9\U0001F1EA";
+  const SnippetCase cases[] = {
+      {"word", {0, 4}, "word"},
+      {seventy + "word" + seventy, {70, 74}, seventy + "word" + seventy},
+      {seventyOne + "word" + seventyOne, {71, 75}, "..." + seventy + "word" + seventy + "..."},
+      {"line one\n\nword\r\nnext\u2028last\u0085end\vx\fy", {10, 14}, "line one word next last end x y"},
+      {"\n\nword\n", {2, 6}, "word"},
+      {accents + "word" + accents, {213, 217}, "..." + accents.substr(3) + "word" + accents.substr(0, 210) + "..."},
+      {flags + "word", {568, 572}, "..." + flags.substr(8) + "word"},
+  };
+  for (const auto& c : cases) {
+    std::string s = PhraseSearch::snippet(c.text, c.match);
+    EXPECT_EQ(s, c.snippet) << c.text;
+    EXPECT_TRUE(unicode::isValidUtf8(s));
+  }
+}
+
+}  // namespace
+}  // namespace vuro
