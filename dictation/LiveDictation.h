@@ -1,0 +1,60 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Result.h"
+#include "core/async/Async.h"
+#include "dictation/AudioInput.h"
+#include "platform/AudioEngine.h"
+#include "platform/SpeechRecognizer.h"
+
+namespace vuro {
+
+// One dictation recognized on this computer while the user speaks: the microphone's blocks
+// are converted to 16 kHz mono and streamed to the recognizer on a worker as they come, so
+// at release only the last moments remain to be recognized. Used once, on the main thread:
+// start, optionally wait for setup(), then exactly one of finish() or cancel().
+class LiveDictation {
+ public:
+  using LevelHandler = std::function<void(float)>;
+
+  LiveDictation(Executor& executor, WorkerPool& pool, AudioEngine& engine, SpeechRecognizer& speech);
+  ~LiveDictation();
+  LiveDictation(const LiveDictation&) = delete;
+  LiveDictation& operator=(const LiveDictation&) = delete;
+
+  // Its statistics tell after finish() what the microphone heard.
+  AudioInput& mic() { return m_mic; }
+
+  // Returns at once. `level` gets the level of every microphone block on the main thread.
+  void start(std::string localeIdentifier, std::vector<std::string> vocabulary, std::string microphone,
+             LevelHandler level);
+  // Ends when the microphone records and the recognizer listens, or with the reason it
+  // cannot (unsupported locale, missing model, the microphone's error). May be awaited by
+  // any number of tasks; before start() there is nothing to wait for.
+  Task<Result<void>> setup();
+  // Stops the microphone (after the setup, which it waits for) and returns everything heard;
+  // the empty text when never started. A failed setup fails here, the microphone stopped.
+  Task<Result<std::string>> finish();
+  // Returns at once; stops the microphone after the setup and drops the result.
+  void cancel();
+
+ private:
+  struct SetupState;
+  struct Pipeline;
+  Task<void> runSetup(std::string localeIdentifier, std::vector<std::string> vocabulary, std::string microphone,
+                      LevelHandler level);
+  Task<void> runCancel();
+
+  WorkerPool& m_pool;
+  SpeechRecognizer& m_speech;
+  AudioInput m_mic;
+  bool m_started = false;
+  std::shared_ptr<SetupState> m_setup;
+  std::shared_ptr<Pipeline> m_pipeline;
+  TaskScope m_scope;  // last: its frames use the members above
+};
+
+}  // namespace vuro
