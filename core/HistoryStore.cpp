@@ -1,0 +1,106 @@
+#include "core/HistoryStore.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/Config.h"
+#include "core/Files.h"
+#include "core/Storage.h"
+
+namespace vuro {
+namespace {
+
+// Splits at LF, CR, CR LF, VT, FF, NEL, LS and PS; empty pieces are dropped.
+std::vector<std::string_view> lines(std::string_view text) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0, i = 0;
+  auto cut = [&](std::size_t end, std::size_t next) {
+    if (end > start) out.push_back(text.substr(start, end - start));
+    start = next;
+    i = next;
+  };
+  while (i < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+      cut(i, i + 1);
+    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) {
+      cut(i, i + 2);
+    } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+               (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+      cut(i, i + 3);
+    } else {
+      ++i;
+    }
+  }
+  cut(text.size(), text.size());
+  return out;
+}
+
+Result<std::string> line(const Dictation& d) {
+  auto text = json::write(d.toJson(), {.pretty = false, .escapeSlash = true});
+  if (!text) return text;
+  return *text + "\n";
+}
+
+}  // namespace
+
+bool HistoryStore::removeFile(const std::filesystem::path& file) {
+  return ::unlink(file.c_str()) == 0 || errno == ENOENT;
+}
+
+HistoryStore::HistoryStore(std::filesystem::path file, RemoveFile remove)
+    : m_file(std::move(file)), m_remove(std::move(remove)) {
+  auto text = files::readAll(m_file);
+  if (!text) return;
+  // Each line is judged alone, so one damaged line (bad UTF-8 included) costs only itself.
+  for (auto piece : lines(*text)) {
+    auto parsed = json::parse(piece);
+    auto entry = parsed ? Dictation::fromJson(*parsed) : Result<Dictation>(parsed.failure());
+    if (entry)
+      m_entries.push_back(std::move(*entry));
+    else
+      m_unreadable.emplace_back(piece);
+  }
+  std::reverse(m_entries.begin(), m_entries.end());
+}
+
+HistoryStore& HistoryStore::shared() {
+  static HistoryStore* store = new HistoryStore(Config::directory() / "history.jsonl");
+  return *store;
+}
+
+void HistoryStore::append(Dictation entry) {
+  m_entries.insert(m_entries.begin(), std::move(entry));
+  changed.emit(ListChange{ListChange::Kind::inserted, 0, 1});
+  if (m_entries.size() <= kLimit) {
+    if (auto bytes = line(m_entries.front())) Storage::append(*bytes, m_file);
+    return;
+  }
+  std::size_t extra = m_entries.size() - kLimit;
+  m_entries.resize(kLimit);
+  changed.emit(ListChange{ListChange::Kind::removed, kLimit, extra});
+  rewrite();
+}
+
+void HistoryStore::rewrite() {
+  std::string bytes;
+  for (const auto& raw : m_unreadable) bytes += raw + "\n";
+  for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it)
+    if (auto l = line(*it)) bytes += *l;
+  Storage::write(bytes, m_file);
+}
+
+void HistoryStore::clear() {
+  m_entries.clear();
+  m_unreadable.clear();
+  changed.emit(ListChange{ListChange::Kind::reset, 0, 0});
+  if (!m_remove(m_file)) {
+    // A history that cannot be removed must not come back at the next start: empty it,
+    // in place when even the atomic replacement is refused.
+    Storage::write("", m_file);
+    if (auto left = files::readAll(m_file); left && !left->empty()) (void)::truncate(m_file.c_str(), 0);
+  }
+}
+
+}  // namespace vuro

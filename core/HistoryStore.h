@@ -1,0 +1,44 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/Dictation.h"
+#include "core/ListChange.h"
+#include "core/Signal.h"
+
+namespace vuro {
+
+// The dictation history: history.jsonl in memory, newest first, at most 1000 after an append.
+class HistoryStore {
+ public:
+  static constexpr std::size_t kLimit = 1000;
+
+  // Removes a file; false when it is still there afterwards (tests script failures).
+  using RemoveFile = std::function<bool(const std::filesystem::path&)>;
+  static bool removeFile(const std::filesystem::path& file);
+
+  // Loads the file once; a missing or unreadable file gives an empty history.
+  explicit HistoryStore(std::filesystem::path file, RemoveFile remove = &HistoryStore::removeFile);
+  // The application's one store over the data folder's history.jsonl (main thread only).
+  static HistoryStore& shared();
+
+  const std::vector<Dictation>& entries() const { return m_entries; }
+  const std::filesystem::path& file() const { return m_file; }
+  void append(Dictation entry);
+  void clear();
+
+  Signal<ListChange> changed;
+
+ private:
+  void rewrite();
+
+  std::filesystem::path m_file;
+  RemoveFile m_remove;
+  std::vector<Dictation> m_entries;
+  // Lines that did not decode: kept as they were, so a rewrite never loses them.
+  std::vector<std::string> m_unreadable;
+};
+
+}  // namespace vuro

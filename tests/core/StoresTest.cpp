@@ -1,0 +1,194 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "core/Files.h"
+#include "core/HistoryStore.h"
+#include "core/NotesStore.h"
+#include "tests/support/TempHome.h"
+
+namespace vuro {
+namespace {
+
+Dictation entry(const std::string& text) {
+  Dictation d;
+  d.text = text;
+  d.raw = text;
+  d.appName = "Editor";
+  return d;
+}
+
+std::vector<std::string> fileLines(const std::filesystem::path& p) {
+  std::vector<std::string> out;
+  std::ifstream in(p);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+class HistoryTest : public ::testing::Test {
+ protected:
+  std::filesystem::path file() const { return home.path() / "history.jsonl"; }
+  void put(const std::string& bytes) { std::ofstream(file(), std::ios::binary) << bytes; }
+  testing::TempHome home;
+};
+
+TEST_F(HistoryTest, FirstAppendCreatesTheFileOwnerOnlyAndObserversSeeIt) {
+  HistoryStore store(file());
+  EXPECT_TRUE(store.entries().empty());
+  std::vector<ListChange> seen;
+  auto sub = store.changed.connect([&](const ListChange& c) { seen.push_back(c); });
+  store.append(entry("hello http://x/y"));
+  ASSERT_EQ(store.entries().size(), 1u);
+  EXPECT_EQ(seen, (std::vector<ListChange>{{ListChange::Kind::inserted, 0, 1}}));
+  struct stat st {};
+  ASSERT_EQ(::stat(file().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  auto text = files::readAll(file()).value();
+  EXPECT_NE(text.find("http:\\/\\/x\\/y"), std::string::npos);
+  EXPECT_EQ(text.back(), '\n');
+}
+
+TEST_F(HistoryTest, LoadsNewestFirstAcrossEveryLineBreakAndKeepsBadLines) {
+  auto a = entry("a"), b = entry("b"), c = entry("c");
+  std::string la = *json::write(a.toJson()), lb = *json::write(b.toJson()), lc = *json::write(c.toJson());
+  put(la + "\r\n\n" + "{broken\n" + lb + "\xE2\x80\xA8" + "\xff\xfe not utf-8\r" + lc + "\n");
+  HistoryStore store(file());
+  ASSERT_EQ(store.entries().size(), 3u);
+  EXPECT_EQ(store.entries()[0].text, "c");
+  EXPECT_EQ(store.entries()[2].text, "a");
+  // The bad lines stay in the file after an append.
+  store.append(entry("d"));
+  auto text = files::readAll(file()).value();
+  EXPECT_NE(text.find("{broken"), std::string::npos);
+  EXPECT_NE(text.find("\xff\xfe not utf-8"), std::string::npos);
+}
+
+TEST_F(HistoryTest, EntriesWithLineSeparatorsSurviveAReload) {
+  {
+    HistoryStore store(file());
+    store.append(entry("one\u2028two\u2029three\u0085four"));
+    store.append(entry("plain"));
+  }
+  HistoryStore again(file());
+  ASSERT_EQ(again.entries().size(), 2u);
+  EXPECT_EQ(again.entries()[1].text, "one\u2028two\u2029three\u0085four");
+}
+
+TEST_F(HistoryTest, AppendAfterATornLineKeepsBothReadable) {
+  auto a = entry("a");
+  std::string la = *json::write(a.toJson());
+  put(la + "\n" + la.substr(0, 20));  // interrupted write
+  HistoryStore store(file());
+  store.append(entry("b"));
+  HistoryStore again(file());
+  ASSERT_EQ(again.entries().size(), 2u);
+  EXPECT_EQ(again.entries()[0].text, "b");
+}
+
+TEST_F(HistoryTest, OverTheLimitTrimsAndRewritesOldestFirst) {
+  std::string bytes = "{not an entry}\n";
+  for (int i = 0; i < 1000; ++i) bytes += *json::write(entry(std::to_string(i)).toJson()) + "\n";
+  put(bytes);
+  HistoryStore store(file());
+  ASSERT_EQ(store.entries().size(), 1000u);
+  std::vector<ListChange> seen;
+  auto sub = store.changed.connect([&](const ListChange& c) { seen.push_back(c); });
+  store.append(entry("new"));
+  EXPECT_EQ(store.entries().size(), 1000u);
+  EXPECT_EQ(store.entries().front().text, "new");
+  EXPECT_EQ(store.entries().back().text, "1");
+  EXPECT_EQ(seen, (std::vector<ListChange>{{ListChange::Kind::inserted, 0, 1}, {ListChange::Kind::removed, 1000, 1}}));
+  auto lines = fileLines(file());
+  ASSERT_EQ(lines.size(), 1001u);
+  EXPECT_EQ(lines[0], "{not an entry}");  // never rewritten away
+  EXPECT_NE(lines[1].find("\"text\":\"1\""), std::string::npos);
+  EXPECT_NE(lines[1000].find("\"text\":\"new\""), std::string::npos);
+  EXPECT_EQ(files::readAll(file()).value().back(), '\n');
+}
+
+TEST_F(HistoryTest, ClearRemovesTheFileOrEmptiesIt) {
+  HistoryStore store(file());
+  store.clear();  // no file: nothing to report
+  store.append(entry("a"));
+  store.clear();
+  EXPECT_TRUE(store.entries().empty());
+  EXPECT_FALSE(std::filesystem::exists(file()));
+  store.append(entry("b"));
+  EXPECT_EQ(fileLines(file()).size(), 1u);
+}
+
+TEST_F(HistoryTest, ClearEmptiesAFileThatCannotBeRemoved) {
+  {
+    HistoryStore store(file());
+    store.append(entry("secret"));
+  }
+  HistoryStore store(file(), [](const std::filesystem::path&) { return false; });
+  store.clear();
+  EXPECT_TRUE(store.entries().empty());
+  EXPECT_EQ(files::readAll(file()).value(), "");
+  HistoryStore again(file());
+  EXPECT_TRUE(again.entries().empty());
+}
+
+class NotesStoreTest : public ::testing::Test {
+ protected:
+  testing::TempHome home;
+};
+
+Note note(const std::string& title, double created) {
+  Note n;
+  n.title = title;
+  n.created = Date{created};
+  return n;
+}
+
+TEST_F(NotesStoreTest, SaveInsertsReplacesAndSkipsUnchangedNotes) {
+  NotesStore store;
+  std::vector<ListChange> seen;
+  auto sub = store.changed.connect([&](const ListChange& c) { seen.push_back(c); });
+  Note a = note("a", 100), b = note("b", 50);
+  store.save(a);
+  store.save(b);  // older but new: goes to the front
+  ASSERT_EQ(store.notes().size(), 2u);
+  EXPECT_EQ(store.notes()[0].title, "b");
+  auto file = Note::fileFor(a.id);
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  auto before = std::filesystem::last_write_time(file);
+  std::filesystem::last_write_time(file, before - std::chrono::hours(1));
+  store.save(a);  // unchanged: nothing written
+  EXPECT_EQ(std::filesystem::last_write_time(file), before - std::chrono::hours(1));
+  a.title = "a2";
+  store.save(a);
+  EXPECT_EQ(store.notes()[1].title, "a2");  // keeps its place
+  EXPECT_EQ(seen, (std::vector<ListChange>{{ListChange::Kind::inserted, 0, 1},
+                                           {ListChange::Kind::inserted, 0, 1},
+                                           {ListChange::Kind::changed, 1, 1}}));
+  NotesStore reloaded;
+  ASSERT_EQ(reloaded.notes().size(), 2u);
+  EXPECT_EQ(reloaded.notes()[0].title, "a2");  // by creation time now
+  ASSERT_NE(reloaded.note(b.id), nullptr);
+  EXPECT_EQ(*reloaded.note(b.id), b);
+}
+
+TEST_F(NotesStoreTest, DeleteRemovesEveryCopyAndTheNamedFile) {
+  Note a = note("a", 1);
+  std::filesystem::create_directories(Note::folder());
+  std::ofstream(Note::folder() / "copy.json") << *a.fileText();
+  std::ofstream(Note::fileFor(a.id)) << *a.fileText();
+  NotesStore store;
+  ASSERT_EQ(store.notes().size(), 2u);
+  store.deleteNote(a.id);
+  EXPECT_TRUE(store.notes().empty());
+  EXPECT_EQ(store.note(a.id), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(Note::fileFor(a.id)));
+  EXPECT_TRUE(std::filesystem::exists(Note::folder() / "copy.json"));
+  store.deleteNote(a.id);  // nothing left: no failure
+}
+
+}  // namespace
+}  // namespace vuro
