@@ -18,8 +18,9 @@ struct LiveDictation::SetupState {
     for (auto& w : std::exchange(waiters, {})) w.post();
   }
 
+  // Holds a plain pointer: g++ 12 copies temporary awaiters bitwise, so no owning members.
   struct Awaiter {
-    std::shared_ptr<SetupState> state;
+    SetupState* state;
     bool await_ready() const noexcept { return state->outcome.has_value(); }
     template <detail::HasTaskContext P>
     void await_suspend(std::coroutine_handle<P> handle) {
@@ -115,7 +116,7 @@ struct LiveDictation::Pipeline {
   }
 
   struct Awaiter {
-    std::shared_ptr<Pipeline> pipeline;
+    Pipeline* pipeline;
     bool await_ready() const noexcept { return false; }
     template <detail::HasTaskContext P>
     bool await_suspend(std::coroutine_handle<P> handle) {
@@ -165,9 +166,11 @@ Task<void> LiveDictation::runSetup(std::string localeIdentifier, std::vector<std
 
   // Blocks captured meanwhile wait in the pipeline and are recognized in order.
   SpeechRecognizer* speech = &m_speech;
-  auto opened = co_await onWorker(m_pool, [speech, locale = *locale, vocabulary = std::move(vocabulary)] {
-    return speech->open(locale, vocabulary);
+  // A named awaitable: g++ 12 relocates a temporary one bitwise, breaking the strings it holds.
+  auto opening = onWorker(m_pool, [speech, target = *locale, words = std::move(vocabulary)] {
+    return speech->open(target, words);
   });
+  auto opened = co_await opening;
   if (!opened) co_return m_setup->complete(opened.failure());
   m_pipeline->attach(std::move(opened).value(), m_pipeline);
   m_setup->complete(Result<void>{});
@@ -175,16 +178,16 @@ Task<void> LiveDictation::runSetup(std::string localeIdentifier, std::vector<std
 
 Task<Result<void>> LiveDictation::setup() {
   if (!m_started) co_return Result<void>{};
-  co_return co_await SetupState::Awaiter{m_setup};
+  co_return co_await SetupState::Awaiter{m_setup.get()};
 }
 
 Task<Result<std::string>> LiveDictation::finish() {
   if (!m_started) co_return std::string();
-  auto setup = co_await SetupState::Awaiter{m_setup};
+  auto setup = co_await SetupState::Awaiter{m_setup.get()};
   m_mic.stop();
   m_pipeline->close(m_pipeline);
   if (!setup) co_return setup.failure();
-  auto results = co_await Pipeline::Awaiter{m_pipeline};
+  auto results = co_await Pipeline::Awaiter{m_pipeline.get()};
   if (!results) co_return results.failure();
   co_return Transcriber::collect(*results);
 }
@@ -192,7 +195,7 @@ Task<Result<std::string>> LiveDictation::finish() {
 void LiveDictation::cancel() { m_scope.spawn(runCancel()); }
 
 Task<void> LiveDictation::runCancel() {
-  if (m_started) (void)co_await SetupState::Awaiter{m_setup};
+  if (m_started) (void)co_await SetupState::Awaiter{m_setup.get()};
   m_mic.stop();
   m_pipeline->cancel();
 }

@@ -63,6 +63,11 @@ void FakeSpeechRecognizer::onFeed(std::function<void()> hook) {
   m_state->onFeed = std::move(hook);
 }
 
+void FakeSpeechRecognizer::onOpen(std::function<void()> hook) {
+  std::lock_guard lock(m_state->mutex);
+  m_state->onOpen = std::move(hook);
+}
+
 std::optional<std::string> FakeSpeechRecognizer::supportedLocale(const std::string& identifier) const {
   std::lock_guard lock(m_state->mutex);
   if (m_state->script.locales.count(identifier)) return identifier;
@@ -83,6 +88,12 @@ Result<void> FakeSpeechRecognizer::prepare(const std::string& /*locale*/) {
 
 Result<std::unique_ptr<SpeechRecognizer::Stream>> FakeSpeechRecognizer::open(
     const std::string& locale, const std::vector<std::string>& vocabulary) {
+  std::function<void()> hook;
+  {
+    std::lock_guard lock(m_state->mutex);
+    hook = m_state->onOpen;
+  }
+  if (hook) hook();
   std::lock_guard lock(m_state->mutex);
   if (m_state->script.openFailure) return *m_state->script.openFailure;
   m_state->opened.push_back(Opened{locale, vocabulary});

@@ -38,6 +38,8 @@ class FakeSpeechRecognizer final : public SpeechRecognizer {
   std::vector<Opened> opened() const;
   // Runs inside every feed, on the feeding thread (to hold a feed up or watch its thread).
   void onFeed(std::function<void()> hook);
+  // Runs inside every open, on the opening thread, before it answers.
+  void onOpen(std::function<void()> hook);
 
   std::optional<std::string> supportedLocale(const std::string& identifier) const override;
   bool hasModel(const std::string& locale) const override;
@@ -52,6 +54,7 @@ class FakeSpeechRecognizer final : public SpeechRecognizer {
     int prepares = 0;
     std::vector<Opened> opened;
     std::function<void()> onFeed;
+    std::function<void()> onOpen;
   };
   class FakeStream;
   std::shared_ptr<State> m_state;
