@@ -18,6 +18,8 @@ namespace vuro {
 // its result goes into shared state and the resume is posted. A stop request does not cut the
 // job short (pass it the stop token to make it give up); the task still resumes with the result
 // unless its scope has been destroyed, in which case the result is dropped.
+// Write the job as a named local and pass std::move(job): g++ 12 destroys a capturing lambda
+// written inside the co_await expression twice.
 template <class F>
 class [[nodiscard]] OnWorker {
  public:

@@ -75,13 +75,15 @@ void RootPromise::FinalAwaiter::await_suspend(std::coroutine_handle<RootPromise>
 TaskScope::TaskScope(Executor& executor) : m_executor(executor) {}
 
 TaskScope::~TaskScope() {
-  m_stop.request_stop();
   auto roots = std::move(m_roots);
   m_roots.clear();
   for (auto& root : roots) root->scope = nullptr;
   // A root whose resume is on the stack right now (its task destroyed our owner) is kept alive
   // by that resume and freed when it returns.
   roots.clear();
+  // After the frames, so their stop callbacks are gone and post nothing; worker jobs holding
+  // the token still see it.
+  m_stop.request_stop();
 }
 
 void TaskScope::spawn(Task<void> task) {

@@ -21,8 +21,8 @@ struct ScopeRoot;
 class TaskScope {
  public:
   explicit TaskScope(Executor& executor);
-  // Requests stop, then destroys the frames of tasks still running. Resumes already posted or
-  // timers and worker jobs in flight find the task gone and do nothing.
+  // Destroys the frames of tasks still running, then requests stop (for worker jobs that hold
+  // the token). Resumes already posted, timers and worker jobs in flight find the task gone.
   ~TaskScope();
   TaskScope(const TaskScope&) = delete;
   TaskScope& operator=(const TaskScope&) = delete;

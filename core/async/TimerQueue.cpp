@@ -4,6 +4,11 @@
 
 namespace vuro {
 
+TimerQueue::~TimerQueue() {
+  auto entries = std::move(m_entries);
+  for (auto& [key, state] : entries) Closure dropped = std::move(state->fn);
+}
+
 TimerHandle TimerQueue::add(TimePoint due, Closure fn) {
   auto state = std::make_shared<detail::TimerState>();
   state->fn = std::move(fn);

@@ -15,6 +15,12 @@ namespace vuro {
 // Timers ordered by (due, seq), for executors to drive. Not locked: the executor locks around it.
 class TimerQueue {
  public:
+  TimerQueue() = default;
+  // Drops the closures still scheduled, so their handles see them as no longer pending.
+  ~TimerQueue();
+  TimerQueue(const TimerQueue&) = delete;
+  TimerQueue& operator=(const TimerQueue&) = delete;
+
   TimerHandle add(TimePoint due, Closure fn);
   // The earliest due time among timers still scheduled.
   std::optional<TimePoint> nextDue();
