@@ -12,6 +12,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
+#include <libavutil/log.h>
 #include <libavutil/mem.h>
 }
 
@@ -37,6 +38,8 @@ class AacFileWriterFfmpeg final : public AacFileWriter {
   bool createdFile() const { return m_created; }
 
   Result<void> open(const std::filesystem::path& file) {
+    // The library's notes (encoder statistics and the like) are no business of the user's.
+    if (av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR);
     m_path = file;
     m_fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (m_fd < 0) return fail("cannot be created", AVERROR(errno));
@@ -46,7 +49,7 @@ class AacFileWriterFfmpeg final : public AacFileWriter {
 
     const AVCodec* codec = avcodec_find_encoder_by_name("aac");
     if (!codec) return fail("has no AAC encoder", AVERROR_ENCODER_NOT_FOUND);
-    int rc = avformat_alloc_output_context2(&m_format, nullptr, "ipod", nullptr);
+    int rc = avformat_alloc_output_context2(&m_format, nullptr, "ipod", file.c_str());
     if (rc < 0 || !m_format) return fail("cannot be set up", rc);
 
     m_codec = avcodec_alloc_context3(codec);
