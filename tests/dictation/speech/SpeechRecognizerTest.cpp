@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -23,10 +22,16 @@ std::vector<float> asFloats(const std::vector<std::int16_t>& samples) {
 }
 
 // What every recognizer promises, so the fake cannot drift from the real one.
-class SpeechRecognizerContract : public ::testing::TestWithParam<std::function<std::unique_ptr<SpeechRecognizer>()>> {};
+class SpeechRecognizerContract : public ::testing::TestWithParam<std::string> {
+ protected:
+  std::unique_ptr<SpeechRecognizer> make() {
+    if (GetParam() == "Fake") return std::make_unique<FakeSpeechRecognizer>();
+    return std::make_unique<SpeechPocketsphinx>();
+  }
+};
 
 TEST_P(SpeechRecognizerContract, OneRecognitionFromOpenToFinish) {
-  auto recognizer = GetParam()();
+  auto recognizer = make();
   EXPECT_EQ(recognizer->supportedLocale("en-US"), "en-US");
   EXPECT_EQ(recognizer->supportedLocale("xx-XX"), std::nullopt);
   EXPECT_TRUE(recognizer->hasModel("en-US"));
@@ -43,14 +48,8 @@ TEST_P(SpeechRecognizerContract, OneRecognitionFromOpenToFinish) {
   EXPECT_FALSE((*stream)->finish().ok());
 }
 
-std::string backendName(const ::testing::TestParamInfo<SpeechRecognizerContract::ParamType>& backend) {
-  return backend.index == 0 ? "Fake" : "Pocketsphinx";
-}
-
-INSTANTIATE_TEST_SUITE_P(Backends, SpeechRecognizerContract,
-                         ::testing::Values([] { return std::unique_ptr<SpeechRecognizer>(new FakeSpeechRecognizer()); },
-                                           [] { return std::unique_ptr<SpeechRecognizer>(new SpeechPocketsphinx()); }),
-                         backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, SpeechRecognizerContract, ::testing::Values("Fake", "Pocketsphinx"),
+                         [](const ::testing::TestParamInfo<std::string>& backend) { return backend.param; });
 
 TEST(SpeechPocketsphinx, CutsUtterancesAtPausesWhileTheAudioComes) {
   SpeechPocketsphinx recognizer;

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "core/async/ManualExecutor.h"
+#include "dictation/LiveDictation.h"
+#include "platform/linux/AudioEnginePulse.h"
+#include "platform/linux/SpeechPocketsphinx.h"
+#include "tests/dictation/speech/SpeechFixtures.h"
+#include "tests/support/TempHome.h"
+
+namespace vuro {
+namespace {
+
+namespace speech = testing::speech;
+
+template <class T>
+Task<void> into(Task<T> task, std::optional<T>* out) {
+  out->emplace(co_await std::move(task));
+}
+
+// Real speech played into the test sound server's sink is heard by its microphones and
+// recognized while it plays.
+TEST(LiveDictationPulse, RecognizesSpeechPlayedIntoTheMicrophone) {
+  ASSERT_NE(std::getenv("PULSE_SERVER"), nullptr) << "the suite's sound server fixture is missing";
+  testing::TempHome home;
+  auto wav = speech::goForwardWav(home.path());
+
+  ManualExecutor executor;
+  WorkerPool pool(2);
+  AudioEnginePulse engine(executor);
+  SpeechPocketsphinx recognizer;
+  ASSERT_TRUE(recognizer.prepare("en-US").ok());
+  TaskScope scope(executor);
+
+  auto runUntil = [&](auto done) {
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < limit) {
+      if (executor.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+  };
+
+  LiveDictation live(executor, pool, engine, recognizer);
+  std::atomic<int> blocks{0};
+  live.start("en-US", {}, "auto", [&](float) { ++blocks; });
+  std::optional<Result<void>> setup;
+  scope.spawn(into(live.setup(), &setup));
+  ASSERT_TRUE(runUntil([&] { return setup.has_value(); }));
+  ASSERT_TRUE(setup->ok()) << setup->failure().description();
+
+  std::atomic<bool> played{false};
+  int status = -1;
+  std::thread player([&] {
+    status = std::system(("paplay --device=feed '" + wav.string() + "'").c_str());
+    played = true;
+  });
+  ASSERT_TRUE(runUntil([&] { return played.load(); }));
+  player.join();
+  ASSERT_EQ(status, 0);
+  // What the server still holds in its buffers arrives within a few blocks.
+  int after = blocks + 12;
+  ASSERT_TRUE(runUntil([&] { return blocks >= after; }));
+
+  std::optional<Result<std::string>> text;
+  scope.spawn(into(live.finish(), &text));
+  ASSERT_TRUE(runUntil([&] { return text.has_value(); }));
+  ASSERT_TRUE(text->ok()) << text->failure().description();
+  EXPECT_EQ(text->value(), speech::kGoForwardWords);
+  EXPECT_EQ(live.mic().stats().device, "Built-in");  // "auto" leaves the Bluetooth headset
+}
+
+}  // namespace
+}  // namespace vuro
