@@ -40,6 +40,7 @@ class TaskPromiseBase {
   // rather than by symmetric transfer, keeps long loops of instant awaits off the stack: g++ 12
   // does not turn the transfer into a tail call under ASan or at -O0.
   bool start(std::coroutine_handle<> self, TaskContext* context, std::coroutine_handle<> continuation) {
+    assert(!m_continuation && "a Task is awaited once");
     m_context = context;
     m_continuation = continuation;
     self.resume();
