@@ -88,9 +88,10 @@ class TaskPromise<void> final : public TaskPromiseBase {
 // A lazy coroutine that owns its frame: it starts when awaited (or spawned in a TaskScope) and
 // resumes on its scope's executor. Exceptions reach the awaiter. Move-only. Task<Result<T>> is
 // the shape of fallible work. Parameters are taken by value: the frame keeps only references.
-// g++ 12 destroys twice a lambda or a braced aggregate written as an argument inside a co_await
-// expression (`co_await send(Request{...})`, `co_await onWorker(pool, [x] {...})`): build such
-// arguments in a named local first and pass std::move(local).
+// g++ 12 destroys twice a capturing lambda or a braced aggregate that initializes a by-value
+// parameter of its own type inside a co_await expression (`co_await send(Request{...})`,
+// `co_await onWorker(pool, [x] {...})`; a lambda converted to std::function is fine): build
+// such arguments in a named local first and pass std::move(local).
 template <class T>
 class [[nodiscard]] Task {
   static_assert(!std::is_reference_v<T>, "return values, not references");
