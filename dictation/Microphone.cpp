@@ -23,6 +23,10 @@ std::vector<AudioSource> Microphone::inputDevices(const AudioDevices& devices) {
   return inputs;
 }
 
+bool Microphone::authorized(const AudioDevices& devices) {
+  return devices.access == AudioAccess::granted && !inputDevices(devices).empty();
+}
+
 bool Microphone::isBluetooth(const AudioSource& source) { return source.bus == "bluetooth"; }
 
 bool Microphone::isBuiltIn(const AudioSource& source) {

@@ -18,6 +18,8 @@ class Microphone {
   // The sources that are microphones (monitors of outputs left out), in the server's order.
   static std::vector<AudioSource> inputDevices(const AudioDevices& devices);
   static bool isBluetooth(const AudioSource& source);
+  // Recording is possible: the sound server answers and has an input.
+  static bool authorized(const AudioDevices& devices);
   static bool isBuiltIn(const AudioSource& source);
 };
 

@@ -1,5 +1,7 @@
 #include "platform/linux/AudioEnginePulse.h"
 
+#include <pthread.h>
+
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -168,6 +170,7 @@ void AudioEnginePulse::enqueue(std::function<void()> job) {
 }
 
 void AudioEnginePulse::run() {
+  pthread_setname_np(pthread_self(), "vuro.audio");
   for (;;) {
     std::function<void()> job;
     {

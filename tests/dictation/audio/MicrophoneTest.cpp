@@ -63,5 +63,17 @@ TEST(MicrophoneTest, InputDevicesLeaveOutMonitorsInOrder) {
   EXPECT_FALSE(Microphone::isBuiltIn(headset()));
 }
 
+TEST(MicrophoneTest, AuthorizedNeedsAServerWithAnInput) {
+  EXPECT_TRUE(Microphone::authorized(devices({usb()}, "usb")));
+  EXPECT_TRUE(Microphone::authorized(devices({usb()}, "")));
+  EXPECT_FALSE(Microphone::authorized(devices({monitor()}, "speakers.monitor")));
+  EXPECT_FALSE(Microphone::authorized(devices({}, "")));
+  auto refused = devices({usb()}, "usb");
+  for (auto access : {AudioAccess::noServer, AudioAccess::notAllowed}) {
+    refused.access = access;
+    EXPECT_FALSE(Microphone::authorized(refused));
+  }
+}
+
 }  // namespace
 }  // namespace vuro
