@@ -68,10 +68,12 @@ Duration AccountStore::pollInterval(double pollEvery) {
 Task<void> AccountStore::refresh() {
   if (!m_email.get()) co_return;
   std::stop_token stop = co_await currentStopToken();
-  Sent<Account> sent = co_await onWorker(m_workers, [clients = m_clients, stop] {
+  // Awaitables are named locals throughout: g++ 12 relocates a temporary one bitwise.
+  auto asking = onWorker(m_workers, [clients = m_clients, stop] {
     ServerClient client = clients();
     return Sent<Account>{client.token, client.account(stop)};
   });
+  Sent<Account> sent = co_await asking;
   if (sent.result.ok()) {
     // An answer about an account that has since been signed out or replaced is stale.
     if (m_email.get() && fileToken() == sent.token) m_account.set(std::move(sent.result.value()));
@@ -114,9 +116,10 @@ void AccountStore::retireAttempt() {
 
 Task<void> AccountStore::runSignIn(std::string email, Generation::Token attempt) {
   std::stop_token stop = co_await currentStopToken();
-  auto started = co_await onWorker(m_workers, [clients = m_clients, email, stop] {
+  auto starting = onWorker(m_workers, [clients = m_clients, email, stop] {
     return clients().startSignIn(email, stop);
   });
+  auto started = co_await starting;
   if (!m_generation.isCurrent(attempt)) co_return;
   if (!started) {
     m_signIn.set(SignIn::failed(started.failure().description()));
@@ -133,9 +136,10 @@ Task<void> AccountStore::runSignIn(std::string email, Generation::Token attempt)
       m_signIn.set(SignIn::idle());
       co_return;
     }
-    auto polled = co_await onWorker(m_workers, [clients = m_clients, request, stop] {
+    auto polling = onWorker(m_workers, [clients = m_clients, request, stop] {
       return clients().poll(request, stop);
     });
+    auto polled = co_await polling;
     if (!m_generation.isCurrent(attempt)) co_return;
     if (!polled) {
       m_signIn.set(SignIn::failed(polled.failure().description()));
@@ -159,11 +163,12 @@ Task<void> AccountStore::runSignIn(std::string email, Generation::Token attempt)
 
 Task<void> AccountStore::signOut() {
   std::stop_token stop = co_await currentStopToken();
-  std::optional<std::string> sentWith = co_await onWorker(m_workers, [clients = m_clients, stop] {
+  auto telling = onWorker(m_workers, [clients = m_clients, stop] {
     ServerClient client = clients();
     (void)client.signOut(stop);  // the local sign-out happens whatever the answer
     return client.token;
   });
+  std::optional<std::string> sentWith = co_await telling;
   signOutLocally(sentWith);
 }
 

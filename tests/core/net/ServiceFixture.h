@@ -13,14 +13,19 @@
 
 namespace vuro::testing {
 
+// Writes account.json of the current home, as a finished sign-in does.
+inline void writeAccount(std::string token, std::string email) {
+  AccountFile file{std::move(token), std::move(email)};
+  ASSERT_TRUE(file.write().ok());
+}
+
 // A temporary home whose config.json points at a fresh stand-in service.
 class ServiceFixture : public ::testing::Test {
  protected:
   ServiceFixture() { service.useAsServer(); }
 
   static void signIn(std::string token = "tok-1", std::string email = "ann@example.com") {
-    AccountFile file{std::move(token), std::move(email)};
-    ASSERT_TRUE(file.write().ok());
+    writeAccount(std::move(token), std::move(email));
   }
 
   TempHome home;
