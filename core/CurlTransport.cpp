@@ -75,6 +75,9 @@ bool hasHeader(const HttpRequest& request, std::string_view name) {
 
 Result<HttpResponse> noAnswer() { return ServerError::offline(); }
 
+// A line break inside a header would start a header (or a request) of its own.
+bool breaksTheHeader(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
+
 }  // namespace
 
 std::shared_ptr<HttpTransport> CurlTransport::shared() {
@@ -84,6 +87,11 @@ std::shared_ptr<HttpTransport> CurlTransport::shared() {
 
 Result<HttpResponse> CurlTransport::send(const HttpRequest& request, std::stop_token stop) {
   if (stop.stop_requested()) return noAnswer();
+  for (const auto& [name, value] : request.headers) {
+    if (breaksTheHeader(name) || breaksTheHeader(value) || name.find(':') != std::string::npos)
+      return Failure::system("The request header " + (breaksTheHeader(name) ? std::string("name") : name) +
+                             " holds characters that cannot be sent.");
+  }
   initialiseCurl();
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
   std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());

@@ -313,18 +313,33 @@ TEST_F(AccountStoreTest, RefreshKeepsTheRecordAndSignsOutOnlyWhenTheServiceSaysS
   EXPECT_EQ(service.requests("account").at(0).header("Authorization"), "Bearer tok");
 }
 
-TEST_F(AccountStoreTest, ARefusedOldTokenLeavesANewerSignInAlone) {
-  writeAccount("tok-old", "ann@example.com");
-  auto& store = makeStore();
-  service.script("account", Reply::error(401, "signed_out", "Signed out."));
-  // Another run signs in anew while the refresh with the old token is on its way.
-  probe->beforeSend = [] { writeAccount("tok-new", "bob@example.com"); };
-  spawn(store.refresh());
-  ASSERT_TRUE(jobsDone(1));
-  executor.runUntilIdle();
-  EXPECT_EQ(service.requests("account").at(0).header("Authorization"), "Bearer tok-old");
-  EXPECT_EQ(AccountFile::read(), (AccountFile{"tok-new", "bob@example.com"}));
-  EXPECT_EQ(store.email(), "ann@example.com");
+// Another run of the program signs in anew while a request with the old token is on its way:
+// whatever that request brings back must not undo or overwrite the newer sign-in.
+TEST_F(AccountStoreTest, AnswersForAnOlderTokenLeaveANewerSignInAlone) {
+  struct Row {
+    const char* name;
+    bool signOut;
+    Reply reply;
+  } rows[] = {
+      {"refresh refused", false, Reply::error(401, "signed_out", "Signed out.")},
+      {"refresh answered", false, Reply::json(200, R"({"email":"ann@example.com"})")},
+      {"sign-out", true, Reply::json(200, "{}")},
+  };
+  int jobs = 0;
+  for (const auto& row : rows) {
+    writeAccount("tok-old", "ann@example.com");
+    auto& store = makeStore();
+    service.script("account", row.reply);
+    service.script("auth/sign-out", row.reply);
+    probe->beforeSend = [] { writeAccount("tok-new", "bob@example.com"); };
+    spawn(row.signOut ? store.signOut() : store.refresh());
+    ASSERT_TRUE(jobsDone(++jobs)) << row.name;
+    EXPECT_EQ(service.requests().back().header("Authorization"), "Bearer tok-old") << row.name;
+    EXPECT_EQ(AccountFile::read(), (AccountFile{"tok-new", "bob@example.com"})) << row.name;
+    EXPECT_EQ(store.email(), "ann@example.com") << row.name;
+    EXPECT_EQ(store.account(), std::nullopt) << row.name;
+    probe->beforeSend = nullptr;
+  }
 }
 
 TEST_F(AccountStoreTest, SignOutIsLocalEvenWithoutAConnection) {

@@ -40,6 +40,20 @@ TEST_F(CurlTransportTest, SendsTheHeadersInOrderAndTheBodyAsGiven) {
   EXPECT_EQ(seen.body, body);
 }
 
+TEST_F(CurlTransportTest, HeadersThatWouldSplitTheRequestAreRefused) {
+  service.script("echo", Reply::json(200, "{}"));
+  for (auto header : Headers{{"Authorization", "Bearer t\r\nX-Injected: 1"},
+                             {"Authorization", "Bearer t\nX"},
+                             {"Bad\r\nName", "v"},
+                             {"Name:x", "v"}}) {
+    HttpRequest request{"GET", service.baseURL() + "/echo", {header}, std::nullopt, 5s};
+    auto result = CurlTransport().send(request, {});
+    ASSERT_FALSE(result.ok()) << header.first;
+    EXPECT_EQ(result.failure().server(), nullptr);
+  }
+  EXPECT_TRUE(service.requests().empty());
+}
+
 TEST_F(CurlTransportTest, TimeOutIsTheLongestSilenceNotTheWholeTransfer) {
   Reply steady = Reply::json(200, std::string(800, 's'));
   steady.pieces = 8;

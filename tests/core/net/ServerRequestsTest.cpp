@@ -173,10 +173,17 @@ TEST_F(ServerRequestsTest, CommandSendsTheInstructionOrTheAudio) {
                                  b + "--\r\n");
 }
 
-TEST_F(ServerRequestsTest, UnreadableAudioFailsBeforeSending) {
-  auto result = ServerClient::current().dictation(home.path() / "missing.m4a", std::nullopt, {});
-  ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.failure().server(), nullptr);
+TEST_F(ServerRequestsTest, UnreadableAudioOrUnwritableJsonFailsBeforeSending) {
+  auto client = ServerClient::current();
+  std::filesystem::create_directory(home.path() / "folder.m4a");
+  for (const auto& result : {client.dictation(home.path() / "missing.m4a", std::nullopt, {}),
+                             client.dictation(home.path() / "folder.m4a", std::nullopt, {})}) {
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.failure().server(), nullptr);
+  }
+  auto cleaned = client.cleanup("bad \xc3", std::nullopt, {});  // not UTF-8
+  ASSERT_FALSE(cleaned.ok());
+  EXPECT_EQ(cleaned.failure().server(), nullptr);
   EXPECT_TRUE(service.requests().empty());
 }
 
