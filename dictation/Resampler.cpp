@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 
 namespace vuro {
 namespace {
 
-constexpr int kTableSteps = 256;
 constexpr double kZeroCrossings = 16;
 constexpr double kPassBand = 0.95;
+// Rates whose ratio needs more phases than this share the nearest of this many.
+constexpr std::int64_t kMaxTables = 1024;
 
 }  // namespace
 
@@ -25,36 +27,41 @@ std::int64_t Resampler::capacity(AudioFormat input, AudioFormat target, std::int
 void Resampler::reset(AudioFormat input) {
   m_input = input;
   ++m_convertersMade;
-  m_step = static_cast<double>(input.sampleRate) / m_target.sampleRate;
-  // Cut-off in cycles per input frame: below the lower of the two Nyquist frequencies.
-  double cutoff = 0.5 * kPassBand * std::min(1.0, 1.0 / m_step);
-  // Equal rates need no filter, only the channel mix.
-  m_halfWidth = input.sampleRate == m_target.sampleRate ? 0.0 : kZeroCrossings / (2 * cutoff);
-  m_scale = 2 * cutoff;
-  int entries = static_cast<int>(std::ceil(m_halfWidth * kTableSteps)) + 2;
-  m_table.assign(static_cast<std::size_t>(entries), 0.0f);
-  for (int i = 0; i < entries; ++i) {
-    double t = static_cast<double>(i) / kTableSteps;
-    if (t >= m_halfWidth) break;
-    double x = 2 * cutoff * t;
-    double sinc = x == 0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
-    // Blackman window over the whole length of the filter.
-    double w = 0.42 + 0.5 * std::cos(std::numbers::pi * t / m_halfWidth) +
-               0.08 * std::cos(2 * std::numbers::pi * t / m_halfWidth);
-    m_table[static_cast<std::size_t>(i)] = static_cast<float>(m_scale * sinc * w);
+  const std::int64_t common = std::gcd(std::int64_t{input.sampleRate}, std::int64_t{m_target.sampleRate});
+  m_phases = m_target.sampleRate / common;
+  m_step = input.sampleRate / common;
+  m_phase = 0;
+  const auto channels = static_cast<std::size_t>(m_target.channels);
+  if (input.sampleRate == m_target.sampleRate) {
+    // Equal rates need no filter, only the channel mix.
+    m_halfTaps = 0;
+    m_index = 0;
+    m_history.assign(channels, {});
+    return;
   }
-  // Leading silence, so the first output frames need no input from before the start.
-  auto lead = m_halfWidth > 0 ? static_cast<std::size_t>(std::ceil(2 * m_halfWidth)) + 1 : 0;
-  m_history.assign(static_cast<std::size_t>(m_target.channels), std::vector<float>(lead, 0.0f));
-  m_position = static_cast<double>(lead) - m_halfWidth;
-}
-
-float Resampler::tap(double distance) const {
-  double at = std::abs(distance) * kTableSteps;
-  auto i = static_cast<std::size_t>(at);
-  if (i + 1 >= m_table.size()) return 0.0f;
-  auto frac = static_cast<float>(at - static_cast<double>(i));
-  return m_table[i] + (m_table[i + 1] - m_table[i]) * frac;
+  // A windowed sinc whose cut-off (cycles per input frame) lies below both Nyquist frequencies.
+  const double cutoff = 0.5 * kPassBand * std::min(1.0, static_cast<double>(m_phases) / static_cast<double>(m_step));
+  m_halfTaps = static_cast<int>(std::ceil(kZeroCrossings / (2 * cutoff)));
+  m_tables = static_cast<std::size_t>(std::min(m_phases, kMaxTables));
+  const auto taps = static_cast<std::size_t>(2 * m_halfTaps);
+  m_coefficients.assign(m_tables * taps, 0.0f);
+  for (std::size_t t = 0; t < m_tables; ++t) {
+    const double fraction = static_cast<double>(t) / static_cast<double>(m_tables);
+    for (std::size_t k = 0; k < taps; ++k) {
+      // Tap k reads the input at index - halfTaps + 1 + k.
+      const double distance = fraction + m_halfTaps - 1 - static_cast<double>(k);
+      const double x = std::abs(distance) / m_halfTaps;
+      if (x >= 1) continue;
+      const double arg = 2 * cutoff * distance;
+      const double sinc = arg == 0 ? 1.0 : std::sin(std::numbers::pi * arg) / (std::numbers::pi * arg);
+      const double window = 0.42 + 0.5 * std::cos(std::numbers::pi * x) + 0.08 * std::cos(2 * std::numbers::pi * x);
+      m_coefficients[t * taps + k] = static_cast<float>(2 * cutoff * sinc * window);
+    }
+  }
+  // Leading silence, so the first output frames need no input from before the start; the
+  // output lags the input by about halfTaps input frames.
+  m_history.assign(channels, std::vector<float>(taps, 0.0f));
+  m_index = static_cast<std::size_t>(m_halfTaps);
 }
 
 std::optional<AudioBlock> Resampler::convert(const AudioBlock& input) {
@@ -88,28 +95,32 @@ std::optional<AudioBlock> Resampler::convert(const AudioBlock& input) {
   AudioBlock out;
   out.format = m_target;
   const std::size_t available = m_history[0].size();
-  const bool same = input.format.sampleRate == m_target.sampleRate;
+  const auto half = static_cast<std::size_t>(m_halfTaps);
+  const std::size_t taps = 2 * half;
   out.samples.reserve(static_cast<std::size_t>(capacity(input.format, m_target, frames) * outChannels));
-  while (m_position + m_halfWidth < static_cast<double>(available)) {
+  while (m_index + half < available) {
+    const auto table = static_cast<std::size_t>(m_phase * static_cast<std::int64_t>(m_tables) / m_phases);
+    const float* weights = m_coefficients.data() + table * taps;
     for (int c = 0; c < outChannels; ++c) {
       const auto& history = m_history[static_cast<std::size_t>(c)];
-      double value = 0;
-      if (same) {
-        value = history[static_cast<std::size_t>(m_position)];
+      float value;
+      if (taps == 0) {
+        value = history[m_index];
       } else {
-        auto first = static_cast<std::size_t>(std::ceil(m_position - m_halfWidth));
-        auto last = static_cast<std::size_t>(std::floor(m_position + m_halfWidth));
-        for (std::size_t i = first; i <= last; ++i) value += history[i] * tap(m_position - static_cast<double>(i));
+        const float* from = history.data() + (m_index + 1 - half);
+        value = 0;
+        for (std::size_t k = 0; k < taps; ++k) value += from[k] * weights[k];
       }
-      out.samples.push_back(static_cast<float>(value));
+      out.samples.push_back(value);
     }
-    m_position += m_step;
+    m_phase += m_step;
+    m_index += static_cast<std::size_t>(m_phase / m_phases);
+    m_phase %= m_phases;
   }
   // Keep only the input that later output frames still reach.
-  auto keepFrom = static_cast<std::size_t>(std::max(0.0, std::floor(m_position - m_halfWidth) - 1));
-  keepFrom = std::min(keepFrom, available);
+  const std::size_t keepFrom = std::min(m_index + 1 - std::min(m_index + 1, half), available);
   for (auto& history : m_history) history.erase(history.begin(), history.begin() + static_cast<std::ptrdiff_t>(keepFrom));
-  m_position -= static_cast<double>(keepFrom);
+  m_index -= keepFrom;
 
   if (out.samples.empty()) return std::nullopt;
   return out;

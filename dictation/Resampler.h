@@ -26,17 +26,20 @@ class Resampler {
 
  private:
   void reset(AudioFormat input);
-  float tap(double distance) const;
 
   AudioFormat m_target;
   AudioFormat m_input;
   int m_convertersMade = 0;
-  double m_step = 1;       // input frames per output frame
-  double m_halfWidth = 0;  // of the filter, in input frames
-  double m_scale = 1;      // filter gain at its centre
-  std::vector<float> m_table;  // one side of the filter, kTableSteps entries per input frame
+  // Output frame k sits at input position k * m_step / m_phases: an index into m_history and
+  // a phase, the remainder in steps of 1 / m_phases frames.
+  std::int64_t m_phases = 1;
+  std::int64_t m_step = 1;
+  std::size_t m_index = 0;
+  std::int64_t m_phase = 0;
+  int m_halfTaps = 0;  // taps on each side of the position; 0 when the rates are equal
+  std::size_t m_tables = 1;
+  std::vector<float> m_coefficients;  // m_tables rows of 2 * m_halfTaps taps
   std::vector<std::vector<float>> m_history;  // per target channel, the input still needed
-  double m_position = 0;   // centre of the next output frame in m_history
 };
 
 }  // namespace vuro
