@@ -183,6 +183,21 @@ TEST_F(PulseEngineTest, AutoCapturesTheBuiltInMicrophoneInBlocksAndHearsTheSpeec
   EXPECT_EQ(mic.currentSource(), "builtin_mic");
   EXPECT_EQ(mic.stats().device, "Built-in");
 
+  // At the same time, the monitor of the default output: what the computer plays.
+  std::vector<float> played;
+  CaptureHandlers tap;
+  tap.onBlock = [&](AudioBlock block) {
+    for (std::int64_t i = 0; i < block.frames(); ++i) played.push_back(block.samples[static_cast<std::size_t>(i * block.format.channels)]);
+  };
+  Pending<Result<std::unique_ptr<AudioCapture>>> opening;
+  engine.open("@DEFAULT_MONITOR@", tap, opening.callback());
+  auto monitor = await(loop, [](Pending<Result<std::unique_ptr<AudioCapture>>> p) -> Task<Result<std::unique_ptr<AudioCapture>>> {
+    co_return co_await p;
+  }(opening));
+  ASSERT_TRUE(monitor && *monitor) << (monitor ? monitor->failure().description() : "no answer");
+  EXPECT_EQ(monitor->value()->source().name, "feed.monitor");
+  EXPECT_TRUE(monitor->value()->source().isMonitor);
+
   auto player = playSpeech();
   ASSERT_TRUE(player->started());
   ASSERT_TRUE(runUntil(loop, [&] { return player->finished(); }));
@@ -191,6 +206,7 @@ TEST_F(PulseEngineTest, AutoCapturesTheBuiltInMicrophoneInBlocksAndHearsTheSpeec
   const auto target = heard.size() + static_cast<std::size_t>(format.sampleRate / 2);
   ASSERT_TRUE(runUntil(loop, [&] { return heard.size() >= target; }));
   mic.stop();
+  monitor->value().reset();
 
   ASSERT_FALSE(frames.empty());
   EXPECT_TRUE(std::all_of(frames.begin(), frames.end(), [](std::int64_t f) { return f == AudioEngine::kBlockFrames; }));
@@ -201,6 +217,7 @@ TEST_F(PulseEngineTest, AutoCapturesTheBuiltInMicrophoneInBlocksAndHearsTheSpeec
 
   // The speech itself came through, not just some noise.
   EXPECT_GT(bestMatch(envelope(heard, format.sampleRate), speechShape()), 0.95);
+  EXPECT_GT(bestMatch(envelope(played, format.sampleRate), speechShape()), 0.95);
 }
 
 TEST_F(PulseEngineTest, ReattachesWhenTheDefaultInputChanges) {
