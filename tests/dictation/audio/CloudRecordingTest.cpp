@@ -25,6 +25,7 @@ struct WriterLog {
   std::int64_t samples = 0;
   int writes = 0;
   bool closed = false;
+  bool failClose = false;
 };
 
 class LoggingWriter final : public AacFileWriter {
@@ -40,6 +41,7 @@ class LoggingWriter final : public AacFileWriter {
   }
   Result<void> close() override {
     m_log->closed = true;
+    if (m_log->failClose) return Failure::system("The recording cannot be completed: No space left on device");
     return {};
   }
 
@@ -154,6 +156,22 @@ TEST_F(CloudRecordingTest, FailedSetupFailsFinishAndLeavesNoFile) {
   EXPECT_EQ(finished->failure().description(), "No microphone found");
   EXPECT_TRUE(log->closed);
   EXPECT_FALSE(std::filesystem::exists(rec.url()));
+}
+
+TEST_F(CloudRecordingTest, FileThatCannotBeCompletedFailsAndIsDeleted) {
+  log->failClose = true;
+  CloudRecording rec(executor, engine, logging());
+  rec.start("auto", nullptr);
+  executor.runUntilIdle();
+  engine.deliverLevel(0.5f);
+  executor.runUntilIdle();
+  ASSERT_TRUE(std::filesystem::exists(rec.url()));
+  auto finished = runTask(executor, rec.finish());
+  ASSERT_TRUE(finished);
+  ASSERT_FALSE(*finished);
+  EXPECT_EQ(finished->failure().description(), "The recording cannot be completed: No space left on device");
+  EXPECT_FALSE(std::filesystem::exists(rec.url()));
+  EXPECT_TRUE(engine.capturing().empty());
 }
 
 TEST_F(CloudRecordingTest, CancelStopsAndDeletes) {
