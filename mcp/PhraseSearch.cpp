@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <unordered_map>
+
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 
 #include "core/Unicode.h"
 #include "mcp/Lines.h"
@@ -56,11 +62,74 @@ struct Keyed {
   std::vector<std::size_t> keyAt;
 };
 
+// Two-byte characters (U+0080...U+07FF) that are a character of their own next to any other such
+// character or ASCII letter and that normalization leaves alone, with their folded form. Texts
+// made only of these and ASCII without CR need no break iterator and no normalizer.
+struct TwoByteTable {
+  std::array<bool, 0x800> simple{};
+  std::array<std::string, 0x800> key;
+  TwoByteTable() {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status) || !nfc) return;
+    for (UChar32 c = 0x80; c < 0x800; ++c) {
+      auto gcb = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK);
+      if ((gcb != U_GCB_OTHER && gcb != U_GCB_CONTROL) || !nfc->isInert(c)) continue;
+      char utf8[2] = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+      simple[static_cast<std::size_t>(c)] = true;
+      key[static_cast<std::size_t>(c)] = unicode::nfc(unicode::foldCase(std::string_view(utf8, 2)));
+    }
+  }
+};
+
+const TwoByteTable& twoByteTable() {
+  static const TwoByteTable table;
+  return table;
+}
+
+// The two-byte character at p (a lead byte C2...DF followed by a continuation byte), or -1.
+int twoByte(std::string_view text, std::size_t i) {
+  auto lead = static_cast<unsigned char>(text[i]);
+  if (lead < 0xC2 || lead > 0xDF || i + 1 >= text.size()) return -1;
+  auto next = static_cast<unsigned char>(text[i + 1]);
+  if ((next & 0xC0) != 0x80) return -1;
+  return ((lead & 0x1F) << 6) | (next & 0x3F);
+}
+
+// The quick way for ASCII and simple two-byte characters; false when the text needs ICU.
+bool keyedSimply(std::string_view text, Keyed& k) {
+  const TwoByteTable& table = twoByteTable();
+  k.bounds.clear();
+  k.keyAt.clear();
+  k.key.clear();
+  k.key.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    auto c = static_cast<unsigned char>(text[i]);
+    k.bounds.push_back(i);
+    k.keyAt.push_back(k.key.size());
+    if (c < 0x80) {
+      if (c == '\r') return false;
+      k.key.push_back(static_cast<char>(kLower[c]));
+      ++i;
+      continue;
+    }
+    int cp = twoByte(text, i);
+    if (cp < 0 || !table.simple[static_cast<std::size_t>(cp)]) return false;
+    k.key += table.key[static_cast<std::size_t>(cp)];
+    i += 2;
+  }
+  k.bounds.push_back(text.size());
+  k.keyAt.push_back(k.key.size());
+  return true;
+}
+
 Keyed keyed(std::string_view text) {
   Keyed k;
+  if (keyedSimply(text, k)) return k;
   k.bounds = unicode::graphemeBoundaries(text);
+  k.keyAt.clear();
+  k.key.clear();
   k.keyAt.reserve(k.bounds.size());
-  k.key.reserve(text.size());
   for (std::size_t i = 0; i + 1 < k.bounds.size(); ++i) {
     k.keyAt.push_back(k.key.size());
     std::string_view cluster = text.substr(k.bounds[i], k.bounds[i + 1] - k.bounds[i]);
@@ -71,6 +140,29 @@ Keyed keyed(std::string_view text) {
   }
   k.keyAt.push_back(k.key.size());
   return k;
+}
+
+// Character boundaries, the quick way where the text allows it.
+std::vector<std::size_t> boundaries(std::string_view text) {
+  Keyed k;
+  if (keyedSimply(text, k)) return std::move(k.bounds);
+  return unicode::graphemeBoundaries(text);
+}
+
+// Offsets in t[from, last] whose lower-case byte is first, in order.
+std::size_t nextCandidate(const unsigned char* t, std::size_t from, std::size_t last, unsigned char first) {
+#if defined(__SSE2__)
+  const unsigned char upper = first >= 'a' && first <= 'z' ? static_cast<unsigned char>(first - 32) : first;
+  const __m128i lo = _mm_set1_epi8(static_cast<char>(first)), up = _mm_set1_epi8(static_cast<char>(upper));
+  while (from + 16 <= last + 1) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + from));
+    int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, lo), _mm_cmpeq_epi8(block, up)));
+    if (mask) return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    from += 16;
+  }
+#endif
+  while (from <= last && kLower[t[from]] != first) ++from;
+  return from;
 }
 
 }  // namespace
@@ -91,10 +183,8 @@ std::vector<PhraseSearch::Range> PhraseSearch::ranges(std::string_view text) con
     const unsigned char first = q[0];
     const std::size_t last = text.size() - m;
     for (std::size_t i = 0; i <= last;) {
-      if (kLower[t[i]] != first) {
-        ++i;
-        continue;
-      }
+      i = nextCandidate(t, i, last, first);
+      if (i > last) break;
       std::size_t j = 1;
       while (j < m && kLower[t[i + j]] == q[j]) ++j;
       if (j == m) {
@@ -131,7 +221,7 @@ std::string PhraseSearch::snippet(std::string_view text, Range match) {
     from = match.begin > kContext ? match.begin - kContext : 0;
     to = std::min(text.size(), match.end + kContext);
   } else {
-    auto bounds = unicode::graphemeBoundaries(text);
+    auto bounds = boundaries(text);
     auto index = [&](std::size_t offset) {
       return static_cast<std::size_t>(std::lower_bound(bounds.begin(), bounds.end(), offset) - bounds.begin());
     };

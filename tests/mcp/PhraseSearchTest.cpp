@@ -70,5 +70,26 @@ TEST(PhraseSearch, SnippetsKeepSeventyCharactersAroundTheMatch) {
   }
 }
 
+TEST(PhraseSearch, QuickAndFullCharacterRulesAgree) {
+  // A four-byte character at the end sends a text down the full path; matches before it must not move.
+  const std::string tail = " \U0001F600";
+  const std::pair<const char*, const char*> cases[] = {
+      {"\u0431\u044e\u0434\u0436\u0435\u0442", "\u0411\u042e\u0414\u0416\u0415\u0422 \u0438 \u0431\u044e\u0434\u0436\u0435\u0442."},
+      {"\u00e9t\u00e9", "\u00c9T\u00c9 et \u00e9t\u00e9"},
+      {"stra\u00dfe", "STRASSE stra\u00dfe Stra\u00dfe"},
+      {"\u03c3\u03bf\u03c6\u03af\u03b1", "\u03a3\u039f\u03a6\u038a\u0391 \u03c3\u03bf\u03c6\u03af\u03b1"},
+      {"\u05e9\u05dc\u05d5\u05dd", "\u05e9\u05dc\u05d5\u05dd \u05e9\u05dc\u05d5\u05dd"},
+      {"\u0645\u0631\u062d\u0628\u0627", "\u0645\u0631\u062d\u0628\u0627\u064b \u0645\u0631\u062d\u0628\u0627"},
+      {"a", "\u00c5 a A \u00e0"},
+      {"i", "\u0130 I \u0131 i"},
+  };
+  for (const auto& [query, text] : cases) {
+    PhraseSearch search(query);
+    EXPECT_EQ(search.ranges(text), search.ranges(std::string(text) + tail)) << query << " in " << text;
+    for (const auto& r : search.ranges(text))
+      EXPECT_EQ(PhraseSearch::snippet(text, r) + tail, PhraseSearch::snippet(std::string(text) + tail, r)) << text;
+  }
+}
+
 }  // namespace
 }  // namespace vuro
