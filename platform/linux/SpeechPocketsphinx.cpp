@@ -65,8 +65,11 @@ class SpeechPocketsphinx::Pool {
     auto lang = languageFolder();
     auto hmm = (lang / "en-us").string(), lm = (lang / "en-us.lm.bin").string(),
          dict = (lang / "cmudict-en-us.dict").string();
+    // No flat second pass: it reruns the whole utterance when it ends, which made a release
+    // wait about 40 ms per second of speech, and it heard no better on the test recordings
+    // (bench/speech); the lattice rescoring that follows the first pass stays.
     cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(),
-                                   "-dict", dict.c_str(), nullptr);
+                                   "-dict", dict.c_str(), "-fwdflat", "no", nullptr);
     if (!config) return Failure::system("The speech model could not be loaded");
     Decoder d(ps_init(config));
     cmd_ln_free_r(config);  // the decoder keeps its own reference
