@@ -100,12 +100,10 @@ Json MCPServer::listNotes(std::int64_t limit) {
     Entry& e = entries[i];
     auto lines = Lines::nonEmpty(note.summary);
     if (!lines.empty()) e.summary = std::string(lines.front());
-    note.segments.clear();
-    note.segments.shrink_to_fit();
-    note.summary.clear();
-    note.thoughts.clear();
-    note.exchanges.clear();
-    e.head = std::move(note);
+    e.head.id = note.id;
+    e.head.title = note.title;
+    e.head.created = note.created;
+    e.head.duration = note.duration;
     e.present = true;
   });
   std::vector<std::size_t> order;
@@ -147,7 +145,7 @@ Json MCPServer::searchNotes(const std::string& query, std::int64_t limit) {
     for (const auto& s : note.segments) field("transcript", s.text, &s);
     if (f.matches == 0) return;
     f.head.id = note.id;
-    f.head.title = std::move(note.title);
+    f.head.title = note.title;
     f.head.created = note.created;
     f.head.duration = note.duration;
     found[i] = std::move(f);

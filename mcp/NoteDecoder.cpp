@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vuro {
 namespace {
 
@@ -18,12 +22,11 @@ class Parser {
   explicit Parser(std::string_view bytes)
       : m_p(reinterpret_cast<const unsigned char*>(bytes.data())), m_end(m_p + bytes.size()) {}
 
-  std::optional<Note> note() {
+  bool note(Note& n) {
     // The JSON library skips a byte order mark at the very start.
     if (m_end - m_p >= 3 && m_p[0] == 0xEF && m_p[1] == 0xBB && m_p[2] == 0xBF) m_p += 3;
     skipBlanks();
-    if (!at('{')) return std::nullopt;
-    Note n;
+    if (!at('{')) return false;
     Slot id = Slot::absent, title = Slot::absent, created = Slot::absent, duration = Slot::absent,
          thoughts = Slot::absent, segments = Slot::absent, summary = Slot::absent, exchanges = Slot::absent;
     double createdValue = 0;
@@ -38,14 +41,14 @@ class Parser {
       if (key == "exchanges") return listMember(n.exchanges, exchanges, &Parser::exchange);
       return skipValue();
     });
-    if (!fine) return std::nullopt;
+    if (!fine) return false;
     skipBlanks();
     // The JSON library takes a NUL byte for the end of its input.
-    if (m_p != m_end && *m_p != 0) return std::nullopt;
+    if (m_p != m_end && *m_p != 0) return false;
     for (Slot s : {id, title, created, duration, thoughts, segments, summary, exchanges})
-      if (s != Slot::ok) return std::nullopt;
+      if (s != Slot::ok) return false;
     n.created = Date{createdValue};
-    return n;
+    return true;
   }
 
  private:
@@ -137,18 +140,20 @@ class Parser {
       return skipValue();
     }
     ++m_p;
-    target.clear();
+    // Elements of an earlier note are reused, so their texts keep their memory.
+    std::size_t used = 0;
     bool good = true;
     skipBlanks();
     if (at(']')) {
       ++m_p;
+      target.clear();
       slot = Slot::ok;
       return true;
     }
     for (;;) {
       if (at('{')) {
-        target.emplace_back();
-        if (!(this->*item)(target.back(), good)) return false;
+        if (used == target.size()) target.emplace_back();
+        if (!(this->*item)(target[used++], good)) return false;
       } else {
         good = false;
         if (!skipValue()) return false;
@@ -165,6 +170,7 @@ class Parser {
       }
       return false;
     }
+    target.resize(used);
     slot = good ? Slot::ok : Slot::bad;
     return true;
   }
@@ -262,6 +268,21 @@ class Parser {
     ++m_p;
     for (;;) {
       const unsigned char* run = m_p;
+#if defined(__SSE2__)
+      // Sixteen bytes at a time up to the first quote, backslash, control or non-ASCII byte.
+      const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), space = _mm_set1_epi8(0x20);
+      while (m_end - m_p >= 16) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_p));
+        __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
+                                       _mm_cmplt_epi8(block, space));
+        int mask = _mm_movemask_epi8(special);
+        if (mask) {
+          m_p += __builtin_ctz(static_cast<unsigned>(mask));
+          break;
+        }
+        m_p += 16;
+      }
+#endif
       while (m_p != m_end && *m_p >= 0x20 && *m_p < 0x80 && *m_p != '"' && *m_p != '\\') ++m_p;
       out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(m_p - run));
       if (m_p == m_end) return false;
@@ -423,6 +444,12 @@ class Parser {
 
 }  // namespace
 
-std::optional<Note> NoteDecoder::decode(std::string_view bytes) { return Parser(bytes).note(); }
+bool NoteDecoder::decodeInto(std::string_view bytes, Note& note) { return Parser(bytes).note(note); }
+
+std::optional<Note> NoteDecoder::decode(std::string_view bytes) {
+  Note note;
+  if (!decodeInto(bytes, note)) return std::nullopt;
+  return note;
+}
 
 }  // namespace vuro

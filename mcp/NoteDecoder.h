@@ -14,6 +14,8 @@ class NoteDecoder {
  public:
   NoteDecoder() = delete;
   static std::optional<Note> decode(std::string_view bytes);
+  // The same into an existing note, reusing its memory; on false the note holds anything.
+  static bool decodeInto(std::string_view bytes, Note& note);
 };
 
 }  // namespace vuro

@@ -1,11 +1,15 @@
 #include "mcp/NoteFolder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <system_error>
 #include <thread>
 
-#include "core/Files.h"
 #include "mcp/NoteDecoder.h"
 
 namespace vuro {
@@ -15,6 +19,40 @@ namespace {
 constexpr std::size_t kMaxNoteFileBytes = 256u << 20;
 // Files taken by a worker at a time: large enough to keep the counter cold, small enough to balance.
 constexpr std::size_t kBatch = 4;
+
+// Reads a regular file whole into buffer, reusing its memory; never blocks on a FIFO.
+bool readInto(const std::filesystem::path& file, std::string& buffer) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kMaxNoteFileBytes) {
+    ::close(fd);
+    return false;
+  }
+  // A file that grows while it is read is read to its end, within the bound.
+  buffer.resize(static_cast<std::size_t>(st.st_size) + 1);
+  std::size_t used = 0;
+  for (;;) {
+    if (used == buffer.size()) {
+      if (buffer.size() > kMaxNoteFileBytes) {
+        ::close(fd);
+        return false;
+      }
+      buffer.resize(buffer.size() * 2);
+    }
+    ssize_t n = ::read(fd, buffer.data() + used, buffer.size() - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  buffer.resize(used);
+  return used <= kMaxNoteFileBytes;
+}
 
 }  // namespace
 
@@ -32,22 +70,25 @@ std::vector<std::filesystem::path> NoteFolder::files() {
 }
 
 std::optional<Note> NoteFolder::read(const std::filesystem::path& file) {
-  auto bytes = files::readRegularFile(file, kMaxNoteFileBytes);
-  if (!bytes) return std::nullopt;
-  return NoteDecoder::decode(*bytes);
+  std::string bytes;
+  if (!readInto(file, bytes)) return std::nullopt;
+  return NoteDecoder::decode(bytes);
 }
 
 void NoteFolder::forEach(const std::vector<std::filesystem::path>& files,
                          const std::function<void(std::size_t, Note&)>& visit) {
   std::atomic<std::size_t> next{0};
   auto work = [&] {
+    // One buffer and one note per thread, refilled file after file.
+    std::string bytes;
+    Note note;
     for (;;) {
       std::size_t first = next.fetch_add(kBatch, std::memory_order_relaxed);
       if (first >= files.size()) return;
       std::size_t last = std::min(files.size(), first + kBatch);
       for (std::size_t i = first; i < last; ++i) {
         try {
-          if (auto note = read(files[i])) visit(i, *note);
+          if (readInto(files[i], bytes) && NoteDecoder::decodeInto(bytes, note)) visit(i, note);
         } catch (const std::exception&) {
           // Out of memory on one file: it is skipped like any unreadable file.
         }

@@ -21,7 +21,8 @@ class NoteFolder {
   // A regular file that decodes as a note; anything else gives nothing.
   static std::optional<Note> read(const std::filesystem::path& file);
   // Reads every file and calls visit(index, note) for each that decodes, from worker threads,
-  // each index once. visit must only touch state of its own index.
+  // each index once. visit must only touch state of its own index and must not keep the note,
+  // whose memory is reused for the next file.
   static void forEach(const std::vector<std::filesystem::path>& files,
                       const std::function<void(std::size_t, Note&)>& visit);
   // Newest first; equal creation times keep the order of the file names.
