@@ -40,6 +40,23 @@ Result<std::string> Transcriber::transcribe(SpeechRecognizer& speech, AudioFileR
   return collect(*results);
 }
 
+// Named awaitables throughout: g++ 12 copies a temporary one bitwise, breaking what it holds.
+Task<Result<void>> Transcriber::prepare(WorkerPool& pool, SpeechRecognizer& speech, std::string localeIdentifier) {
+  SpeechRecognizer* recognizer = &speech;
+  auto job = onWorker(pool, [recognizer, id = std::move(localeIdentifier)] { return prepare(*recognizer, id); });
+  co_return co_await job;
+}
+
+Task<Result<std::string>> Transcriber::transcribe(WorkerPool& pool, SpeechRecognizer& speech, AudioFileReader& files,
+                                                  std::filesystem::path file, std::string localeIdentifier,
+                                                  std::vector<std::string> vocabulary) {
+  SpeechRecognizer* recognizer = &speech;
+  AudioFileReader* reader = &files;
+  auto job = onWorker(pool, [recognizer, reader, path = std::move(file), id = std::move(localeIdentifier),
+                             words = std::move(vocabulary)] { return transcribe(*recognizer, *reader, path, id, words); });
+  co_return co_await job;
+}
+
 std::string Transcriber::collect(const std::vector<std::string>& results) {
   std::string text;
   for (const auto& result : results) {

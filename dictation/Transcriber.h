@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/Result.h"
+#include "core/async/Async.h"
 #include "platform/AudioFileReader.h"
 #include "platform/SpeechRecognizer.h"
 
@@ -22,6 +23,12 @@ class Transcriber {
   static Result<std::string> transcribe(SpeechRecognizer& speech, AudioFileReader& files,
                                         const std::filesystem::path& file, const std::string& localeIdentifier,
                                         const std::vector<std::string>& vocabulary);
+  // The same two on a worker, resuming on the caller's executor. The recognizer and the reader
+  // must outlive the task.
+  static Task<Result<void>> prepare(WorkerPool& pool, SpeechRecognizer& speech, std::string localeIdentifier);
+  static Task<Result<std::string>> transcribe(WorkerPool& pool, SpeechRecognizer& speech, AudioFileReader& files,
+                                              std::filesystem::path file, std::string localeIdentifier,
+                                              std::vector<std::string> vocabulary);
   // The results joined by single spaces, every run of white space made one space, trimmed.
   static std::string collect(const std::vector<std::string>& results);
 };

@@ -3,8 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
+#include "core/async/ManualExecutor.h"
 #include "platform/fake/FakeSpeechRecognizer.h"
 #include "platform/linux/AudioFileReaderFfmpeg.h"
 #include "platform/linux/SpeechPocketsphinx.h"
@@ -129,6 +132,38 @@ TEST(TranscriberWithFake, HandsTheVocabularyOnAndCollectsItsResults) {
   EXPECT_EQ(opened[0].vocabulary, (std::vector<std::string>{"Vuro", "Anna"}));
   EXPECT_EQ(opened[0].samples, speech::readRaw(speech::kData / "goforward.raw").size());
   EXPECT_TRUE(opened[0].closed);
+}
+
+template <class T>
+Task<void> into(Task<T> task, std::optional<T>* out) {
+  out->emplace(co_await std::move(task));
+}
+
+TEST(TranscriberOnWorker, PreparesAndTranscribesOffTheExecutorsThread) {
+  testing::TempHome home;
+  ManualExecutor executor;
+  WorkerPool pool(1);
+  FakeSpeechRecognizer::Script script;
+  script.results = {"off", "main"};
+  FakeSpeechRecognizer speech(script);
+  AudioFileReaderFfmpeg files;
+  const auto caller = std::this_thread::get_id();
+  std::thread::id fedOn;
+  speech.onFeed([&] { fedOn = std::this_thread::get_id(); });
+  TaskScope scope(executor);
+  std::optional<Result<void>> prepared;
+  std::optional<Result<std::string>> text;
+  scope.spawn(into(Transcriber::prepare(pool, speech, "en-US"), &prepared));
+  scope.spawn(into(Transcriber::transcribe(pool, speech, files, speech::goForwardWav(home.path()), "en-US", {}), &text));
+  for (auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       !text && std::chrono::steady_clock::now() < limit;) {
+    if (executor.runUntilIdle() == 0) std::this_thread::yield();
+  }
+  ASSERT_TRUE(prepared && text);
+  EXPECT_TRUE(prepared->ok());
+  EXPECT_EQ(text->value(), "off main");
+  EXPECT_EQ(speech.prepareCount(), 1);
+  EXPECT_NE(fedOn, caller);
 }
 
 }  // namespace
