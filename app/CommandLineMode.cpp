@@ -10,6 +10,7 @@
 #include "dictation/Inserter.h"
 #include "dictation/Rewrite.h"
 #include "dictation/Transcriber.h"
+#include "mcp/MCPServer.h"
 #include "platform/linux/AudioFileReaderFfmpeg.h"
 #include "platform/linux/SpeechPocketsphinx.h"
 
@@ -17,10 +18,10 @@ namespace vuro {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Watch = std::chrono::steady_clock;  // the step times printed
 
-long long millisecondsSince(Clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+long long millisecondsSince(Watch::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Watch::now() - start).count();
 }
 
 std::optional<std::string> value(const CommandLineMode::Arguments& a, const std::string& name) {
@@ -88,6 +89,8 @@ int CommandLineMode::run(const std::vector<std::string>& arguments) {
 }
 
 int CommandLineMode::run(const std::vector<std::string>& arguments, Environment& environment) {
+  // The notes server touches neither the settings nor the account; it ends the process.
+  if (arguments.size() == 1 && arguments[0] == "--mcp") MCPServer::run();
   Arguments parsed = parse(arguments);
   if (!hasJob(parsed)) {
     environment.out << usage() << '\n' << std::flush;
@@ -110,9 +113,9 @@ int CommandLineMode::job(const Arguments& a, Environment& env) {
   field.textAfter = "";
 
   std::string text;
-  Clock::time_point t1;
+  Watch::time_point t1;
   if (auto file = value(a, "--file")) {
-    auto t0 = Clock::now();
+    auto t0 = Watch::now();
     if (a.flags.count("--cloud")) {
       auto answer = client.dictation(*file, field.fields(), config->vocabulary);
       if (!answer) return failed(env.err, answer.failure());
@@ -125,11 +128,11 @@ int CommandLineMode::job(const Arguments& a, Environment& env) {
     env.out << "speech " << millisecondsSince(t0) << " ms: " << *transcript << '\n' << std::flush;
     if (a.flags.count("--raw")) return 0;
     text = std::move(transcript).value();
-    t1 = Clock::now();
+    t1 = Watch::now();
   } else {
     if (a.flags.count("--raw")) return 0;
     text = *value(a, "--text");
-    t1 = Clock::now();
+    t1 = Watch::now();
   }
 
   if (auto selected = value(a, "--selected")) {

@@ -34,6 +34,7 @@ class CommandLineMode {
   static bool hasJob(const Arguments& arguments);
 
   // The arguments without the program path; the exit status: 0 done, 1 failed, 2 usage.
+  // "--mcp" alone serves the notes and never returns.
   static int run(const std::vector<std::string>& arguments);
   static int run(const std::vector<std::string>& arguments, Environment& environment);
 
