@@ -8,8 +8,8 @@
 #endif
 #include <unordered_map>
 
-#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+#include <unicode/unorm2.h>
 
 #include "core/Unicode.h"
 #include "mcp/Lines.h"
@@ -63,18 +63,17 @@ struct Keyed {
 };
 
 // Two-byte characters (U+0080...U+07FF) that are a character of their own next to any other such
-// character or ASCII letter and that normalization leaves alone, with their folded form. Texts
-// made only of these and ASCII without CR need no break iterator and no normalizer.
+// character or ASCII, and that composition never touches (quick check yes, combining class 0),
+// with their folded form. Texts made only of these and ASCII without CR are already composed and
+// need no break iterator.
 struct TwoByteTable {
   std::array<bool, 0x800> simple{};
   std::array<std::string, 0x800> key;
   TwoByteTable() {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status) || !nfc) return;
     for (UChar32 c = 0x80; c < 0x800; ++c) {
       auto gcb = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK);
-      if ((gcb != U_GCB_OTHER && gcb != U_GCB_CONTROL) || !nfc->isInert(c)) continue;
+      if (gcb != U_GCB_OTHER && gcb != U_GCB_CONTROL) continue;
+      if (u_getIntPropertyValue(c, UCHAR_NFC_QUICK_CHECK) != UNORM_YES || u_getCombiningClass(c) != 0) continue;
       char utf8[2] = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
       simple[static_cast<std::size_t>(c)] = true;
       key[static_cast<std::size_t>(c)] = unicode::nfc(unicode::foldCase(std::string_view(utf8, 2)));
