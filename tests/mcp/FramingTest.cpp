@@ -49,6 +49,13 @@ INSTANTIATE_TEST_SUITE_P(
         FramingCase{"LoneSurrogate", R"({"id":1,"method":"\ud800"})", kParse},
         FramingCase{"HugeNumber", R"({"id":1e999,"method":"ping"})", kParse},
         FramingCase{"Notification", R"({"method":"ping"})", "<none>"},
+        FramingCase{"DeepButFine", "{\"id\":" + std::string(500, '[') + std::string(500, ']') + ",\"method\":\"x\"}",
+                    "{\"jsonrpc\":\"2.0\",\"id\":" + std::string(500, '[') + std::string(500, ']') +
+                        ",\"error\":{\"code\":-32601,\"message\":\"Method not found: x\"}}"},
+        FramingCase{"TooDeep", "{\"id\":" + std::string(100000, '[') + std::string(100000, ']') + ",\"method\":\"ping\"}",
+                    kParse},
+        FramingCase{"BracketsInTextsDoNotNest", "{\"id\":\"" + std::string(100000, '[') + "\\\"\",\"method\":\"ping\"}",
+                    "{\"jsonrpc\":\"2.0\",\"id\":\"" + std::string(100000, '[') + "\\\"\",\"result\":{}}"},
         FramingCase{"NotificationOfAnything", R"({"method":"tools/call","params":{"name":"nope"}})", "<none>"},
         FramingCase{"NullId", R"({"method":"ping","id":null})", R"({"jsonrpc":"2.0","id":null,"result":{}})"},
         FramingCase{"ClientResult", R"({"id":1,"result":{}})", "<none>"},
