@@ -157,6 +157,14 @@ TEST_F(CommandLineModeTest, FailuresGoToStandardErrorWithStatusOne) {
   EXPECT_EQ(m_service.requests().size(), 1u);  // only the signed-out clean-up went out
 }
 
+TEST_F(CommandLineModeTest, AFileArgumentIsAlwaysALocalPath) {
+  // Were it taken for a URL, the recording would be fetched from the stand-in service.
+  auto url = "http://127.0.0.1:" + std::to_string(m_service.port()) + "/recording.wav";
+  EXPECT_EQ(run({"--file", url, "--raw"}), 1);
+  EXPECT_THAT(m_err.str(), HasSubstr("recording.wav"));
+  EXPECT_TRUE(m_service.requests().empty());
+}
+
 TEST_F(CommandLineModeTest, RecognizesAFileOnThisComputer) {
   auto wav = speech::goForwardWav(m_home.path());
   EXPECT_EQ(run({"--file", wav.string(), "--raw", "--text", "ignored"}), 0);
