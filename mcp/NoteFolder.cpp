@@ -1,6 +1,7 @@
 #include "mcp/NoteFolder.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +55,14 @@ bool readInto(const std::filesystem::path& file, std::string& buffer) {
   return used <= kMaxNoteFileBytes;
 }
 
+// The processors this process may run on, which a container or taskset may limit.
+std::size_t usableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<std::size_t>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 }  // namespace
 
 std::vector<std::filesystem::path> NoteFolder::files() {
@@ -95,7 +104,7 @@ void NoteFolder::forEach(const std::vector<std::filesystem::path>& files,
       }
     }
   };
-  std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  std::size_t cores = usableProcessors();
   std::size_t threads = std::min({cores, std::size_t{16}, (files.size() + 15) / 16});
   std::vector<std::thread> pool;
   try {
