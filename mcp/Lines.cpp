@@ -13,7 +13,7 @@ std::vector<std::string_view> Lines::nonEmpty(std::string_view text) {
   while (i < text.size()) {
     auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x0A && c <= 0x0D) {
-      cut(1);  // a CR LF pair leaves an empty piece between, which is dropped
+      cut(1);  // a CR LF pair leaves an empty stretch between, which is dropped
     } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) {
       cut(2);
     } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&

@@ -8,7 +8,7 @@ namespace vuro {
 class Lines {
  public:
   Lines() = delete;
-  // The pieces between line breaks, empty pieces dropped.
+  // The stretches of text between line breaks, empty ones dropped.
   static std::vector<std::string_view> nonEmpty(std::string_view text);
 };
 

@@ -231,9 +231,9 @@ std::string PhraseSearch::snippet(std::string_view text, Range match) {
   std::string out;
   if (from != 0) out = "...";
   bool first = true;
-  for (std::string_view piece : Lines::nonEmpty(text.substr(from, to - from))) {
+  for (std::string_view stretch : Lines::nonEmpty(text.substr(from, to - from))) {
     if (!first) out.push_back(' ');
-    out.append(piece);
+    out.append(stretch);
     first = false;
   }
   if (to != text.size()) out += "...";

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "core/Note.h"
@@ -17,7 +19,8 @@ struct ServerProcess {
   pid_t pid = -1;
   int input = -1, output = -1, errors = -1;
 
-  ServerProcess() {
+  // beforeRun runs in the child just before the server starts.
+  explicit ServerProcess(void (*beforeRun)() = nullptr) {
     int in[2], out[2], err[2];
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return;
     pid = fork();
@@ -26,6 +29,7 @@ struct ServerProcess {
       dup2(out[1], 1);
       dup2(err[1], 2);
       for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+      if (beforeRun) beforeRun();
       MCPServer::run();
     }
     close(in[0]);
@@ -83,6 +87,23 @@ TEST(ServerProcess, AnswersEveryLineInOrderAndOnlyOnStandardOutput) {
   EXPECT_EQ(replies[2]["error"]["code"], -32700);
   EXPECT_EQ(replies[3]["id"], 3);
   EXPECT_EQ(ServerProcess::drain(server.errors), "vuro mcp: serving " + Note::folder().string() + "\n");
+}
+
+TEST(ServerProcess, OtherWritesToStandardOutputNeverReachTheClient) {
+  testing::TempHome home;
+  // Code that prints while the server runs (here at exit) must not corrupt the protocol stream.
+  ServerProcess server([] {
+    std::atexit([] {
+      std::printf("stray line\n");
+      std::fflush(stdout);
+      (void)!write(1, "raw\n", 4);
+    });
+  });
+  ASSERT_GT(server.pid, 0);
+  server.send("{\"id\":1,\"method\":\"ping\"}\n");
+  EXPECT_EQ(server.finish(), 0);
+  EXPECT_EQ(ServerProcess::drain(server.output), "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+  ServerProcess::drain(server.errors);
 }
 
 TEST(ServerProcess, SurvivesAClientThatClosedItsEnd) {
