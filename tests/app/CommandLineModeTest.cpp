@@ -135,8 +135,16 @@ TEST_F(CommandLineModeTest, CommandKeepsTheSelectionsEdgesOrSaysUnchanged) {
   EXPECT_THAT(body, HasSubstr("make it formal"));
   EXPECT_THAT(body, HasSubstr("  hi "));
 
+  EXPECT_THAT(body, HasSubstr("TextEdit"));  // the described field goes along
+
+  // Without the app context setting the command is sent without the field.
+  Config config;
+  config.serverURL = m_service.baseURL();
+  config.useAppContext = false;
+  ASSERT_TRUE(config.write().ok());
   EXPECT_EQ(run({"--text", "make it formal", "--selected", "hi"}), 0);
   EXPECT_THAT(m_out.str(), MatchesRegex("server [0-9]+ ms: \\(unchanged\\)\n"));
+  EXPECT_THAT(m_service.requests("command").at(1).body, ::testing::Not(HasSubstr("TextEdit")));
 }
 
 TEST_F(CommandLineModeTest, FailuresGoToStandardErrorWithStatusOne) {
