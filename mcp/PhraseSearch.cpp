@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <unordered_map>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#include <unordered_map>
 
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
