@@ -107,7 +107,8 @@ void MCPServer::serve(int input, int output) {
 }
 
 std::optional<Json> MCPServer::replyTo(std::string_view line) {
-  if (tooDeep(line)) return failure(nullptr, -32700, "Parse error");
+  // The JSON library stops at a NUL byte and would take "{...}\0junk" for JSON; no JSON text holds one.
+  if (tooDeep(line) || line.find('\0') != std::string_view::npos) return failure(nullptr, -32700, "Parse error");
   auto parsed = json::parse(line);
   if (!parsed || !(parsed->is_object() || parsed->is_array())) return failure(nullptr, -32700, "Parse error");
   const Json& message = *parsed;

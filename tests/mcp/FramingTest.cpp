@@ -45,6 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         FramingCase{"OnlyNull", "null", kParse},
         FramingCase{"NotJson", "{method: ping}", kParse},
         FramingCase{"TrailingGarbage", R"({"id":1,"method":"ping"} x)", kParse},
+        FramingCase{"NulAfterTheObject", std::string("{\"id\":1,\"method\":\"ping\"}\0x", 26), kParse},
+        FramingCase{"NulInText", std::string("{\"id\":\"a\0b\",\"method\":\"ping\"}", 28), kParse},
         FramingCase{"InvalidUtf8", "{\"id\":1,\"method\":\"p\xff\"}", kParse},
         FramingCase{"LoneSurrogate", R"({"id":1,"method":"\ud800"})", kParse},
         FramingCase{"HugeNumber", R"({"id":1e999,"method":"ping"})", kParse},
