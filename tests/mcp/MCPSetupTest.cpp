@@ -124,6 +124,12 @@ TEST_F(Registration, KeepsPermissionsAndFollowsLinks) {
   EXPECT_EQ(Json::parse(contents(real))["mcpServers"].size(), 2u);
   EXPECT_EQ(static_cast<unsigned>(mode(real)), 0600u);
   EXPECT_EQ(MCPSetup::claudeDesktopState(), (MCPSetup::State{Kind::added, ""}));
+  // A link whose target is not there yet: the target is created, the link kept.
+  fs::remove(real);
+  EXPECT_EQ(MCPSetup::claudeDesktopState(), (MCPSetup::State{Kind::absent, ""}));
+  ASSERT_TRUE(MCPSetup::addToClaudeDesktop());
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file())));
+  EXPECT_EQ(Json::parse(contents(real))["mcpServers"].size(), 1u);
 }
 
 TEST_F(Registration, ReadErrorsAreUnreadableAndLeaveThingsAlone) {
