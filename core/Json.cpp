@@ -150,6 +150,9 @@ const Json* member(const Json& object, std::string_view key) {
 }  // namespace
 
 Result<Json> parse(std::string_view text) {
+  // The library stops reading at a NUL byte and would accept whatever follows it; JSON text
+  // never holds one raw.
+  if (text.find('\0') != std::string_view::npos) return Failure::system("The data is not valid JSON: it holds a NUL byte");
   try {
     return Json::parse(text.begin(), text.end());
   } catch (const std::exception& e) {

@@ -112,6 +112,7 @@ std::string Note::displayTitle() const { return unicode::isBlankText(title) ? "N
 
 std::string Note::clock(double seconds) {
   std::int64_t s = wholeSeconds(seconds);
+  if (s < 0) return "-" + clock(-static_cast<double>(s));
   char buffer[64];
   if (s < 3600)
     std::snprintf(buffer, sizeof buffer, "%" PRId64 ":%02" PRId64, s / 60, s % 60);

@@ -43,8 +43,7 @@ class Parser {
     });
     if (!fine) return false;
     skipBlanks();
-    // The JSON library takes a NUL byte for the end of its input.
-    if (m_p != m_end && *m_p != 0) return false;
+    if (m_p != m_end) return false;
     for (Slot s : {id, title, created, duration, thoughts, segments, summary, exchanges})
       if (s != Slot::ok) return false;
     n.created = Date{createdValue};

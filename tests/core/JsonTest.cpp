@@ -41,6 +41,7 @@ TEST(JsonParse, StrictAndNeverThrows) {
   for (const char* bad : {"", "{", "{\"a\":1} x", "[1,]", "{\"a\":\"\xff\"}", "nul"})
     EXPECT_FALSE(json::parse(bad).ok()) << bad;
   EXPECT_TRUE(json::parse(" {\"a\": [1, 2.5, null]} \n").ok());
+  EXPECT_FALSE(json::parse(std::string("{\"a\":1}\0junk", 12)).ok());
 }
 
 TEST(JsonRead, TypedAccessAndRangeChecks) {

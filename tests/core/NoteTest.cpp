@@ -26,6 +26,7 @@ TEST(NoteDisplay, LengthAndClockWorkedValues) {
       {3600 + 125, "1 h 2 min", "1:02:05"}, {5400, "1 h 30 min", "1:30:00"},
       {36000, "10 h 0 min", "10:00:00"},
   };
+  EXPECT_EQ(Note::clock(-5.5), "-0:05");
   for (const auto& r : rows) {
     EXPECT_EQ(Note::length(r.seconds), r.length) << r.seconds;
     EXPECT_EQ(Note::clock(r.seconds), r.clock) << r.seconds;
