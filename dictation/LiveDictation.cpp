@@ -168,7 +168,7 @@ Task<void> LiveDictation::runSetup(std::string localeIdentifier, std::vector<std
   SpeechRecognizer* speech = &m_speech;
   // A named awaitable: g++ 12 relocates a temporary one bitwise, breaking the strings it holds.
   auto opening = onWorker(m_pool, [speech, target = *locale, words = std::move(vocabulary)] {
-    return speech->open(target, words);
+    return speech->open(target, words, nullptr);
   });
   auto opened = co_await opening;
   if (!opened) co_return m_setup->complete(opened.failure());

@@ -27,7 +27,7 @@ Result<std::string> Transcriber::transcribe(SpeechRecognizer& speech, AudioFileR
   std::unique_ptr<SpeechRecognizer::Stream> stream;
   auto read = files.read(file, [&](std::span<const float> samples) -> Result<void> {
     if (!stream) {
-      auto opened = speech.open(*locale, vocabulary);
+      auto opened = speech.open(*locale, vocabulary, nullptr);
       if (!opened) return opened.failure();
       stream = std::move(opened).value();
     }

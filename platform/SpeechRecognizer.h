@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -14,6 +15,18 @@ namespace vuro {
 class SpeechRecognizer {
  public:
   static constexpr int sampleRate = 16000;
+
+  // What was heard of one stretch of speech, timed in seconds from the start of the stream.
+  // Provisional results may change; a final one is what finish() will return for that stretch.
+  struct Recognized {
+    std::string text;
+    double start = 0;
+    double end = 0;
+    bool isFinal = false;
+    bool operator==(const Recognized&) const = default;
+  };
+  // Called on the feeding thread while the audio comes in (live transcripts).
+  using OnRecognized = std::function<void(const Recognized&)>;
 
   // One recognition, fed in order from one thread at a time. Results come utterance by
   // utterance while samples arrive, so little is left to do when the audio ends.
@@ -34,8 +47,9 @@ class SpeechRecognizer {
   // Loads the model of a supported locale and keeps it; cheap once loaded. Blocking.
   virtual Result<void> prepare(const std::string& locale) = 0;
   // A new recognition with the vocabulary as hints; loads the model if needed. Blocking.
-  virtual Result<std::unique_ptr<Stream>> open(const std::string& locale,
-                                               const std::vector<std::string>& vocabulary) = 0;
+  // `onRecognized` (may be empty) hears provisional and final results as they come.
+  virtual Result<std::unique_ptr<Stream>> open(const std::string& locale, const std::vector<std::string>& vocabulary,
+                                               OnRecognized onRecognized) = 0;
 };
 
 }  // namespace vuro

@@ -4,7 +4,8 @@ namespace vuro {
 
 class FakeSpeechRecognizer::FakeStream final : public SpeechRecognizer::Stream {
  public:
-  FakeStream(std::shared_ptr<State> state, std::size_t index) : m_state(std::move(state)), m_index(index) {}
+  FakeStream(std::shared_ptr<State> state, std::size_t index, OnRecognized onRecognized)
+      : m_state(std::move(state)), m_index(index), m_onRecognized(std::move(onRecognized)) {}
   ~FakeStream() override {
     std::lock_guard lock(m_state->mutex);
     m_state->opened[m_index].closed = true;
@@ -25,16 +26,26 @@ class FakeSpeechRecognizer::FakeStream final : public SpeechRecognizer::Stream {
   }
 
   Result<std::vector<std::string>> finish() override {
-    std::lock_guard lock(m_state->mutex);
-    if (m_state->opened[m_index].finished) return Failure::system("finished twice");
-    m_state->opened[m_index].finished = true;
-    if (m_state->script.finishFailure) return *m_state->script.finishFailure;
-    return m_state->script.results;
+    std::vector<std::string> results;
+    {
+      std::lock_guard lock(m_state->mutex);
+      if (m_state->opened[m_index].finished) return Failure::system("finished twice");
+      m_state->opened[m_index].finished = true;
+      if (m_state->script.finishFailure) return *m_state->script.finishFailure;
+      results = m_state->script.results;
+    }
+    if (m_onRecognized) {
+      for (std::size_t i = 0; i < results.size(); ++i) {
+        m_onRecognized({results[i], static_cast<double>(i), static_cast<double>(i + 1), true});
+      }
+    }
+    return results;
   }
 
  private:
   std::shared_ptr<State> m_state;
   std::size_t m_index;
+  OnRecognized m_onRecognized;
 };
 
 FakeSpeechRecognizer::FakeSpeechRecognizer() : FakeSpeechRecognizer(Script{}) {}
@@ -87,7 +98,7 @@ Result<void> FakeSpeechRecognizer::prepare(const std::string& /*locale*/) {
 }
 
 Result<std::unique_ptr<SpeechRecognizer::Stream>> FakeSpeechRecognizer::open(
-    const std::string& locale, const std::vector<std::string>& vocabulary) {
+    const std::string& locale, const std::vector<std::string>& vocabulary, OnRecognized onRecognized) {
   std::function<void()> hook;
   {
     std::lock_guard lock(m_state->mutex);
@@ -97,7 +108,8 @@ Result<std::unique_ptr<SpeechRecognizer::Stream>> FakeSpeechRecognizer::open(
   std::lock_guard lock(m_state->mutex);
   if (m_state->script.openFailure) return *m_state->script.openFailure;
   m_state->opened.push_back(Opened{locale, vocabulary});
-  return std::unique_ptr<Stream>(std::make_unique<FakeStream>(m_state, m_state->opened.size() - 1));
+  return std::unique_ptr<Stream>(std::make_unique<FakeStream>(m_state, m_state->opened.size() - 1,
+                                                                std::move(onRecognized)));
 }
 
 }  // namespace vuro

@@ -44,8 +44,9 @@ class FakeSpeechRecognizer final : public SpeechRecognizer {
   std::optional<std::string> supportedLocale(const std::string& identifier) const override;
   bool hasModel(const std::string& locale) const override;
   Result<void> prepare(const std::string& locale) override;
-  Result<std::unique_ptr<Stream>> open(const std::string& locale,
-                                       const std::vector<std::string>& vocabulary) override;
+  // Every scripted result reaches `onRecognized` as a final one, one second each, at finish.
+  Result<std::unique_ptr<Stream>> open(const std::string& locale, const std::vector<std::string>& vocabulary,
+                                       OnRecognized onRecognized) override;
 
  private:
   struct State {

@@ -102,9 +102,18 @@ class SpeechPocketsphinx::Pool {
 
 class SpeechPocketsphinx::DecoderStream final : public SpeechRecognizer::Stream {
  public:
-  DecoderStream(std::shared_ptr<Pool> pool, Decoder decoder)
-      : m_pool(std::move(pool)), m_decoder(std::move(decoder)) {
+  DecoderStream(std::shared_ptr<Pool> pool, Decoder decoder, OnRecognized onRecognized)
+      : m_pool(std::move(pool)), m_decoder(std::move(decoder)), m_onRecognized(std::move(onRecognized)) {
     m_pending.reserve(kBlock);
+    m_frameRate = static_cast<double>(cmd_ln_int32_r(ps_get_config(m_decoder.get()), "-frate"));
+    if (m_frameRate <= 0) m_frameRate = 100;
+  }
+
+  // A new stream: result times count from here. The decoder's estimate of the channel's level
+  // carries over from earlier recognitions, which helps the next dictation from the same microphone.
+  Result<void> startStream() {
+    if (ps_start_stream(m_decoder.get()) < 0) return recognitionFailure();
+    return start();
   }
   ~DecoderStream() override {
     if (m_inUtterance) ps_end_utt(m_decoder.get());
@@ -146,6 +155,13 @@ class SpeechPocketsphinx::DecoderStream final : public SpeechRecognizer::Stream 
     m_pending.clear();
     bool inSpeech = ps_get_in_speech(ps) != 0;
     if (inSpeech) m_heardSpeech = true;
+    if (inSpeech && m_onRecognized) {
+      const char* partial = ps_get_hyp(ps, nullptr);
+      if (partial && *partial && m_lastPartial != partial) {
+        m_lastPartial = partial;
+        m_onRecognized(timed(m_lastPartial, false));
+      }
+    }
     if (!inSpeech && m_heardSpeech) {
       // A pause ends the utterance: its words are final now, while the user goes on.
       if (auto r = endUtterance(); !r) return r;
@@ -158,13 +174,37 @@ class SpeechPocketsphinx::DecoderStream final : public SpeechRecognizer::Stream 
   Result<void> endUtterance() {
     m_inUtterance = false;
     if (ps_end_utt(m_decoder.get()) < 0) return recognitionFailure();
+    m_lastPartial.clear();
     const char* hyp = ps_get_hyp(m_decoder.get(), nullptr);
-    if (hyp && *hyp) m_results.emplace_back(hyp);
+    if (hyp && *hyp) {
+      m_results.emplace_back(hyp);
+      if (m_onRecognized) m_onRecognized(timed(m_results.back(), true));
+    }
     return {};
+  }
+
+  // The span of the current hypothesis's words, from the decoder's segment frames.
+  Recognized timed(const std::string& text, bool isFinal) {
+    int first = -1, last = -1;
+    for (ps_seg_t* seg = ps_seg_iter(m_decoder.get()); seg; seg = ps_seg_next(seg)) {
+      int sf = 0, ef = 0;
+      ps_seg_frames(seg, &sf, &ef);
+      if (first < 0) first = sf;
+      last = ef;
+    }
+    Recognized r{text, 0, 0, isFinal};
+    if (first >= 0) {
+      r.start = first / m_frameRate;
+      r.end = (last + 1) / m_frameRate;
+    }
+    return r;
   }
 
   std::shared_ptr<Pool> m_pool;
   Decoder m_decoder;
+  OnRecognized m_onRecognized;
+  double m_frameRate = 100;
+  std::string m_lastPartial;
   std::vector<int16> m_pending;
   std::vector<std::string> m_results;
   bool m_inUtterance = false;
@@ -202,13 +242,13 @@ Result<void> SpeechPocketsphinx::prepare(const std::string& locale) {
 }
 
 Result<std::unique_ptr<SpeechRecognizer::Stream>> SpeechPocketsphinx::open(
-    const std::string& locale, const std::vector<std::string>& /*vocabulary*/) {
+    const std::string& locale, const std::vector<std::string>& /*vocabulary*/, OnRecognized onRecognized) {
   // The n-gram model has no contextual boost; vocabulary words it knows are heard already.
   if (locale != kLocale) return VuroError::unsupportedLocale(locale);
   auto decoder = m_pool->take();
   if (!decoder) return decoder.failure();
-  auto stream = std::make_unique<DecoderStream>(m_pool, std::move(decoder).value());
-  if (auto r = stream->start(); !r) return r.failure();
+  auto stream = std::make_unique<DecoderStream>(m_pool, std::move(decoder).value(), std::move(onRecognized));
+  if (auto r = stream->startStream(); !r) return r.failure();
   return std::unique_ptr<Stream>(std::move(stream));
 }
 

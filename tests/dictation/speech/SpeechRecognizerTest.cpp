@@ -37,7 +37,7 @@ TEST_P(SpeechRecognizerContract, OneRecognitionFromOpenToFinish) {
   EXPECT_TRUE(recognizer->hasModel("en-US"));
   ASSERT_TRUE(recognizer->prepare("en-US").ok());
 
-  auto stream = recognizer->open("en-US", {});
+  auto stream = recognizer->open("en-US", {}, nullptr);
   ASSERT_TRUE(stream.ok());
   std::vector<float> silence(16000, 0.0f);
   EXPECT_TRUE((*stream)->feed(silence).ok());
@@ -53,12 +53,13 @@ INSTANTIATE_TEST_SUITE_P(Backends, SpeechRecognizerContract, ::testing::Values("
 
 TEST(SpeechPocketsphinx, CutsUtterancesAtPausesWhileTheAudioComes) {
   SpeechPocketsphinx recognizer;
+  std::vector<SpeechRecognizer::Recognized> heard;
   auto words = asFloats(speech::readRaw(speech::kData / "goforward.raw"));
   // Broken samples count as silence.
   std::vector<float> pause(16000, 0.0f);
   pause[10] = std::numeric_limits<float>::quiet_NaN();
   pause[20] = std::numeric_limits<float>::infinity();
-  auto stream = recognizer.open("en-US", {}).value();
+  auto stream = recognizer.open("en-US", {}, [&](const auto& r) { heard.push_back(r); }).value();
   for (const auto* part : {&words, &pause, &words, &pause}) {
     // Blocks of the size a microphone delivers after conversion.
     for (std::size_t i = 0; i < part->size(); i += 683) {
@@ -68,6 +69,21 @@ TEST(SpeechPocketsphinx, CutsUtterancesAtPausesWhileTheAudioComes) {
   }
   auto results = stream->finish().value();
   EXPECT_EQ(results, (std::vector<std::string>{speech::kGoForwardWords, speech::kGoForwardWords}));
+
+  // Provisional words while each stretch is spoken, then its final text with its time span.
+  std::vector<SpeechRecognizer::Recognized> finals;
+  for (const auto& r : heard) {
+    if (r.isFinal) finals.push_back(r);
+  }
+  ASSERT_EQ(finals.size(), 2u);
+  ASSERT_FALSE(heard.front().isFinal);
+  const double spoken = static_cast<double>(words.size()) / 16000.0;  // 2.8 s, then 1 s of pause
+  EXPECT_EQ(finals[0].text, speech::kGoForwardWords);
+  EXPECT_LT(finals[0].start, finals[0].end);
+  EXPECT_LE(finals[0].end, spoken);
+  EXPECT_GE(finals[1].start, spoken + 1.0);
+  EXPECT_LE(finals[1].end, 2 * spoken + 1.0);
+  EXPECT_GT(finals[1].end - finals[1].start, 1.0);
 }
 
 TEST(SpeechPocketsphinx, RecognitionsOnTwoThreadsEachHearTheirOwnAudio) {
@@ -76,7 +92,7 @@ TEST(SpeechPocketsphinx, RecognitionsOnTwoThreadsEachHearTheirOwnAudio) {
   std::vector<float> silence(words.size(), 0.0f);
   std::vector<std::string> heard(2);
   auto recognize = [&](int i) {
-    auto stream = recognizer.open("en-US", {}).value();
+    auto stream = recognizer.open("en-US", {}, nullptr).value();
     (void)stream->feed(i == 0 ? words : silence);
     heard[i] = Transcriber::collect(stream->finish().value());
   };
@@ -86,7 +102,7 @@ TEST(SpeechPocketsphinx, RecognitionsOnTwoThreadsEachHearTheirOwnAudio) {
   EXPECT_EQ(heard[0], speech::kGoForwardWords);
   EXPECT_EQ(heard[1], "");
   // A decoder freed by both is used again.
-  auto again = recognizer.open("en-US", {}).value();
+  auto again = recognizer.open("en-US", {}, nullptr).value();
   ASSERT_TRUE(again->feed(words).ok());
   EXPECT_EQ(Transcriber::collect(again->finish().value()), speech::kGoForwardWords);
 }
