@@ -156,8 +156,13 @@ TEST_F(CommandLineModeTest, FailuresGoToStandardErrorWithStatusOne) {
   EXPECT_EQ(run({"--text", "hello"}), 1);
   EXPECT_EQ(m_err.str(), "error: Sign in to Vuro first\n");
 
-  EXPECT_EQ(run({"--file", (m_home.path() / "missing.wav").string()}), 1);
-  EXPECT_THAT(m_err.str(), MatchesRegex("error: .*missing\\.wav.*\n"));
+  for (auto cloud : {false, true}) {
+    std::vector<std::string> args{"--file", (m_home.path() / "missing.wav").string()};
+    if (cloud) args.push_back("--cloud");
+    EXPECT_EQ(run(args), 1);
+    EXPECT_THAT(m_err.str(), MatchesRegex("error: .*missing\\.wav.*\n"));
+    EXPECT_EQ(m_out.str(), "");
+  }
 
   std::ofstream(Config::file()) << "{not json";
   EXPECT_EQ(run({"--text", "hello"}), 1);
