@@ -17,16 +17,11 @@ extern "C" {
 }
 
 #include "core/Files.h"
+#include "platform/linux/FfmpegError.h"
 #include "platform/AacFileWriter.h"
 
 namespace vuro {
 namespace {
-
-std::string avText(int code) {
-  char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, buffer, sizeof buffer);
-  return buffer;
-}
 
 // FFmpeg's native AAC encoder into the ipod (.m4a) muxer, writing through a file descriptor we
 // opened ourselves so the file is created owner-only and never follows a planted link.
@@ -131,7 +126,7 @@ class AacFileWriterFfmpeg final : public AacFileWriter {
 
  private:
   Failure fail(const char* what, int code) const {
-    return Failure::system("The recording " + m_path.string() + " " + what + ": " + avText(code));
+    return Failure::system("The recording " + m_path.string() + " " + what + ": " + ffmpegErrorText(code));
   }
 
   Result<void> encodePending() {

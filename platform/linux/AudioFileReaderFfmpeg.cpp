@@ -1,4 +1,5 @@
 #include "platform/linux/AudioFileReaderFfmpeg.h"
+#include "platform/linux/FfmpegError.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -15,12 +16,6 @@ extern "C" {
 namespace vuro {
 
 namespace {
-
-std::string errorText(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
 
 struct FormatClose {
   void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
@@ -85,7 +80,7 @@ class Converter {
     m_swr.reset(raw);
     if (rc < 0 || (rc = swr_init(m_swr.get())) < 0) {
       m_swr.reset();
-      return Failure::system("The audio cannot be converted: " + errorText(rc));
+      return Failure::system("The audio cannot be converted: " + ffmpegErrorText(rc));
     }
     return {};
   }
@@ -98,7 +93,7 @@ class Converter {
       m_out.resize(static_cast<std::size_t>(room));
       auto* out = reinterpret_cast<std::uint8_t*>(m_out.data());
       int made = swr_convert(m_swr.get(), &out, room, in, count);
-      if (made < 0) return Failure::system("The audio cannot be converted: " + errorText(made));
+      if (made < 0) return Failure::system("The audio cannot be converted: " + ffmpegErrorText(made));
       if (made > 0) {
         if (auto r = m_sink(std::span<const float>(m_out.data(), static_cast<std::size_t>(made))); !r) return r;
       }
@@ -129,11 +124,11 @@ Result<void> AudioFileReaderFfmpeg::read(const std::filesystem::path& file, cons
 
   AVFormatContext* rawFormat = nullptr;
   if (int rc = avformat_open_input(&rawFormat, url.c_str(), nullptr, nullptr); rc < 0) {
-    return Failure::system("The audio file " + name + " cannot be opened: " + errorText(rc));
+    return Failure::system("The audio file " + name + " cannot be opened: " + ffmpegErrorText(rc));
   }
   std::unique_ptr<AVFormatContext, FormatClose> format(rawFormat);
   if (int rc = avformat_find_stream_info(format.get(), nullptr); rc < 0) {
-    return Failure::system("The audio file " + name + " cannot be read: " + errorText(rc));
+    return Failure::system("The audio file " + name + " cannot be read: " + ffmpegErrorText(rc));
   }
   const AVCodec* codec = nullptr;
   int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
@@ -143,7 +138,7 @@ Result<void> AudioFileReaderFfmpeg::read(const std::filesystem::path& file, cons
   if (!decoder) return Failure::system("Out of memory while decoding audio");
   if (int rc = avcodec_parameters_to_context(decoder.get(), format->streams[index]->codecpar);
       rc < 0 || (rc = avcodec_open2(decoder.get(), codec, nullptr)) < 0) {
-    return Failure::system("The audio of " + name + " cannot be decoded: " + errorText(rc));
+    return Failure::system("The audio of " + name + " cannot be decoded: " + ffmpegErrorText(rc));
   }
 
   std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
@@ -156,7 +151,7 @@ Result<void> AudioFileReaderFfmpeg::read(const std::filesystem::path& file, cons
       int rc = avcodec_receive_frame(decoder.get(), frame.get());
       if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return {};
       if (rc == AVERROR_INVALIDDATA) continue;  // a damaged frame is skipped, as players do
-      if (rc < 0) return Failure::system("The audio of " + name + " cannot be decoded: " + errorText(rc));
+      if (rc < 0) return Failure::system("The audio of " + name + " cannot be decoded: " + ffmpegErrorText(rc));
       auto r = converter.push(frame.get());
       av_frame_unref(frame.get());
       if (!r) return r;
@@ -166,12 +161,12 @@ Result<void> AudioFileReaderFfmpeg::read(const std::filesystem::path& file, cons
   for (;;) {
     int rc = av_read_frame(format.get(), packet.get());
     if (rc == AVERROR_EOF) break;
-    if (rc < 0) return Failure::system("The audio file " + name + " cannot be read: " + errorText(rc));
+    if (rc < 0) return Failure::system("The audio file " + name + " cannot be read: " + ffmpegErrorText(rc));
     if (packet->stream_index == index) {
       rc = avcodec_send_packet(decoder.get(), packet.get());
       av_packet_unref(packet.get());
       if (rc < 0 && rc != AVERROR_INVALIDDATA && rc != AVERROR(EAGAIN)) {
-        return Failure::system("The audio of " + name + " cannot be decoded: " + errorText(rc));
+        return Failure::system("The audio of " + name + " cannot be decoded: " + ffmpegErrorText(rc));
       }
       if (auto r = receive(); !r) return r;
     } else {
