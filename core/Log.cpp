@@ -1,6 +1,7 @@
 #include "core/Log.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -49,6 +50,7 @@ class LogQueue {
   }
 
   void loop() {
+    pthread_setname_np(pthread_self(), "vuro.log");
     std::unique_lock lock(m_mutex);
     for (;;) {
       m_wake.wait(lock, [&] { return !m_lines.empty(); });
