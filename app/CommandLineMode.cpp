@@ -6,6 +6,7 @@
 
 #include "core/Config.h"
 #include "core/ServerClient.h"
+#include "core/Unicode.h"
 #include "dictation/FocusContext.h"
 #include "dictation/Inserter.h"
 #include "dictation/Rewrite.h"
@@ -92,6 +93,10 @@ int CommandLineMode::run(const std::vector<std::string>& arguments, Environment&
   // The notes server touches neither the settings nor the account; it ends the process.
   if (arguments.size() == 1 && arguments[0] == "--mcp") MCPServer::run();
   Arguments parsed = parse(arguments);
+  // Values travel to the service as JSON text: ill-formed bytes become U+FFFD. The file path
+  // stays as given, since a file name may hold any bytes.
+  for (auto& [name, value] : parsed.values)
+    if (name != "--file") value = unicode::repaired(value);
   if (!hasJob(parsed)) {
     environment.out << usage() << '\n' << std::flush;
     return 2;

@@ -203,6 +203,22 @@ bool isValidUtf8(std::string_view s) {
   return true;
 }
 
+std::string repaired(std::string_view s) {
+  if (isValidUtf8(s)) return std::string(s);
+  std::string out;
+  out.reserve(s.size() + 8);
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t at = i;
+    char32_t c = next(s, i);
+    if (c == 0xFFFD && !(i - at == 3 && s.substr(at, 3) == "\xEF\xBF\xBD"))
+      out += "\xEF\xBF\xBD";
+    else
+      out.append(s.substr(at, i - at));
+  }
+  return out;
+}
+
 std::string withoutControls(std::string_view s) {
   std::string out;
   out.reserve(s.size());

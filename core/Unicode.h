@@ -28,6 +28,8 @@ std::string nfc(std::string_view utf8);
 std::string foldCase(std::string_view utf8);
 
 bool isValidUtf8(std::string_view bytes);
+// Valid UTF-8: every ill-formed sequence replaced by U+FFFD, for text that comes from outside.
+std::string repaired(std::string_view bytes);
 // Control characters (C0, DEL, C1) removed, for names that come from outside.
 std::string withoutControls(std::string_view utf8);
 // UTF-16 code units of the text.

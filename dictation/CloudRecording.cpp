@@ -21,10 +21,10 @@ CloudRecording::~CloudRecording() {
 void CloudRecording::start(std::string microphone, std::function<void(float)> level) {
   if (m_started) return;
   m_started = true;
-  m_scope.spawn(setup(std::move(microphone), std::move(level)));
+  m_scope.spawn(runSetup(std::move(microphone), std::move(level)));
 }
 
-Task<void> CloudRecording::setup(std::string microphone, std::function<void(float)> level) {
+Task<void> CloudRecording::runSetup(std::string microphone, std::function<void(float)> level) {
   if (m_ended) {
     m_setup.set(Result<void>{});
     co_return;
@@ -63,7 +63,7 @@ Result<void> CloudRecording::closeWriter() {
   return file->close();
 }
 
-Task<Result<void>> CloudRecording::ready() {
+Task<Result<void>> CloudRecording::setup() {
   if (!m_started) co_return Result<void>{};
   co_return co_await m_setup.wait();
 }

@@ -33,7 +33,7 @@ class CloudRecording {
   // receives the 0 to 1 level of every microphone block.
   void start(std::string microphone, std::function<void(float)> level);
   // Ends when the microphone records, or with the setup's error; at once without a start.
-  Task<Result<void>> ready();
+  Task<Result<void>> setup();
   // Waits for the setup, stops the microphone and closes the file; the caller then owns it.
   // A failed finish deletes the file and gives the error.
   Task<Result<std::filesystem::path>> finish();
@@ -47,7 +47,7 @@ class CloudRecording {
   static void discard(const std::filesystem::path& url);
 
  private:
-  Task<void> setup(std::string microphone, std::function<void(float)> level);
+  Task<void> runSetup(std::string microphone, std::function<void(float)> level);
   void write(const AudioBlock& block);
   Result<void> closeWriter();
 

@@ -136,7 +136,10 @@ class AacFileWriterFfmpeg final : public AacFileWriter {
     m_frame->sample_rate = kSampleRate;
     int rc = av_channel_layout_copy(&m_frame->ch_layout, &m_codec->ch_layout);
     if (rc >= 0) rc = av_frame_get_buffer(m_frame, 0);
-    if (rc < 0) return fail("cannot be encoded", rc);
+    if (rc < 0) {
+      m_pending.clear();  // that buffer is lost; the recording goes on with the next one
+      return fail("cannot be encoded", rc);
+    }
     std::memcpy(m_frame->data[0], m_pending.data(), m_pending.size() * sizeof(float));
     m_frame->pts = m_nextPts;
     m_nextPts += static_cast<std::int64_t>(m_pending.size());

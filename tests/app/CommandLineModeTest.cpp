@@ -200,5 +200,14 @@ TEST_F(CommandLineModeTest, CloudSendsTheFileAndIgnoresRawAndSelected) {
   EXPECT_THAT(m_service.requests("dictation").at(0).body, HasSubstr("TextEdit"));
 }
 
+TEST_F(CommandLineModeTest, IllFormedTextArgumentsStillTravelWithTheField) {
+  auto wav = speech::goForwardWav(m_home.path());
+  m_service.script("dictation", Reply::json(200, R"({"text":"x","raw":"x","words":1})"));
+  EXPECT_EQ(run({"--file", wav.string(), "--cloud", "--window", "Caf\xc3"}), 0);
+  auto body = m_service.requests("dictation").at(0).body;
+  EXPECT_THAT(body, HasSubstr("Caf\uFFFD"));  // the window title, repaired, not a lost context
+  EXPECT_THAT(body, ::testing::Not(HasSubstr("name=\"context\"\r\n\r\nnull")));
+}
+
 }  // namespace
 }  // namespace vuro

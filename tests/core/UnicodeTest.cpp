@@ -36,6 +36,9 @@ TEST(Unicode, Utf8ValidityAndControls) {
     EXPECT_FALSE(unicode::isValidUtf8(bad)) << bad;
   EXPECT_EQ(unicode::withoutControls("Head\x1b[31mset\n\u0085\x7f"), "Head[31mset");
   EXPECT_EQ(unicode::utf16Length("a\U0001F600"), 3u);
+  EXPECT_EQ(unicode::repaired("ok \u00e9"), "ok \u00e9");
+  EXPECT_EQ(unicode::repaired("a\xff b\xe2\x82"), "a\uFFFD b\uFFFD");
+  EXPECT_TRUE(unicode::isValidUtf8(unicode::repaired("\xed\xa0\x80\xc0\xaf")));
 }
 
 TEST(UuidText, UpperCaseOutputStrictInput) {

@@ -145,7 +145,7 @@ TEST_F(CloudRecordingTest, FailedSetupFailsFinishAndLeavesNoFile) {
   CloudRecording rec(executor, engine, logging());
   rec.start("auto", nullptr);
   executor.runUntilIdle();
-  auto ready = runTask(executor, rec.ready());
+  auto ready = runTask(executor, rec.setup());
   ASSERT_TRUE(ready);
   ASSERT_FALSE(*ready);
   EXPECT_EQ(ready->failure().description(), "No microphone found");
@@ -214,7 +214,7 @@ TEST_F(CloudRecordingTest, FileThatCannotBeMadeFailsAndNothingIsDeleted) {
   std::ofstream(rec.url()) << "someone else's";  // the name is taken
   rec.start("auto", nullptr);
   executor.runUntilIdle();
-  auto ready = runTask(executor, rec.ready());
+  auto ready = runTask(executor, rec.setup());
   ASSERT_TRUE(ready);
   EXPECT_FALSE(*ready);
   EXPECT_TRUE(engine.opened().empty());  // the microphone was never started

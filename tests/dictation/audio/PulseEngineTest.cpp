@@ -241,7 +241,7 @@ TEST_F(PulseEngineTest, ReattachesWhenTheDefaultInputChanges) {
 TEST_F(PulseEngineTest, CloudRecordingOfRealSpeechDecodesBack) {
   CloudRecording rec(loop, engine, openAacFileWriter);
   rec.start("auto", nullptr);
-  auto ready = await(loop, rec.ready());
+  auto ready = await(loop, rec.setup());
   ASSERT_TRUE(ready && *ready) << (ready ? ready->failure().description() : "no answer");
 
   auto player = playSpeech();
