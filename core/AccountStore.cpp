@@ -164,18 +164,25 @@ Task<void> AccountStore::runSignIn(std::string email, Generation::Token attempt)
 Task<void> AccountStore::signOut() {
   std::stop_token stop = co_await currentStopToken();
   auto telling = onWorker(m_workers, [clients = m_clients, stop] {
-    ServerClient client = clients();
-    (void)client.signOut(stop);  // the local sign-out happens whatever the answer
-    return client.token;
+    (void)clients().signOut(stop);  // the local sign-out happens whatever the answer
+    return true;
   });
-  std::optional<std::string> sentWith = co_await telling;
-  signOutLocally(sentWith);
+  (void)co_await telling;
+  removeAccount();
 }
 
 void AccountStore::signOutLocally(const std::optional<std::string>& sentWith) {
-  std::optional<std::string> now = fileToken();
-  // A sign-in that finished while the request was out wrote a newer token: keep it.
-  if (now && now != sentWith) return;
+  // Another run of the program signed in anew while the refused token was out: that newer
+  // sign-in stands, and the store follows it.
+  if (auto file = AccountFile::read(); file && file->token != sentWith) {
+    m_email.set(std::move(file->email));
+    m_account.set(std::nullopt);
+    return;
+  }
+  removeAccount();
+}
+
+void AccountStore::removeAccount() {
   AccountFile::remove();
   m_email.set(std::nullopt);
   m_account.set(std::nullopt);

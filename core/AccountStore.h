@@ -69,6 +69,7 @@ class AccountStore {
   void retireAttempt();
   // Clears the local sign-in unless account.json now holds a newer token than `sentWith`.
   void signOutLocally(const std::optional<std::string>& sentWith);
+  void removeAccount();
 
   Executor& m_executor;
   WorkerPool& m_workers;

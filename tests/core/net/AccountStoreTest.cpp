@@ -318,28 +318,41 @@ TEST_F(AccountStoreTest, RefreshKeepsTheRecordAndSignsOutOnlyWhenTheServiceSaysS
 TEST_F(AccountStoreTest, AnswersForAnOlderTokenLeaveANewerSignInAlone) {
   struct Row {
     const char* name;
-    bool signOut;
     Reply reply;
+    const char* email;  // what the store shows afterwards
   } rows[] = {
-      {"refresh refused", false, Reply::error(401, "signed_out", "Signed out.")},
-      {"refresh answered", false, Reply::json(200, R"({"email":"ann@example.com"})")},
-      {"sign-out", true, Reply::json(200, "{}")},
+      {"refresh refused", Reply::error(401, "signed_out", "Signed out."), "bob@example.com"},
+      {"refresh answered", Reply::json(200, R"({"email":"ann@example.com"})"), "ann@example.com"},
   };
   int jobs = 0;
   for (const auto& row : rows) {
     writeAccount("tok-old", "ann@example.com");
     auto& store = makeStore();
     service.script("account", row.reply);
-    service.script("auth/sign-out", row.reply);
     probe->beforeSend = [] { writeAccount("tok-new", "bob@example.com"); };
-    spawn(row.signOut ? store.signOut() : store.refresh());
+    spawn(store.refresh());
     ASSERT_TRUE(jobsDone(++jobs)) << row.name;
+    executor.runUntilIdle();
     EXPECT_EQ(service.requests().back().header("Authorization"), "Bearer tok-old") << row.name;
     EXPECT_EQ(AccountFile::read(), (AccountFile{"tok-new", "bob@example.com"})) << row.name;
-    EXPECT_EQ(store.email(), "ann@example.com") << row.name;
+    EXPECT_EQ(store.email(), row.email) << row.name;
     EXPECT_EQ(store.account(), std::nullopt) << row.name;
     probe->beforeSend = nullptr;
   }
+}
+
+// The user asked to sign out: that happens locally whatever changed meanwhile.
+TEST_F(AccountStoreTest, SignOutAlwaysSignsOutLocally) {
+  writeAccount("tok-old", "ann@example.com");
+  auto& store = makeStore();
+  service.script("auth/sign-out", Reply::json(200, "{}"));
+  probe->beforeSend = [] { writeAccount("tok-new", "bob@example.com"); };
+  spawn(store.signOut());
+  ASSERT_TRUE(runUntil([&] { return !store.email(); }));
+  probe->beforeSend = nullptr;
+  EXPECT_EQ(service.requests("auth/sign-out").at(0).header("Authorization"), "Bearer tok-old");
+  EXPECT_FALSE(std::filesystem::exists(AccountFile::file()));
+  EXPECT_EQ(store.account(), std::nullopt);
 }
 
 TEST_F(AccountStoreTest, SignOutIsLocalEvenWithoutAConnection) {
