@@ -30,17 +30,22 @@ void Storage::write(std::string_view bytes, const std::filesystem::path& file) {
 }
 
 void Storage::append(std::string_view bytes, const std::filesystem::path& file) {
-  int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   if (fd < 0) {
-    write(bytes, file);
+    // Only a missing file is written whole: replacing one that merely refuses us would lose
+    // what it holds.
+    if (errno == ENOENT) write(bytes, file);
     return;
   }
   // An interrupted write can leave a last line without its line feed; end it so that the
   // new line is not glued to it and both stay readable.
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+  if (int reader = ::open(file.c_str(), O_RDONLY | O_CLOEXEC); reader >= 0) {
+    struct stat st {};
     char last = '\n';
-    if (::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n') (void)writeFully(fd, "\n");
+    if (::fstat(reader, &st) == 0 && st.st_size > 0 && ::pread(reader, &last, 1, st.st_size - 1) == 1 &&
+        last != '\n')
+      (void)writeFully(fd, "\n");
+    ::close(reader);
   }
   (void)writeFully(fd, bytes);
   ::close(fd);

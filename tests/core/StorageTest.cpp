@@ -1,6 +1,10 @@
 #include "core/Storage.h"
 
+#include <sched.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +45,32 @@ TEST(StorageTest, AppendEndsATornLastLineFirst) {
   Storage::write("a\n{\"torn", file);
   Storage::append("c\n", file);
   EXPECT_EQ(files::readAll(file).value(), "a\n{\"torn\nc\n");
+}
+
+TEST(StorageTest, AFileThatRefusesTheAppendIsNeverReplaced) {
+  testing::TempHome home;
+  // A running program cannot be opened for writing, not even by root: a file that refuses
+  // the append for any reason but being missing must keep what it holds.
+  auto file = home.path() / "busy";
+  std::filesystem::copy_file("/bin/sleep", file);
+  std::string before = files::readAll(file).value();
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::execl(file.c_str(), "sleep", "30", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Wait until the child really runs the file (its exe link names it).
+  auto exe = std::filesystem::path("/proc") / std::to_string(child) / "exe";
+  for (int i = 0; i < 100000; ++i) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(exe, ec) == file) break;
+    ::sched_yield();
+  }
+  Storage::append("new line\n", file);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(files::readAll(file).value(), before);
 }
 
 TEST(StorageTest, FailuresLeaveTheOldFile) {
