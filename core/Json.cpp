@@ -9,6 +9,30 @@
 namespace vuro::json {
 namespace {
 
+// Deeper documents are refused both ways: copying, mapping or writing one recurses, and a
+// service answer or a file of a few hundred kilobytes could otherwise exhaust the stack.
+
+bool nestedTooDeeply(std::string_view text) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
 struct Writer {
   WriteOptions options;
   std::string out;
@@ -76,6 +100,10 @@ struct Writer {
 
   template <class J>
   bool value(const J& v, int depth) {
+    if (depth >= kMaxDepth) {
+      error = "the data is nested too deeply";
+      return false;
+    }
     switch (v.type()) {
       case nlohmann::detail::value_t::null: out += "null"; return true;
       case nlohmann::detail::value_t::boolean: out += v.template get<bool>() ? "true" : "false"; return true;
@@ -153,6 +181,7 @@ Result<Json> parse(std::string_view text) {
   // The library stops reading at a NUL byte and would accept whatever follows it; JSON text
   // never holds one raw.
   if (text.find('\0') != std::string_view::npos) return Failure::system("The data is not valid JSON: it holds a NUL byte");
+  if (nestedTooDeeply(text)) return Failure::system("The data is not valid JSON: it is nested too deeply");
   try {
     return Json::parse(text.begin(), text.end());
   } catch (const std::exception& e) {

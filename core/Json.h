@@ -16,6 +16,9 @@ using OrderedJson = nlohmann::ordered_json;
 
 namespace json {
 
+// Deeper documents are refused by the reader and the writer alike.
+inline constexpr int kMaxDepth = 512;
+
 // Strict reading: one JSON text, valid UTF-8, nothing but blanks after it. Any failure
 // (the library's exceptions included) comes back as a SystemError with a clear reason.
 Result<Json> parse(std::string_view text);

@@ -29,29 +29,6 @@ void writeAll(int fd, std::string_view bytes) {
   }
 }
 
-// Deeper messages are refused before parsing: copying or writing such a tree recurses once per
-// level and would overflow the stack. No client needs more than a few levels.
-constexpr int kMaxDepth = 512;
-
-bool tooDeep(std::string_view line) {
-  int depth = 0;
-  bool inText = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    char c = line[i];
-    if (inText) {
-      if (c == '\\') ++i;
-      else if (c == '"') inText = false;
-    } else if (c == '"') {
-      inText = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxDepth) return true;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return false;
-}
-
 void handleLine(std::string_view line, int output) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (unicode::isBlankText(line)) return;
@@ -107,8 +84,7 @@ void MCPServer::serve(int input, int output) {
 }
 
 std::optional<Json> MCPServer::replyTo(std::string_view line) {
-  // The JSON library stops at a NUL byte and would take "{...}\0junk" for JSON; no JSON text holds one.
-  if (tooDeep(line) || line.find('\0') != std::string_view::npos) return failure(nullptr, -32700, "Parse error");
+  // The reader refuses a NUL byte and messages nested deeper than json::kMaxDepth.
   auto parsed = json::parse(line);
   if (!parsed || !(parsed->is_object() || parsed->is_array())) return failure(nullptr, -32700, "Parse error");
   const Json& message = *parsed;

@@ -51,6 +51,16 @@ class Parser {
   }
 
  private:
+  // Counts the containers the parser is inside while it lives.
+  struct Nesting {
+    explicit Nesting(int& depth) : m_depth(depth) { ++m_depth; }
+    ~Nesting() { --m_depth; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+    int& m_depth;
+  };
+
+  int m_depth = 0;
   const unsigned char* m_p;
   const unsigned char* m_end;
   std::string m_key;
@@ -65,6 +75,7 @@ class Parser {
   // An object at m_p ('{'); member(key) reads each value and returns false on a syntax error.
   template <class F>
   bool object(F&& member) {
+    Nesting inside(m_depth);
     ++m_p;
     skipBlanks();
     if (at('}')) {
@@ -139,6 +150,7 @@ class Parser {
       return skipValue();
     }
     ++m_p;
+    Nesting inside(m_depth);
     // Elements of an earlier note are reused, so their texts keep their memory.
     std::size_t used = 0;
     bool good = true;
@@ -387,6 +399,8 @@ class Parser {
       if (m_p == m_end) return false;
       unsigned char c = *m_p;
       if (c == '{' || c == '[') {
+        // The same depth limit as the JSON reader's, so both accept the same files.
+        if (m_depth + static_cast<int>(open.size()) >= json::kMaxDepth) return false;
         ++m_p;
         skipBlanks();
         if (at(c == '{' ? '}' : ']')) {

@@ -44,6 +44,17 @@ TEST(JsonParse, StrictAndNeverThrows) {
   EXPECT_FALSE(json::parse(std::string("{\"a\":1}\0junk", 12)).ok());
 }
 
+TEST(JsonDepth, DeepDocumentsAreRefusedBothWays) {
+  auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  EXPECT_TRUE(json::parse(nested(512)).ok());
+  EXPECT_FALSE(json::parse(nested(513)).ok());
+  EXPECT_FALSE(json::parse(std::string(200000, '[')).ok());  // refused before any recursion
+  EXPECT_TRUE(json::parse("[\"[[[[\\\"[[[\"]").ok());         // brackets inside texts do not count
+  Json deep = Json::array();
+  for (int i = 0; i < 600; ++i) deep = Json::array({std::move(deep)});
+  EXPECT_FALSE(json::write(deep).ok());
+}
+
 TEST(JsonRead, TypedAccessAndRangeChecks) {
   Json o = {{"i", 3}, {"f", 3.0}, {"g", 3.5}, {"big", 1e30}, {"u", 18446744073709551615ull}, {"s", "x"}, {"n", nullptr}};
   EXPECT_EQ(*json::requireInteger(o, "i"), 3);

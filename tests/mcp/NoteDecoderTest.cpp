@@ -63,6 +63,12 @@ TEST(NoteDecoder, AgreesWithTheRecordOnWholeFiles) {
       noteWith(R"("id": "0e6c7a8b-1111-4222-8333-444455556666")"),
       noteWith(R"("\u0074itle": "escaped key")"),
       noteWith(R"("extra": {"deep": [[[{"a": [true, false, null, -1.5e-3, "x"]}]]], "e": {}, "f": []})"),
+      noteWith("\"extra\": " + std::string(511, '[') + std::string(511, ']')),
+      noteWith("\"extra\": " + std::string(512, '[') + std::string(512, ']')),
+      noteWith("\"segments\": [" + kSegment + ", {\"start\": 1, \"source\": \"me\", \"text\": \"x\", \"d\": " +
+               std::string(509, '[') + std::string(509, ']') + "}]"),
+      noteWith("\"segments\": [" + kSegment + ", {\"start\": 1, \"source\": \"me\", \"text\": \"x\", \"d\": " +
+               std::string(510, '[') + std::string(510, ']') + "}]"),
       noteWith(R"("extra": [tru])"),
       noteWith(R"("extra": nul)"),
       noteWith(R"("extra": [1,])"),
