@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "core/Config.h"
+#include "core/Files.h"
+#include "core/Paths.h"
 #include "core/ServerClient.h"
 #include "core/Unicode.h"
 #include "dictation/FocusContext.h"
@@ -83,6 +85,10 @@ bool CommandLineMode::hasJob(const Arguments& a) {
 }
 
 int CommandLineMode::run(const std::vector<std::string>& arguments) {
+  // The notes server comes before anything else, the log folder included.
+  if (arguments.size() == 1 && arguments[0] == "--mcp") MCPServer::run();
+  // Log lines are lost without their folder, which the log itself never creates.
+  (void)files::createFolders(paths::logFolder(), std::filesystem::perms::owner_all);
   SpeechPocketsphinx speech;
   AudioFileReaderFfmpeg files;
   Environment environment{speech, files, std::cout, std::cerr};

@@ -14,6 +14,7 @@
 #include "core/Config.h"
 #include "core/CurlTransport.h"
 #include "core/Files.h"
+#include "core/Unicode.h"
 #include "core/Uuid.h"
 
 #ifndef VURO_VERSION_TEXT
@@ -192,6 +193,21 @@ std::string ServerClient::deviceIDFor(std::string_view uuid) {
 }
 
 std::string ServerClient::deviceName() {
+  // The name people gave the computer (systemd's pretty host name), else the host name.
+  if (auto info = files::readRegularFile("/etc/machine-info", 1 << 16)) {
+    std::string_view text = *info;
+    while (!text.empty()) {
+      auto end = text.find('\n');
+      std::string_view line = text.substr(0, end);
+      text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+      if (line.rfind("PRETTY_HOSTNAME=", 0) != 0) continue;
+      std::string value(line.substr(16));
+      if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+      value = unicode::withoutControls(unicode::repaired(value));
+      if (!unicode::isBlankText(value)) return value;
+    }
+  }
   char name[256] = {};
   if (gethostname(name, sizeof name - 1) == 0 && name[0] != '\0') return name;
   return "Linux";
