@@ -18,11 +18,17 @@ class Pending {
  public:
   Pending() : m_state(std::make_shared<State>()) {}
 
-  // Called on the task's executor thread; the task resumes through a posted closure.
+  // Called on the task's executor thread; the task resumes through a posted closure. Only the
+  // first answer counts: a backend that answers twice must not resume the task twice.
   std::function<void(T)> callback() const {
     return [state = m_state](T value) {
+      if (state->answered) return;
+      state->answered = true;
       state->value.emplace(std::move(value));
-      if (state->waiting) state->resumer.post();
+      if (state->waiting) {
+        state->waiting = false;
+        state->resumer.post();
+      }
     };
   }
 
@@ -39,6 +45,7 @@ class Pending {
     std::optional<T> value;
     Resumer resumer;
     bool waiting = false;
+    bool answered = false;
   };
   std::shared_ptr<State> m_state;
 };
