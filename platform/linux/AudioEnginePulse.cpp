@@ -229,11 +229,11 @@ void AudioEnginePulse::open(std::string source, CaptureHandlers handlers,
 
     auto state = std::make_shared<CaptureState>(m_executor, m_loop, handlers);
     state->format = chosen.format;
-    pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(chosen.format.sampleRate),
-                        static_cast<uint8_t>(chosen.format.channels)};
+    pa_sample_spec format{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(chosen.format.sampleRate),
+                          static_cast<uint8_t>(chosen.format.channels)};
     pa_channel_map map;
-    pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
-    state->stream = pa_stream_new(connection.context, "Microphone", &spec, &map);
+    pa_channel_map_init_auto(&map, format.channels, PA_CHANNEL_MAP_DEFAULT);
+    state->stream = pa_stream_new(connection.context, "Microphone", &format, &map);
     if (!state->stream) {
       return answer(Failure::system(std::string("The microphone cannot be opened: ") +
                                     pa_strerror(pa_context_errno(connection.context))));
