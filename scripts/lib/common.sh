@@ -3,7 +3,14 @@ set -euo pipefail
 VURO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo -n "$@"; fi
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null; then
+    sudo -n "$@"
+  else
+    echo "scripts: installing packages needs root or sudo; as root run: $*" >&2
+    return 1
+  fi
 }
 
 # Installs whatever of the listed packages is missing; does nothing when all are there.

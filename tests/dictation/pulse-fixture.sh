@@ -20,6 +20,9 @@ stop() {
   fi
 }
 
+# Clients keep their cookie here too, never in the user's home folder.
+export PULSE_COOKIE=$D/cookie
+
 case "$cmd" in
   start)
     command -v pulseaudio >/dev/null || { echo "pulseaudio is not installed" >&2; exit 1; }

@@ -15,6 +15,9 @@ struct FramingCase {
   std::string reply;  // "<none>": no output at all
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FramingCase& c, std::ostream* out) { *out << c.name; }
+
 std::string replyText(const std::string& line) {
   auto reply = MCPServer::replyTo(line);
   return reply ? reply->dump() : "<none>";
