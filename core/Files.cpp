@@ -15,21 +15,6 @@ Failure failure(const std::string& what, const std::filesystem::path& path, int 
   return Failure::system(what + " " + path.string() + ": " + errnoText(error));
 }
 
-bool writeFully(int fd, std::string_view bytes) {
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 Result<std::string> readFd(int fd, const std::filesystem::path& file, std::size_t maxBytes) {
   std::string out;
   char buffer[65536];
@@ -49,6 +34,16 @@ Result<std::string> readFd(int fd, const std::filesystem::path& file, std::size_
 
 }  // namespace
 
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
 std::string errnoText(int error) {
   char buffer[256];
   return strerror_r(error, buffer, sizeof buffer);
@@ -61,7 +56,7 @@ Result<void> writeAtomically(const std::filesystem::path& file, std::string_view
   // mkstemp creates the file 0600, so the bytes are never readable by others.
   int fd = ::mkstemp(pattern.data());
   if (fd < 0) return failure("Cannot create a temporary file for", file, errno);
-  bool ok = writeFully(fd, bytes) && ::fsync(fd) == 0;
+  bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
   int error = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;

@@ -18,6 +18,8 @@ Result<std::string> readAll(const std::filesystem::path& file);
 // Reads only regular files (never blocks on a FIFO or a device); a cap guards memory.
 Result<std::string> readRegularFile(const std::filesystem::path& file, std::size_t maxBytes);
 Result<void> setMode(const std::filesystem::path& file, std::filesystem::perms mode);
+// Writes every byte to the descriptor, retrying interrupted writes; false on the first failure.
+bool writeAll(int fd, std::string_view bytes);
 // The system's text for errno.
 std::string errnoText(int error);
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/Date.h"
+#include "core/Files.h"
 #include "core/Paths.h"
 
 namespace vuro {
@@ -38,14 +39,7 @@ class LogQueue {
     int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0) fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return;  // e.g. no log folder: the line is lost, silently
-    const char* p = line.data();
-    std::size_t left = line.size();
-    while (left > 0) {
-      ssize_t n = ::write(fd, p, left);
-      if (n <= 0) break;
-      p += n;
-      left -= static_cast<std::size_t>(n);
-    }
+    (void)files::writeAll(fd, line);
     ::close(fd);
   }
 

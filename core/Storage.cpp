@@ -7,21 +7,6 @@
 #include "core/Files.h"
 
 namespace vuro {
-namespace {
-
-bool writeFully(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-}  // namespace
 
 void Storage::write(std::string_view bytes, const std::filesystem::path& file) {
   using std::filesystem::perms;
@@ -44,10 +29,10 @@ void Storage::append(std::string_view bytes, const std::filesystem::path& file) 
     char last = '\n';
     if (::fstat(reader, &st) == 0 && st.st_size > 0 && ::pread(reader, &last, 1, st.st_size - 1) == 1 &&
         last != '\n')
-      (void)writeFully(fd, "\n");
+      (void)files::writeAll(fd, "\n");
     ::close(reader);
   }
-  (void)writeFully(fd, bytes);
+  (void)files::writeAll(fd, bytes);
   ::close(fd);
 }
 

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "core/Files.h"
 #include "core/Unicode.h"
 
 #ifndef VURO_VERSION_TEXT
@@ -18,15 +19,6 @@ namespace {
 
 Json success(const Json& id, Json result) {
   return Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}};
-}
-
-void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a closed pipe or a full disk: the reply is dropped
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
 }
 
 void handleLine(std::string_view line, int output) {
@@ -62,7 +54,7 @@ void MCPServer::run() {
   } else {
     output = STDOUT_FILENO;
   }
-  writeAll(STDERR_FILENO, "vuro mcp: serving " + Note::folder().string() + "\n");
+  (void)files::writeAll(STDERR_FILENO, "vuro mcp: serving " + Note::folder().string() + "\n");
   serve(STDIN_FILENO, output);
   std::exit(0);
 }
@@ -179,7 +171,7 @@ void MCPServer::send(int output, const Json& value) {
   auto text = json::write(value);
   if (!text) return;
   text->push_back('\n');
-  writeAll(output, *text);
+  (void)files::writeAll(output, *text);  // a closed pipe or a full disk: the reply is dropped
 }
 
 }  // namespace vuro
