@@ -46,6 +46,10 @@ Task<std::optional<SystemAudioError>> SystemAudioCapture::start(std::function<vo
   if (std::none_of(devices.sources.begin(), devices.sources.end(), [](const AudioSource& s) { return s.isMonitor; })) {
     co_return SystemAudioError::noMonitor();
   }
+  if (std::none_of(devices.sources.begin(), devices.sources.end(),
+                   [](const AudioSource& s) { return s.isMonitor && s.format.usable(); })) {
+    co_return SystemAudioError::badFormat();
+  }
 
   CaptureHandlers handlers;
   handlers.onBlock = std::move(consumer);

@@ -1,5 +1,6 @@
 #include "notes/WebLinks.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace vuro::weblinks {
@@ -45,7 +46,7 @@ std::vector<std::string> find(std::string_view text) {
       // A closing bracket that the link itself opened belongs to it (Wikipedia-style paths).
       char last = link.back();
       char open = last == ')' ? '(' : last == ']' ? '[' : last == '}' ? '{' : 0;
-      if (open && link.find(open) != std::string::npos) break;
+      if (open && std::count(link.begin(), link.end(), open) >= std::count(link.begin(), link.end(), last)) break;
       link.pop_back();
     }
     std::size_t schemeLength = https ? 8 : 7;
