@@ -9,6 +9,10 @@ cmd=${1:?start or stop}
 D=${2:?folder}
 BUS=unix:path=$D/bus
 
+# A child that has ended but is not yet reaped (its parent, the shell that started it, is
+# gone) still answers kill -0: count it as gone.
+alive() { kill -0 "$1" 2>/dev/null && ! ps -o stat= -p "$1" 2>/dev/null | grep -q Z; }
+
 stop() {
   if [ -S "$D/bus" ] && [ -f "$D/dbus.pid" ]; then
     # Every client of the bus but the bus itself: the registry, the factories and their helpers.
@@ -25,14 +29,14 @@ stop() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
     # They get half a second to finish cleanly; a test fixture leaves nothing behind.
     for p in "${pids[@]}"; do
-      for _ in $(seq 10); do kill -0 "$p" 2>/dev/null || break; sleep 0.05; done
+      for _ in $(seq 10); do alive "$p" || break; sleep 0.05; done
       kill -9 "$p" 2>/dev/null || true
     done
   fi
   if [ -f "$D/dbus.pid" ]; then
     pid=$(cat "$D/dbus.pid")
     kill "$pid" 2>/dev/null || true
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    for _ in $(seq 50); do alive "$pid" || break; sleep 0.05; done
     kill -9 "$pid" 2>/dev/null || true
     rm -f "$D/dbus.pid"
   fi
