@@ -1,15 +1,17 @@
 #include "notes/CalendarSource.h"
 
+#include <algorithm>
 #include <set>
 
 #include "core/Log.h"
+#include "core/async/OnWorker.h"
 #include "dictation/Pending.h"
 #include "notes/CalendarConsent.h"
 
 namespace vuro {
 
-CalendarSource::CalendarSource(Calendar& calendar)
-    : m_calendar(calendar), m_changes(calendar.changed.connect([this] { changed.emit(); })) {}
+CalendarSource::CalendarSource(Calendar& calendar, WorkerPool* workers)
+    : m_calendar(calendar), m_workers(workers), m_changes(calendar.changed.connect([this] { changed.emit(); })) {}
 
 CalendarAccess CalendarSource::access() {
   return CalendarConsent::given() ? CalendarAccess::granted : CalendarAccess::notAsked;
@@ -26,7 +28,9 @@ Task<Result<std::vector<Meeting>>> CalendarSource::meetings(Date from, Date to) 
   m_calendar.events(from, to, answer.callback());
   auto events = co_await answer;
   if (!events) co_return events.failure();
-  co_return meetingsOf(*events);
+  if (!m_workers) co_return meetingsOf(*events);
+  auto converting = onWorker(*m_workers, [found = std::move(events.value())] { return meetingsOf(found); });
+  co_return co_await std::move(converting);
 }
 
 void CalendarSource::watch(Date from, Date to) { m_calendar.watch(from, to); }
@@ -39,6 +43,7 @@ std::vector<Meeting> CalendarSource::meetingsOf(const std::vector<CalendarEvent>
     if (!meeting || !seen.insert(meeting->id).second) continue;
     meetings.push_back(std::move(*meeting));
   }
+  std::stable_sort(meetings.begin(), meetings.end(), [](const Meeting& a, const Meeting& b) { return a.start < b.start; });
   return meetings;
 }
 

@@ -114,7 +114,9 @@ Task<void> Meetings::runRefresh(Generation::Token generation) {
     if (!m_generation.isCurrent(generation)) co_return;
     if (found) {
       list = std::move(found.value());
-      std::stable_sort(list.begin(), list.end(), [](const Meeting& a, const Meeting& b) { return a.start < b.start; });
+      auto byStart = [](const Meeting& a, const Meeting& b) { return a.start < b.start; };
+      // Sources sort off this thread already; only another source's list costs a sort here.
+      if (!std::is_sorted(list.begin(), list.end(), byStart)) std::stable_sort(list.begin(), list.end(), byStart);
     } else {
       now = CalendarAccess::denied;
       Log::write("calendar unreachable reason=" +

@@ -76,7 +76,7 @@ class MeetingsTest : public ::testing::Test {
   WallClock wall;
   Date dayStart;
   FakeCalendar calendar{executor};
-  CalendarSource source{calendar};
+  CalendarSource source{calendar, nullptr};
   RecordingCenter center;
   FakeUrlOpener opener;
   Meetings meetings{executor, source, center, opener, [this] { return wall(); }};
@@ -295,7 +295,7 @@ TEST(MeetingsLifetime, AnswersAfterTheMeetingsAreGoneDoNothing) {
   ManualExecutor executor;
   TempHome home;
   FakeCalendar calendar{executor};
-  CalendarSource source{calendar};
+  CalendarSource source{calendar, nullptr};
   RecordingCenter center;
   FakeUrlOpener opener;
   {

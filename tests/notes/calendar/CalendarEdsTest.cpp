@@ -8,6 +8,7 @@
 #include "core/Files.h"
 #include "core/Log.h"
 #include "core/Paths.h"
+#include "core/async/WorkerPool.h"
 #include "notes/CalendarConsent.h"
 #include "notes/CalendarSource.h"
 #include "notes/Meetings.h"
@@ -142,6 +143,7 @@ class CalendarEdsTest : public ::testing::Test {
   }
 
   ManualExecutor executor;
+  WorkerPool workers{1};
   TempHome home;
   QuietCenter center;
   FakeUrlOpener opener;
@@ -156,7 +158,7 @@ TEST_F(CalendarEdsTest, TodaysMeetingsFromTheCalendarService) {
   ASSERT_EQ(seeder.problem(), "");
 
   CalendarEds calendar(executor);
-  CalendarSource source(calendar);
+  CalendarSource source(calendar, &workers);
   ASSERT_TRUE(CalendarConsent::give().ok());
   Meetings meetings(executor, source, center, opener, [] { return Date::now(); });
   meetings.start(true);
@@ -186,7 +188,7 @@ TEST_F(CalendarEdsTest, ChangesAreFollowed) {
   seeder.clear();
   seeder.add("work", workDay());
   CalendarEds calendar(executor);
-  CalendarSource source(calendar);
+  CalendarSource source(calendar, &workers);
   ASSERT_TRUE(CalendarConsent::give().ok());
   Meetings meetings(executor, source, center, opener, [] { return Date::now(); });
   meetings.start(false);
@@ -207,7 +209,7 @@ TEST_F(CalendarEdsTest, ChangesAreFollowed) {
 TEST_F(CalendarEdsTest, AnUnreachableServiceIsDeniedWithALogLine) {
   setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (home.path() / "no-bus").string()).c_str(), 1);
   CalendarEds calendar(executor);
-  CalendarSource source(calendar);
+  CalendarSource source(calendar, &workers);
   ASSERT_TRUE(CalendarConsent::give().ok());
   Meetings meetings(executor, source, center, opener, [] { return Date::now(); });
   meetings.start(true);
