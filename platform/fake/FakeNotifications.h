@@ -19,8 +19,11 @@ class FakeNotifications final : public Notifications {
   void post(DesktopNotification notification, std::function<void(std::optional<std::uint32_t>)> done) override;
   void close(std::uint32_t id) override;
 
-  // The user chose `action` on a shown notification.
-  void invoke(std::uint32_t id, std::string action) { actionInvoked.emit(id, action); }
+  // The user chose `action` on a notification; like the real backend, only one shown for us
+  // by the current server is told.
+  void invoke(std::uint32_t id, std::string action) {
+    if (shown.count(id)) actionInvoked.emit(id, action);
+  }
   // Another server took over: what was shown is gone.
   void restartServer();
 
