@@ -2,7 +2,8 @@
 # Starts or stops a private evolution-data-server for the calendar tests.
 #   calendar-fixture.sh start DIR   a session bus at unix:path=DIR/bus with the calendar
 #                                   service started on it, home and XDG folders in DIR, and
-#                                   two local calendars: "system-calendar" and "work"
+#                                   two local calendars: "system-calendar" and "work",
+#                                   and the user's mail identity me@example.com
 #   calendar-fixture.sh stop DIR
 set -euo pipefail
 cmd=${1:?start or stop}
@@ -64,6 +65,16 @@ Parent=local-stub
 
 [Calendar]
 BackendName=local
+SRC
+    # The user's own address, as a mail account gives it.
+    cat >"$XDG_CONFIG_HOME/evolution/sources/me.source" <<SRC
+[Data Source]
+DisplayName=Me
+Enabled=true
+
+[Mail Identity]
+Name=Me
+Address=me@example.com
 SRC
     unset DBUS_SESSION_BUS_ADDRESS
     setsid dbus-daemon --session --address="$BUS" --nofork --print-pid=3 3>"$D/dbus.pid" \

@@ -109,13 +109,17 @@ std::string personalDay() {
                    "T053000\r\nSUMMARY:Call with New York\r\n"
                    "LOCATION:https://acme.zoom.us/j/123456789?pwd=abc\r\n"
                    "ATTENDEE;CN=Ann Lee;PARTSTAT=ACCEPTED:MAILTO:ann@example.com\r\n"
+                   "ATTENDEE;CN=Me;PARTSTAT=ACCEPTED:mailto:me@example.com\r\n"
                    "ATTENDEE;CUTYPE=ROOM;CN=Room 4:mailto:room4@example.com\r\n"
                    "ATTENDEE;PARTSTAT=NEEDS-ACTION:MAILTO:bob@example.com\r\n");
   // Seen in both calendars; a Meet link after an ordinary one.
   events += vevent("UID:design-review\r\nDTSTART:" + d0 + "T130000Z\r\nDTEND:" + d0 +
                    "T140000Z\r\nSUMMARY:Design review\r\n"
                    "DESCRIPTION:Agenda https://example.com/doc\\nJoin https://meet.google.com/abc-defg-hij\r\n");
-  // Not meetings of today.
+  // Not meetings of today: declined by the user (the address in capitals), all day, cancelled, tomorrow.
+  events += vevent("UID:declined\r\nDTSTART;TZID=Europe/Berlin:" + d0 + "T100000\r\nDTEND;TZID=Europe/Berlin:" + d0 +
+                   "T110000\r\nSUMMARY:Declined\r\nATTENDEE;CN=Ann Lee:mailto:ann@example.com\r\n"
+                   "ATTENDEE;PARTSTAT=DECLINED:MAILTO:ME@EXAMPLE.COM\r\n");
   events += vevent("UID:holiday\r\nDTSTART;VALUE=DATE:" + d0 + "\r\nDTEND;VALUE=DATE:" + t + "\r\nSUMMARY:Holiday\r\n");
   events += vevent("UID:cancelled\r\nDTSTART;TZID=Europe/Berlin:" + d0 + "T180000\r\nDTEND;TZID=Europe/Berlin:" + d0 +
                    "T190000\r\nSTATUS:CANCELLED\r\nSUMMARY:Cancelled\r\n");
