@@ -28,6 +28,11 @@ QDBusConnection connectTo(const std::string& address) {
   return QDBusConnection::connectToBus(QString::fromStdString(address), name);
 }
 
+// A connection of our own (not the shared session bus) goes with its user.
+void release(const QString& name) {
+  if (name.startsWith(QStringLiteral("vuro-notifications-"))) QDBusConnection::disconnectFromBus(name);
+}
+
 }  // namespace
 
 // The Qt side: lives on the executor's (Qt's) thread and receives the bus's answers there.
@@ -49,6 +54,7 @@ class NotificationsDBus::Link : public QObject {
     });
   }
   ~Link() override { *m_alive = false; }
+  QString connectionName() const { return m_bus.name(); }
 
   void available(std::function<void(bool)> done) {
     auto reply = m_bus.interface()->asyncCall(QStringLiteral("NameHasOwner"), kService);
@@ -169,7 +175,11 @@ class NotificationsDBus::Link : public QObject {
 NotificationsDBus::NotificationsDBus(Executor& executor, std::string bus)
     : m_link(std::make_unique<Link>(executor, *this, connectTo(bus))) {}
 
-NotificationsDBus::~NotificationsDBus() = default;
+NotificationsDBus::~NotificationsDBus() {
+  QString name = m_link->connectionName();
+  m_link.reset();
+  release(name);
+}
 
 void NotificationsDBus::available(std::function<void(bool)> done) { m_link->available(std::move(done)); }
 
