@@ -80,6 +80,8 @@ std::optional<std::pair<Date, Date>> Meetings::dayOf(Date at) {
   double seconds = std::floor(at.secondsSince1970());
   if (!std::isfinite(seconds)) return std::nullopt;
   auto t = static_cast<std::time_t>(seconds);
+  // The user may have moved to another zone since the last refresh.
+  tzset();
   std::tm day{};
   if (!localtime_r(&t, &day)) return std::nullopt;
   day.tm_hour = day.tm_min = day.tm_sec = 0;

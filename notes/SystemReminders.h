@@ -35,6 +35,8 @@ class SystemReminders final : public ReminderCenter {
   static DesktopNotification notificationFor(const Meeting& meeting);
   // Scheduled and not yet shown, by date.
   const std::vector<Reminder>& pending() const { return m_pending; }
+  // Shown by the current server and not answered yet.
+  std::size_t answerable() const { return m_shown.size(); }
 
  private:
   void arm();

@@ -44,7 +44,8 @@ class NotificationsDBus::Link : public QObject {
       : m_executor(executor), m_owner(owner), m_bus(std::move(bus)), m_watcher(kService, m_bus) {
     m_watcher.setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
     connect(&m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &Link::ownerChanged);
-    // Subscribing by the well-known name lets the bus route only the owner's signals here.
+    // Subscribing by the well-known name lets the bus route only the owner's signals here;
+    // actionInvoked() checks the sender once more against the owner it knows.
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                   SLOT(actionInvoked(QDBusMessage)));
     auto reply = m_bus.interface()->asyncCall(QStringLiteral("GetNameOwner"), kService);

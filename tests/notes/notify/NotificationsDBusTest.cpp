@@ -80,10 +80,13 @@ class NotificationsDBusTest : public ::testing::Test {
       }
     };
     qsizetype before = standIn.records().size();
+    std::size_t answerable = reminders.answerable();
     TaskScope scope(executor);
     scope.spawn(Run::go(&reminders, {Reminder{m, at(wall.now.secondsSinceReference)}}, &done));
     EXPECT_TRUE(pumpUntil(executor, [&] { return done; }));
-    EXPECT_TRUE(pumpUntil(executor, [&] { return standIn.records().size() > before; }));
+    // Shown once the server's answer with the id is in (a user takes longer than that).
+    EXPECT_TRUE(pumpUntil(executor, [&] { return reminders.answerable() > answerable; }));
+    EXPECT_GT(standIn.records().size(), before);
     auto records = standIn.records();
     return records.isEmpty() ? 0 : static_cast<std::uint32_t>(records.last().toObject()["id"].toInt());
   }
@@ -179,11 +182,15 @@ TEST_F(NotificationsDBusTest, AvailableOnlyWhileAServerIsThere) {
   ASSERT_TRUE(pumpUntil(executor, [&] { return there.has_value(); }));
   EXPECT_TRUE(*there);
   standIn.release();
-  settle(executor);
-  there.reset();
-  notifications.available([&](bool yes) { there = yes; });
-  ASSERT_TRUE(pumpUntil(executor, [&] { return there.has_value(); }));
-  EXPECT_FALSE(*there);
+  // The bus tells of the server's going in its own time: ask until it is seen.
+  bool gone = pumpUntil(executor, [&] {
+    if (there.has_value() && !*there) return true;
+    if (!there.has_value()) return false;
+    there.reset();
+    notifications.available([&](bool yes) { there = yes; });
+    return false;
+  });
+  EXPECT_TRUE(gone);
   std::optional<std::optional<std::uint32_t>> posted;
   notifications.post(SystemReminders::notificationFor(meeting("Nobody")), [&](std::optional<std::uint32_t> id) {
     posted = id;

@@ -89,12 +89,20 @@ def server_call(conn, sender, path, iface, method, params, invocation):
         invocation.return_value(None)
 
 
-def own_server():
+def own_server(done=None):
+    """A new connection takes the name; `done` runs once it owns it, so that a test's next
+    step already sees the new owner."""
     conn = connect()
     node = Gio.DBusNodeInfo.new_for_xml(SERVER_XML)
     conn.register_object(PATH, node.interfaces[0], server_call, None, None)
     flags = Gio.BusNameOwnerFlags.ALLOW_REPLACEMENT | Gio.BusNameOwnerFlags.REPLACE
-    Gio.bus_own_name_on_connection(conn, IFACE, flags, lambda *a: owned(), None)
+
+    def acquired(*args):
+        owned()
+        if done:
+            done()
+
+    Gio.bus_own_name_on_connection(conn, IFACE, flags, acquired, None)
     old = state["server"]
     state["server"] = conn
     state["next"] = 1
@@ -122,8 +130,7 @@ def control_call(conn, sender, path, iface, method, params, invocation):
         emit("NotificationClosed", GLib.Variant("(uu)", (nid, reason)))
         invocation.return_value(None)
     elif method == "Handover":
-        own_server()
-        invocation.return_value(None)
+        own_server(lambda: invocation.return_value(None))
     elif method == "Release":
         if not state["server"].is_closed():
             state["server"].close_sync(None)
