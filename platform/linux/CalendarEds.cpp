@@ -384,7 +384,13 @@ struct CalendarEds::Impl {
     auto* view = static_cast<View*>(data);
     if (view->complete) view->impl->noteChange();
   }
-  static void viewComplete(ECalClientView*, const GError*, gpointer data) { static_cast<View*>(data)->complete = true; }
+  // What changed between the last read and the view's start is only in its first content:
+  // one notice when that is complete closes the gap.
+  static void viewComplete(ECalClientView*, const GError*, gpointer data) {
+    auto* view = static_cast<View*>(data);
+    view->complete = true;
+    view->impl->noteChange();
+  }
 
   void addView(ECalClient* client) {
     gchar* begin = isodate_from_time_t(watched->first);

@@ -197,9 +197,6 @@ TEST_F(CalendarEdsTest, ChangesAreFollowed) {
   Meetings meetings(executor, source, center, opener, [] { return Date::now(); });
   meetings.start(false);
   ASSERT_TRUE(drainUntil(executor, [&] { return meetings.today.get().size() == 1; }));
-  // Let the live view report its first content before the change.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  executor.runUntilIdle();
 
   const std::string d0 = day(0);
   seeder.add("system-calendar", vcalendar(vevent("UID:added-later\r\nDTSTART;TZID=Europe/Berlin:" + d0 +
