@@ -1,11 +1,11 @@
 #include "core/AccountStore.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 
 #include "core/AccountFile.h"
 #include "core/Log.h"
+#include "core/Services.h"
 #include "core/Unicode.h"
 #include "core/async/Current.h"
 #include "core/async/OnWorker.h"
@@ -13,8 +13,6 @@
 
 namespace vuro {
 namespace {
-
-AccountStore* g_shared = nullptr;
 
 // What a worker brings back: the answer and the token the request went out with.
 template <class T>
@@ -32,21 +30,15 @@ std::optional<std::string> fileToken() {
 }  // namespace
 
 AccountStore::AccountStore(Executor& executor, WorkerPool& workers, ClientFactory clients)
-    : m_executor(executor), m_workers(workers), m_clients(std::move(clients)) {
-  if (auto file = AccountFile::read()) m_email.set(std::move(file->email));
-}
+    : m_executor(executor), m_workers(workers), m_clients(std::move(clients)) {}
 
 AccountStore::~AccountStore() = default;
 
-AccountStore& AccountStore::shared(Executor& executor, WorkerPool& workers) {
-  // Never destroyed: requests may still be finishing while the process exits.
-  static AccountStore* store = g_shared = new AccountStore(executor, workers);
-  return *store;
-}
+AccountStore& AccountStore::shared() { return Services::shared().account(); }
 
-AccountStore& AccountStore::shared() {
-  assert(g_shared && "AccountStore::shared(executor, workers) is called at launch");
-  return *g_shared;
+void AccountStore::load() {
+  auto file = AccountFile::read();
+  m_email.set(file ? std::optional<std::string>(std::move(file->email)) : std::nullopt);
 }
 
 Subscription AccountStore::subscribeAccount(std::function<void(const std::optional<Account>&)> slot) {

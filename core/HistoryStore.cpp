@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "core/Config.h"
+#include "core/Services.h"
 #include "core/Files.h"
 #include "core/Storage.h"
 
@@ -50,9 +50,16 @@ bool HistoryStore::removeFile(const std::filesystem::path& file) {
 }
 
 HistoryStore::HistoryStore(std::filesystem::path file, RemoveFile remove)
-    : m_file(std::move(file)), m_remove(std::move(remove)) {
+    : m_file(std::move(file)), m_remove(std::move(remove)) {}
+
+void HistoryStore::load() {
+  m_entries.clear();
+  m_unreadable.clear();
   auto text = files::readAll(m_file);
-  if (!text) return;
+  if (!text) {
+    changed.emit(ListChange{ListChange::Kind::reset, 0, 0});
+    return;
+  }
   // Each line is judged alone, so one damaged line (bad UTF-8 included) costs only itself.
   for (auto piece : lines(*text)) {
     auto parsed = json::parse(piece);
@@ -63,12 +70,10 @@ HistoryStore::HistoryStore(std::filesystem::path file, RemoveFile remove)
       m_unreadable.emplace_back(piece);
   }
   std::reverse(m_entries.begin(), m_entries.end());
+  changed.emit(ListChange{ListChange::Kind::reset, 0, 0});
 }
 
-HistoryStore& HistoryStore::shared() {
-  static HistoryStore* store = new HistoryStore(Config::directory() / "history.jsonl");
-  return *store;
-}
+HistoryStore& HistoryStore::shared() { return Services::shared().history(); }
 
 void HistoryStore::append(Dictation entry) {
   m_entries.insert(m_entries.begin(), std::move(entry));

@@ -60,10 +60,11 @@ class AccountStoreTest : public ::testing::Test {
 
   AccountStore& makeStore() {
     m_store = std::make_unique<AccountStore>(watched, workers, [probe = probe] {
-      ServerClient client = ServerClient::current();
+      ServerClient client = currentClient();
       client.transport = probe;
       return client;
     });
+    m_store->load();
     m_subscription = m_store->subscribeSignIn([this](const SignIn& s) { states.push_back(s); });
     return *m_store;
   }

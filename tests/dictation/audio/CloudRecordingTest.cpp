@@ -10,6 +10,7 @@
 #include "dictation/CloudRecording.h"
 #include "dictation/RecordingFolder.h"
 #include "platform/fake/FakeAudioEngine.h"
+#include "platform/linux/AacFileWriterFfmpeg.h"
 
 namespace vuro {
 namespace {

@@ -9,7 +9,7 @@
 #include "dictation/LiveDictation.h"
 #include "platform/linux/AudioEnginePulse.h"
 #include "platform/linux/SpeechPocketsphinx.h"
-#include "tests/dictation/speech/SpeechFixtures.h"
+#include "tests/support/SpeechFixtures.h"
 #include "tests/support/TempHome.h"
 
 namespace vuro {

@@ -11,7 +11,7 @@
 #include "platform/fake/FakeSpeechRecognizer.h"
 #include "platform/linux/AudioFileReaderFfmpeg.h"
 #include "platform/linux/SpeechPocketsphinx.h"
-#include "tests/dictation/speech/SpeechFixtures.h"
+#include "tests/support/SpeechFixtures.h"
 #include "tests/support/TempHome.h"
 
 namespace vuro {

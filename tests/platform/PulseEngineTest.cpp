@@ -15,8 +15,9 @@ extern "C" {
 #include "dictation/CloudRecording.h"
 #include "dictation/Microphone.h"
 #include "dictation/Pending.h"
+#include "platform/linux/AacFileWriterFfmpeg.h"
 #include "platform/linux/AudioEnginePulse.h"
-#include "tests/dictation/audio/PulseTestSupport.h"
+#include "tests/platform/PulseTestSupport.h"
 
 namespace vuro {
 namespace {
