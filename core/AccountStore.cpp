@@ -59,8 +59,8 @@ Duration AccountStore::pollInterval(double pollEvery) {
 
 Task<void> AccountStore::refresh() {
   if (!m_email.get()) co_return;
-  std::stop_token stop = co_await currentStopToken();
-  // Awaitables are named locals throughout: g++ 12 relocates a temporary one bitwise.
+  auto reading = currentStopToken();
+  std::stop_token stop = co_await reading;
   auto asking = onWorker(m_workers, [clients = m_clients, stop] {
     ServerClient client = clients();
     return Sent<Account>{client.token, client.account(stop)};
@@ -107,7 +107,8 @@ void AccountStore::retireAttempt() {
 }
 
 Task<void> AccountStore::runSignIn(std::string email, Generation::Token attempt) {
-  std::stop_token stop = co_await currentStopToken();
+  auto reading = currentStopToken();
+  std::stop_token stop = co_await reading;
   auto starting = onWorker(m_workers, [clients = m_clients, email, stop] {
     return clients().startSignIn(email, stop);
   });
@@ -122,7 +123,8 @@ Task<void> AccountStore::runSignIn(std::string email, Generation::Token attempt)
   const std::string request = started->request;
   for (;;) {
     if (stop.stop_requested()) co_return;
-    bool elapsed = co_await sleepFor(interval);
+    auto pause = sleepFor(interval);
+    bool elapsed = co_await pause;
     if (!m_generation.isCurrent(attempt)) co_return;
     if (!elapsed) {
       m_signIn.set(SignIn::idle());
@@ -154,7 +156,8 @@ Task<void> AccountStore::runSignIn(std::string email, Generation::Token attempt)
 }
 
 Task<void> AccountStore::signOut() {
-  std::stop_token stop = co_await currentStopToken();
+  auto reading = currentStopToken();
+  std::stop_token stop = co_await reading;
   auto telling = onWorker(m_workers, [clients = m_clients, stop] {
     (void)clients().signOut(stop);  // the local sign-out happens whatever the answer
     return true;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <ostream>
 
-#include "dictation/Pending.h"
+#include "core/async/Pending.h"
 #include "platform/fake/FakeAudioEngine.h"
 #include "platform/linux/AudioEnginePulse.h"
 #include "tests/platform/PulseTestSupport.h"

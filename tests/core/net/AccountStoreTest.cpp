@@ -13,6 +13,7 @@
 #include "core/async/ManualExecutor.h"
 #include "core/async/TaskScope.h"
 #include "tests/core/net/ServiceFixture.h"
+#include "tests/support/Async.h"
 
 namespace vuro::testing {
 namespace {
@@ -71,16 +72,9 @@ class AccountStoreTest : public ::testing::Test {
 
   // Runs the executor until `done`, giving worker threads the time to post their results.
   bool runUntil(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      executor.runUntilIdle();
-      if (done()) {
-        executor.runUntilIdle();
-        return true;
-      }
-      std::this_thread::yield();
-    }
-    return false;
+    if (!testing::runUntil(executor, done)) return false;
+    executor.runUntilIdle();
+    return true;
   }
   // Waits for the n-th worker job to report back and runs what follows on the main thread.
   bool jobsDone(int n) {
