@@ -4,38 +4,13 @@
 
 #include <cerrno>
 
-#include "core/Services.h"
 #include "core/Files.h"
+#include "core/Lines.h"
+#include "core/Services.h"
 #include "core/Storage.h"
 
 namespace vuro {
 namespace {
-
-// Splits at LF, CR, CR LF, VT, FF, NEL, LS and PS; empty pieces are dropped.
-std::vector<std::string_view> lines(std::string_view text) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0, i = 0;
-  auto cut = [&](std::size_t end, std::size_t next) {
-    if (end > start) out.push_back(text.substr(start, end - start));
-    start = next;
-    i = next;
-  };
-  while (i < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\n' || c == '\r' || c == '\v' || c == '\f') {
-      cut(i, i + 1);
-    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) {
-      cut(i, i + 2);
-    } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-               (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-      cut(i, i + 3);
-    } else {
-      ++i;
-    }
-  }
-  cut(text.size(), text.size());
-  return out;
-}
 
 Result<std::string> line(const Dictation& d) {
   auto text = json::write(d.toJson(), {.pretty = false, .escapeSlash = true});
@@ -61,7 +36,7 @@ void HistoryStore::load() {
     return;
   }
   // Each line is judged alone, so one damaged line (bad UTF-8 included) costs only itself.
-  for (auto piece : lines(*text)) {
+  for (auto piece : Lines::nonEmpty(*text)) {
     auto parsed = json::parse(piece);
     auto entry = parsed ? Dictation::fromJson(*parsed) : Result<Dictation>(parsed.failure());
     if (entry)

@@ -14,6 +14,7 @@
 #include "core/Config.h"
 #include "core/CurlTransport.h"
 #include "core/Files.h"
+#include "core/JsonFields.h"
 #include "core/Unicode.h"
 #include "core/Uuid.h"
 

@@ -5,10 +5,12 @@
 #include <fstream>
 
 #include "core/AccountFile.h"
+#include "core/Config.h"
 #include "core/Dictation.h"
 #include "core/Json.h"
 #include "core/Note.h"
 #include "core/async/ManualExecutor.h"
+#include "tests/support/ScriptedTransport.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestServices.h"
 
@@ -67,12 +69,20 @@ TEST_F(ServicesTest, SharedAccessorsAnswerWithTheInstanceAliveNow) {
   EXPECT_EQ(&again.executor(), &other);
 }
 
-TEST_F(ServicesTest, ClientsNameThisComputerAndFollowTheAccountFile) {
-  Services services(executor, testServices());
+TEST_F(ServicesTest, ClientsNameThisComputerFollowTheAccountFileAndUseTheGivenTransport) {
+  auto transport = std::make_shared<ScriptedTransport>();
+  transport->script.push_back(HttpResponse{200, R"({"email":"ann@example.com"})"});
+  auto options = testServices();
+  options.transport = transport;
+  Services services(executor, options);
   EXPECT_EQ(services.clients().make().device, testDevice());
   EXPECT_EQ(services.clients().make().token, std::nullopt);
   ASSERT_TRUE((AccountFile{"tok", "ann@example.com"}.write().ok()));
-  EXPECT_EQ(services.clients().make().token, "tok");
+  ServerClient client = services.clients().make();
+  EXPECT_EQ(client.token, "tok");
+  EXPECT_EQ(client.account().value().email, "ann@example.com");
+  ASSERT_EQ(transport->sent().size(), 1u);
+  EXPECT_EQ(transport->sent()[0].url, Config::defaultServerURL() + "/account");
 }
 
 }  // namespace

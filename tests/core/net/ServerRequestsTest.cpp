@@ -7,6 +7,7 @@
 #include "core/ServerClient.h"
 #include "core/Uuid.h"
 #include "tests/core/net/ServiceFixture.h"
+#include "tests/support/ScriptedTransport.h"
 
 namespace vuro::testing {
 namespace {
@@ -236,20 +237,9 @@ TEST_F(ServerRequestsTest, NoteRequestsSendTheirBodies) {
             R"({"notes":[{"title":"A"},{"title":"B"}],"question":"How often?","vocabulary":[]})");
 }
 
-// Records what the client hands to the transport; answers every request alike.
-class RecordingTransport final : public HttpTransport {
- public:
-  Result<HttpResponse> send(const HttpRequest& request, std::stop_token) override {
-    sent.push_back(request);
-    return HttpResponse{200, answer};
-  }
-  std::vector<HttpRequest> sent;
-  std::string answer = "{}";
-};
-
 TEST(ServerRequestShapes, MethodPathAndTimeOutOfEveryRequest) {
   TempHome home;
-  auto transport = std::make_shared<RecordingTransport>();
+  auto transport = std::make_shared<ScriptedTransport>();
   ServerClient client{"https://svc.example/api/v1", "tok", transport, {}};
   auto audio = home.path() / "a.m4a";
   ASSERT_TRUE(files::writeAtomically(audio, "x").ok());
@@ -269,12 +259,13 @@ TEST(ServerRequestShapes, MethodPathAndTimeOutOfEveryRequest) {
       {"POST", "auth/sign-out", 30'000}, {"POST", "cleanup", 30'000},     {"POST", "dictation", 60'000},
       {"POST", "command", 60'000},       {"POST", "notes/summary", 120'000}, {"POST", "notes/ask", 120'000},
       {"POST", "notes/ask-all", 120'000}};
-  ASSERT_EQ(transport->sent.size(), std::size(expected));
-  for (std::size_t i = 0; i < transport->sent.size(); ++i) {
+  auto sent = transport->sent();
+  ASSERT_EQ(sent.size(), std::size(expected));
+  for (std::size_t i = 0; i < sent.size(); ++i) {
     const auto& [method, path, ms] = expected[i];
-    EXPECT_EQ(transport->sent[i].method, method) << path;
-    EXPECT_EQ(transport->sent[i].url, "https://svc.example/api/v1/" + path);
-    EXPECT_EQ(transport->sent[i].timeout.count(), ms) << path;
+    EXPECT_EQ(sent[i].method, method) << path;
+    EXPECT_EQ(sent[i].url, "https://svc.example/api/v1/" + path);
+    EXPECT_EQ(sent[i].timeout.count(), ms) << path;
   }
 }
 
@@ -287,10 +278,10 @@ TEST(ServerRequestShapes, TokenTravelsOverPlainHttpOnlyToThisMachine) {
       {"http://10.0.0.1/api/v1", false},      {"HTTP://svc.example/api/v1", false},
   };
   for (const auto& [base, sends] : rows) {
-    auto transport = std::make_shared<RecordingTransport>();
+    auto transport = std::make_shared<ScriptedTransport>();
     transport->answer = R"({"email":"a@b"})";
     auto result = ServerClient{base, "secret", transport, {}}.account();
-    EXPECT_EQ(transport->sent.size(), sends ? 1u : 0u) << base;
+    EXPECT_EQ(transport->sent().size(), sends ? 1u : 0u) << base;
     EXPECT_EQ(result.ok(), sends) << base;
     if (!sends) {
       EXPECT_EQ(result.failure().server(), nullptr);
