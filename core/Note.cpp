@@ -182,15 +182,9 @@ std::filesystem::path Note::fileFor(const Uuid& id) { return folder() / (id.text
 
 std::vector<Note> Note::readAll() {
   std::vector<Note> notes;
-  std::error_code ec;
-  std::filesystem::directory_iterator it(folder(), ec);
-  if (ec) return notes;
-  // Sorted by name so that notes with equal creation times come in the same order every time.
-  std::vector<std::filesystem::path> paths;
-  for (const auto& entry : it)
-    if (entry.path().extension() == ".json") paths.push_back(entry.path());
-  std::sort(paths.begin(), paths.end());
-  for (const auto& path : paths) {
+  // Sorted by name so that notes with equal creation times come in the same order every time;
+  // a folder that cannot be read gives what could be listed, and a file that cannot, nothing.
+  for (const auto& path : files::listFolder(folder(), ".json")) {
     auto text = files::readRegularFile(path, kMaxNoteFileBytes);
     if (!text) continue;
     auto note = fromFileText(*text);
