@@ -12,7 +12,6 @@ namespace vuro {
 // Every facility of the system the program uses, each behind its interface. Only
 // makeLinuxPlatform() (platform/linux/LinuxPlatform.h) and makeFakePlatform()
 // (platform/fake/FakePlatform.h) choose backends; everything else is handed a Platform.
-// A new facility is one member here and one line in each of the two functions.
 struct Platform {
   std::unique_ptr<AudioEngine> audio;
   std::unique_ptr<SpeechRecognizer> speech;

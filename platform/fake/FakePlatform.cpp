@@ -3,17 +3,12 @@
 namespace vuro {
 
 FakePlatform makeFakePlatform(Executor& executor) {
-  auto audio = std::make_unique<FakeAudioEngine>(executor);
-  auto speech = std::make_unique<FakeSpeechRecognizer>();
-  auto audioFiles = std::make_unique<FakeAudioFileReader>();
-  FakeAacFileWriters aacWriters;
-  auto device = std::make_unique<FakeDeviceIdentity>();
-  FakePlatform fake{Platform{}, *audio, *speech, *audioFiles, aacWriters, *device};
-  fake.platform.audio = std::move(audio);
-  fake.platform.speech = std::move(speech);
-  fake.platform.audioFiles = std::move(audioFiles);
-  fake.platform.aacWriter = aacWriters.factory();
-  fake.platform.device = std::move(device);
+  FakePlatform fake;
+  fake.platform.audio = std::make_unique<FakeAudioEngine>(executor);
+  fake.platform.speech = std::make_unique<FakeSpeechRecognizer>();
+  fake.platform.audioFiles = std::make_unique<FakeAudioFileReader>();
+  fake.platform.aacWriter = fake.aacWriters.factory();
+  fake.platform.device = std::make_unique<FakeDeviceIdentity>();
   return fake;
 }
 

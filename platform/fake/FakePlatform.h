@@ -9,15 +9,21 @@
 
 namespace vuro {
 
-// The platform of a test, with a handle on each fake to script it. The handles point into
-// `platform`, which owns the fakes; hand `platform` on by reference.
+// The platform of a test: `platform` is handed to the code under test, the accessors reach
+// each fake to script it.
 struct FakePlatform {
   Platform platform;
-  FakeAudioEngine& audio;
-  FakeSpeechRecognizer& speech;
-  FakeAudioFileReader& audioFiles;
-  FakeAacFileWriters aacWriters;
-  FakeDeviceIdentity& device;
+  FakeAacFileWriters aacWriters;  // shares its record with platform.aacWriter
+
+  FakeAudioEngine& audio() { return fake<FakeAudioEngine>(platform.audio); }
+  FakeSpeechRecognizer& speech() { return fake<FakeSpeechRecognizer>(platform.speech); }
+  FakeAudioFileReader& audioFiles() { return fake<FakeAudioFileReader>(platform.audioFiles); }
+  FakeDeviceIdentity& device() { return fake<FakeDeviceIdentity>(platform.device); }
+
+  template <class Fake, class Facility>
+  static Fake& fake(const std::unique_ptr<Facility>& facility) {
+    return static_cast<Fake&>(*facility);
+  }
 };
 
 // In-memory doubles of every facility; asynchronous answers are posted to `executor`.

@@ -14,10 +14,10 @@ TEST(FakePlatform, HandsOutEveryFacilityWithAHandleOnEachFake) {
   ManualExecutor executor;
   FakePlatform fake = makeFakePlatform(executor);
   Platform& platform = fake.platform;
-  EXPECT_EQ(platform.audio.get(), &fake.audio);
-  EXPECT_EQ(platform.speech.get(), &fake.speech);
-  EXPECT_EQ(platform.audioFiles.get(), &fake.audioFiles);
-  EXPECT_EQ(platform.device.get(), &fake.device);
+  EXPECT_EQ(platform.audio.get(), &fake.audio());
+  EXPECT_EQ(platform.speech.get(), &fake.speech());
+  EXPECT_EQ(platform.audioFiles.get(), &fake.audioFiles());
+  EXPECT_EQ(platform.device.get(), &fake.device());
   EXPECT_EQ(platform.device->deviceName(), "Test computer");
   ASSERT_TRUE(platform.aacWriter);
 }
@@ -44,7 +44,7 @@ TEST(FakePlatform, WritersKeepTheSamplesAndLeaveTheFile) {
 TEST(FakePlatform, AudioFilesComeInSecondsAndUnknownOnesFail) {
   ManualExecutor executor;
   FakePlatform fake = makeFakePlatform(executor);
-  fake.audioFiles.files["a.wav"] = std::vector<float>(AudioFileReader::sampleRate * 2 + 10, 0.25f);
+  fake.audioFiles().files["a.wav"] = std::vector<float>(AudioFileReader::sampleRate * 2 + 10, 0.25f);
   std::vector<std::size_t> blocks;
   auto read = fake.platform.audioFiles->read("a.wav", [&](std::span<const float> s) -> Result<void> {
     blocks.push_back(s.size());
