@@ -95,7 +95,7 @@ struct RecognizerPipeline::State {
     for (auto& w : std::exchange(waiters, {})) w.post();
   }
 
-  // Holds a plain pointer, so a bitwise copy owns nothing twice (see the rule in Task.h).
+  // Holds a plain pointer: a copy made bitwise (the co_await rule in Task.h) owns nothing twice.
   struct Awaiter {
     State* state;
     bool await_ready() const noexcept { return false; }

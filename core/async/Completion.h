@@ -22,8 +22,7 @@ class Completion {
   };
 
  public:
-  // Holds a plain pointer, so an awaiter copied bitwise (see the co_await rule in Task.h)
-  // still owns nothing twice.
+  // Holds a plain pointer: a copy made bitwise (the co_await rule in Task.h) owns nothing twice.
   struct Awaiter {
     State* state;
     bool await_ready() const noexcept { return state->value.has_value(); }

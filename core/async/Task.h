@@ -92,12 +92,13 @@ class TaskPromise<void> final : public TaskPromiseBase {
 //
 // The co_await rule. g++ 12 destroys twice a temporary that a co_await expression builds for
 // a by-value parameter of its own type: a capturing lambda or a braced aggregate
-// (`co_await onWorker(pool, [x] {...})`, `co_await send(Request{...})`); and it copies a
-// temporary awaitable bitwise. tests/core/async/CompilerFaultTest.cpp shows the first fault
-// on this compiler. So: no coroutine lambdas with captures; build lambdas, aggregates and
-// every awaitable that is not a Task as named locals first (`auto job = [x] {...};`,
-// `auto pause = sleepFor(d); co_await pause;`) and pass std::move(local); awaiters hold plain
-// pointers, never owners. A lambda converted to std::function on the way is fine.
+// (`co_await onWorker(pool, [x] {...})`, `co_await send(Request{...})`), as
+// tests/core/async/CompilerFaultTest.cpp shows on this compiler; and it may copy a temporary
+// awaitable bitwise, which breaks one holding strings. So: no coroutine lambdas with
+// captures; inside a co_await expression no capturing lambda, no braced aggregate and no
+// awaitable holding strings: build them as named locals first and pass std::move(local)
+// (`auto job = [x] {...}; auto asking = onWorker(pool, std::move(job)); co_await asking;`).
+// A lambda converted to std::function on the way is fine.
 template <class T>
 class [[nodiscard]] Task {
   static_assert(!std::is_reference_v<T>, "return values, not references");
