@@ -5,7 +5,7 @@
 
 #include "core/Log.h"
 #include "core/async/OnWorker.h"
-#include "dictation/Pending.h"
+#include "core/async/Pending.h"
 #include "notes/CalendarConsent.h"
 
 namespace vuro {

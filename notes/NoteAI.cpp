@@ -71,8 +71,8 @@ std::vector<Json> NoteAI::acrossNotes(const std::vector<Note>& notes) {
   return list;
 }
 
-Task<Result<ServerClient::Summary>> NoteAI::summarize(WorkerPool& pool, Note note, Config config,
-                                                      ClientFactory clients) {
+Task<Result<ServerClient::Summary>> NoteAI::summarize(WorkerPool& pool, ClientFactory clients, Note note,
+                                                      Config config) {
   std::stop_token stop = co_await currentStopToken();
   auto job = onWorker(pool, [clients = std::move(clients), note = std::move(note),
                              vocabulary = std::move(config.vocabulary), stop] {
@@ -81,8 +81,8 @@ Task<Result<ServerClient::Summary>> NoteAI::summarize(WorkerPool& pool, Note not
   co_return co_await std::move(job);
 }
 
-Task<Result<std::string>> NoteAI::ask(WorkerPool& pool, std::string question, Note note, double at, Config config,
-                                      ClientFactory clients) {
+Task<Result<std::string>> NoteAI::ask(WorkerPool& pool, ClientFactory clients, std::string question, Note note,
+                                      double at, Config config) {
   std::stop_token stop = co_await currentStopToken();
   bool missed = question == missedQuestion();
   auto job = onWorker(pool, [clients = std::move(clients), question = std::move(question), note = std::move(note),
@@ -92,8 +92,8 @@ Task<Result<std::string>> NoteAI::ask(WorkerPool& pool, std::string question, No
   co_return co_await std::move(job);
 }
 
-Task<Result<std::string>> NoteAI::askAcrossNotes(WorkerPool& pool, std::string question, std::vector<Note> notes,
-                                                 Config config, ClientFactory clients) {
+Task<Result<std::string>> NoteAI::askAcrossNotes(WorkerPool& pool, ClientFactory clients, std::string question,
+                                                 std::vector<Note> notes, Config config) {
   std::stop_token stop = co_await currentStopToken();
   // Counting a long library's characters is work too: it stays off the caller's thread.
   auto job = onWorker(pool, [clients = std::move(clients), question = std::move(question), notes = std::move(notes),

@@ -15,7 +15,8 @@ namespace vuro {
 
 // The service's three note requests: a title and summary, a question about one note, a
 // question across all notes. No state; each call makes one request on a worker with a
-// client made afresh, and resumes on the caller's executor.
+// client made afresh by `clients` (the services' ServiceClients), and resumes on the
+// caller's executor.
 class NoteAI {
  public:
   using ClientFactory = std::function<ServerClient()>;
@@ -23,13 +24,13 @@ class NoteAI {
   static constexpr std::size_t kBudget = 380000;  // user-perceived characters
   static const std::string& missedQuestion();     // "What did I miss?"
 
-  static Task<Result<ServerClient::Summary>> summarize(WorkerPool& pool, Note note, Config config,
-                                                       ClientFactory clients = &ServerClient::current);
+  static Task<Result<ServerClient::Summary>> summarize(WorkerPool& pool, ClientFactory clients, Note note,
+                                                       Config config);
   // `at`: seconds on the note's timeline the question refers to.
-  static Task<Result<std::string>> ask(WorkerPool& pool, std::string question, Note note, double at, Config config,
-                                       ClientFactory clients = &ServerClient::current);
-  static Task<Result<std::string>> askAcrossNotes(WorkerPool& pool, std::string question, std::vector<Note> notes,
-                                                  Config config, ClientFactory clients = &ServerClient::current);
+  static Task<Result<std::string>> ask(WorkerPool& pool, ClientFactory clients, std::string question, Note note,
+                                       double at, Config config);
+  static Task<Result<std::string>> askAcrossNotes(WorkerPool& pool, ClientFactory clients, std::string question,
+                                                  std::vector<Note> notes, Config config);
 
   // The "note" object of a summary or a question.
   static Json material(const Note& note);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/Unicode.h"
-#include "dictation/Pending.h"
+#include "core/async/Pending.h"
 
 namespace vuro {
 

@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "core/Unicode.h"
-#include "dictation/Pending.h"
+#include "core/async/Pending.h"
 
 namespace vuro {
 namespace {

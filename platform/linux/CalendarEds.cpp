@@ -114,8 +114,10 @@ struct CalendarEds::Impl {
   ICalTimezone* zone = nullptr;
   ICalTimezone* utc = nullptr;
 
-  // Runs `job` on the calendar thread.
+  // Runs `job` on the calendar thread, which starts with the first job: a program that never
+  // reads the calendar (the command line) has no thread for it.
   void invoke(std::function<void()> job) {
+    if (!thread.joinable()) start();
     auto* heap = new std::function<void()>(std::move(job));
     g_main_context_invoke_full(
         context, G_PRIORITY_DEFAULT,
@@ -126,15 +128,16 @@ struct CalendarEds::Impl {
         heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
   }
 
-  void start(std::shared_ptr<Impl> self) {
+  void start() {
     context = g_main_context_new();
     loop = g_main_loop_new(context, FALSE);
-    thread = std::thread([self] { self->run(); });
+    thread = std::thread([self = weakSelf.lock()] { self->run(); });
   }
 
   void stop() {
+    if (!thread.joinable()) return;
     invoke([this] { g_main_loop_quit(loop); });
-    if (thread.joinable()) thread.join();
+    thread.join();
     g_main_loop_unref(loop);
     g_main_context_unref(context);
   }
@@ -447,7 +450,6 @@ struct CalendarEds::Impl {
 CalendarEds::CalendarEds(Executor& executor) : m_impl(std::make_shared<Impl>(executor)) {
   m_impl->owner = this;
   m_impl->weakSelf = m_impl;
-  m_impl->start(m_impl);
 }
 
 CalendarEds::~CalendarEds() {

@@ -9,7 +9,7 @@
 #include "core/Files.h"
 #include "core/Log.h"
 #include "core/Paths.h"
-#include "dictation/Pending.h"
+#include "core/async/Pending.h"
 #include "notes/CalendarConsent.h"
 #include "notes/CalendarSource.h"
 #include "platform/fake/FakeCalendar.h"

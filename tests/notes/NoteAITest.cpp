@@ -12,6 +12,7 @@
 #include "tests/notes/NotesTestSupport.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TestServices.h"
 
 namespace vuro::testing::notes {
 namespace {
@@ -48,11 +49,12 @@ class NoteAITest : public ::testing::Test {
   TempHome home;
   StandInService service;
   Config config;
+  ServiceClients clients{testDevice()};
   Note note = noteWith("Standup", {{3, Note::Source::me, "hello"}, {65, Note::Source::them, "hi there"}}, "ask Bob");
 };
 
 TEST_F(NoteAITest, SummaryCarriesTheNoteAndTheVocabulary) {
-  auto summary = finish(executor, NoteAI::summarize(pool, note, config));
+  auto summary = finish(executor, NoteAI::summarize(pool, clients, note, config));
   ASSERT_TRUE(summary && summary->ok());
   EXPECT_EQ((*summary)->title, "Plan");
   EXPECT_EQ((*summary)->summary, "We agreed.");
@@ -61,7 +63,7 @@ TEST_F(NoteAITest, SummaryCarriesTheNoteAndTheVocabulary) {
                   {"vocabulary", {"Vuro", "Kubernetes"}}}));
   // Without segments the transcript is still there, empty.
   auto empty = noteWith("", {});
-  ASSERT_TRUE(finish(executor, NoteAI::summarize(pool, empty, config)));
+  ASSERT_TRUE(finish(executor, NoteAI::summarize(pool, clients, empty, config)));
   EXPECT_EQ(lastBody("notes/summary")["note"], (Json{{"my_notes", ""}, {"transcript", ""}}));
 }
 
@@ -79,7 +81,7 @@ TEST_F(NoteAITest, QuestionsAndTheMissedButton) {
       {"Who spoke?", -0.7, false, 0},
   };
   for (const auto& row : rows) {
-    auto answer = finish(executor, NoteAI::ask(pool, row.question, note, row.at, config));
+    auto answer = finish(executor, NoteAI::ask(pool, clients, row.question, note, row.at, config));
     ASSERT_TRUE(answer && answer->ok()) << row.question;
     EXPECT_EQ(**answer, "Yes.");
     Json body = lastBody("notes/ask");
@@ -138,7 +140,7 @@ TEST_F(NoteAITest, AcrossNotesKeepsEveryNoteAndTheTranscriptsThatFit) {
 
 TEST_F(NoteAITest, AskAcrossNotesSendsTheList) {
   std::vector<Note> notes = {note, noteWith("Other", {})};
-  auto answer = finish(executor, NoteAI::askAcrossNotes(pool, "How often?", notes, config));
+  auto answer = finish(executor, NoteAI::askAcrossNotes(pool, clients, "How often?", notes, config));
   ASSERT_TRUE(answer && answer->ok());
   EXPECT_EQ(**answer, "Twice.");
   Json body = lastBody("notes/ask-all");
@@ -151,7 +153,7 @@ TEST_F(NoteAITest, AskAcrossNotesSendsTheList) {
 
 TEST_F(NoteAITest, TheServicesFailureComesBackUnchanged) {
   service.script("notes/summary", Reply::error(500, "server_error", "The service broke."));
-  auto summary = finish(executor, NoteAI::summarize(pool, note, config));
+  auto summary = finish(executor, NoteAI::summarize(pool, clients, note, config));
   ASSERT_TRUE(summary);
   ASSERT_FALSE(summary->ok());
   ASSERT_TRUE(summary->failure().server());

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "platform/fake/FakeNotifications.h"
-#include "platform/linux/NotificationsDBus.h"
+#include "platform/qt/NotificationsDBus.h"
 #include "tests/notes/notify/NotifyTestSupport.h"
 
 namespace vuro::testing::notes {

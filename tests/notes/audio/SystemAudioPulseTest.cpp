@@ -7,13 +7,10 @@
 #include "core/async/RunLoopExecutor.h"
 #include "notes/SystemAudioCapture.h"
 #include "platform/linux/AudioEnginePulse.h"
-#include "tests/dictation/audio/PulseTestSupport.h"
+#include "tests/platform/PulseTestSupport.h"
 
 namespace vuro::testing::notes {
 namespace {
-
-// Clients keep their cookie next to the private daemon, never in the user's home folder.
-const int kCookie = ::setenv("PULSE_COOKIE", VURO_PULSE_DIR "/cookie", 1);
 
 float peakOf(const std::vector<AudioBlock>& blocks) {
   float peak = 0;

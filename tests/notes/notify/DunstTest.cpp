@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "notes/SystemReminders.h"
-#include "platform/linux/NotificationsDBus.h"
+#include "platform/qt/NotificationsDBus.h"
 #include "tests/notes/NotesTestSupport.h"
 #include "tests/notes/notify/NotifyTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "platform/linux/NotificationsDBus.h"
+#include "platform/qt/NotificationsDBus.h"
 
 #include <gtest/gtest.h>
 

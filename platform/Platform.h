@@ -1,0 +1,31 @@
+#pragma once
+#include <memory>
+
+#include "platform/AacFileWriter.h"
+#include "platform/AudioEngine.h"
+#include "platform/AudioFileReader.h"
+#include "platform/Calendar.h"
+#include "platform/DeviceIdentity.h"
+#include "platform/Notifications.h"
+#include "platform/SpeechRecognizer.h"
+#include "platform/UrlOpener.h"
+
+namespace vuro {
+
+// Every facility of the system the program uses, each behind its interface. Only
+// makeLinuxPlatform() (platform/linux/LinuxPlatform.h) and makeFakePlatform()
+// (platform/fake/FakePlatform.h) choose backends; everything else is handed a Platform.
+struct Platform {
+  std::unique_ptr<AudioEngine> audio;
+  std::unique_ptr<SpeechRecognizer> speech;
+  std::unique_ptr<AudioFileReader> audioFiles;
+  AacFileWriter::Factory aacWriter;
+  std::unique_ptr<DeviceIdentity> device;
+  std::unique_ptr<Calendar> calendar;
+  // Without Qt (the command line) a backend that has no server; the desktop application
+  // puts the D-Bus one in its place (useQtFacilities, platform/qt/QtPlatform.h).
+  std::unique_ptr<Notifications> notifications;
+  std::unique_ptr<UrlOpener> urls;
+};
+
+}  // namespace vuro

@@ -1,0 +1,11 @@
+#pragma once
+#include "core/async/Executor.h"
+#include "platform/Platform.h"
+
+namespace vuro {
+
+// The desktop application's part of the platform: puts the backends whose facility is Qt
+// into a platform made by makeLinuxPlatform(). `executor` runs on Qt's event loop.
+void useQtFacilities(Platform& platform, Executor& executor);
+
+}  // namespace vuro
