@@ -48,6 +48,8 @@ class NotificationsDBus::Link : public QObject {
     // actionInvoked() checks the sender once more against the owner it knows.
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                   SLOT(actionInvoked(QDBusMessage)));
+    m_bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                  SLOT(notificationClosed(QDBusMessage)));
     auto reply = m_bus.interface()->asyncCall(QStringLiteral("GetNameOwner"), kService);
     watch(reply, [this](QDBusPendingCallWatcher& call) {
       QDBusPendingReply<QString> name = call;
@@ -108,6 +110,13 @@ class NotificationsDBus::Link : public QObject {
     m_executor.post([alive = m_alive, owner = &m_owner, id, action] {
       if (*alive) owner->actionInvoked.emit(id, action);
     });
+  }
+
+  // A closed notification can no longer be answered: its id is forgotten.
+  void notificationClosed(const QDBusMessage& message) {
+    if (message.service().isEmpty() || message.service() != m_currentOwner) return;
+    const QList<QVariant> args = message.arguments();
+    if (!args.isEmpty()) m_posted.erase(args[0].toUInt());
   }
 
   void ownerChanged(const QString&, const QString&, const QString& newOwner) { adoptOwner(newOwner); }

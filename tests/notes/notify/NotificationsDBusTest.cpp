@@ -26,6 +26,7 @@ class StandIn {
   }
   void invoke(std::uint32_t id, const QString& action) { call("InvokeAction", {uint(id), action}); }
   void handover() { call("Handover"); }
+  void close(std::uint32_t id, std::uint32_t reason) { call("Close", {uint(id), uint(reason)}); }
   void release() { call("Release"); }
   QString owner() {
     QDBusReply<QString> reply = call("Owner");
@@ -148,6 +149,15 @@ TEST_F(NotificationsDBusTest, AForgedRecordStartsNothing) {
   // The real one still gets through.
   standIn.invoke(id, "record");
   EXPECT_TRUE(pumpUntil(executor, [&] { return answers.size() == 1; }));
+}
+
+TEST_F(NotificationsDBusTest, AClosedNotificationIsNoLongerAnswered) {
+  std::uint32_t id = show(meeting("Sync"));
+  standIn.close(id, 2);  // dismissed by the user
+  settle(executor);
+  standIn.invoke(id, "record");
+  settle(executor);
+  EXPECT_TRUE(answers.empty());
 }
 
 TEST_F(NotificationsDBusTest, AnotherProgramsNotificationIsNotOurs) {
