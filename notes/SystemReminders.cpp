@@ -20,6 +20,7 @@ SystemReminders::SystemReminders(Executor& executor, Notifications& notification
       [this](std::uint32_t id, const std::string& action) { answered(id, action); });
   // A new server numbers its notifications afresh: an old id would name someone else's.
   m_serverChanges = m_notifications.serverChanged.connect([this] { m_shown.clear(); });
+  m_closings = m_notifications.closed.connect([this](std::uint32_t id) { m_shown.erase(id); });
 }
 
 SystemReminders::~SystemReminders() { *m_alive = false; }

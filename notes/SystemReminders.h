@@ -51,6 +51,7 @@ class SystemReminders final : public ReminderCenter {
   TimerHandle m_timer;
   Subscription m_actions;
   Subscription m_serverChanges;
+  Subscription m_closings;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
   TaskScope m_scope;
 };

@@ -35,6 +35,8 @@ class Notifications {
   // The user chose an action of a notification posted through this object. Only answers
   // from the server that showed it arrive here; ids are forgotten when the server changes.
   Signal<std::uint32_t, std::string> actionInvoked;
+  // A notification posted through this object went away (dismissed, expired, closed).
+  Signal<std::uint32_t> closed;
   // The server went away or another one took its place: earlier ids mean nothing now.
   Signal<> serverChanged;
 };

@@ -17,7 +17,7 @@ void FakeNotifications::post(DesktopNotification notification, std::function<voi
 }
 
 void FakeNotifications::close(std::uint32_t id) {
-  closed.push_back(id);
+  closedByUs.push_back(id);
   shown.erase(id);
 }
 

@@ -24,12 +24,16 @@ class FakeNotifications final : public Notifications {
   void invoke(std::uint32_t id, std::string action) {
     if (shown.count(id)) actionInvoked.emit(id, action);
   }
+  // The user dismissed a shown notification.
+  void dismiss(std::uint32_t id) {
+    if (shown.erase(id)) closed.emit(id);
+  }
   // Another server took over: what was shown is gone.
   void restartServer();
 
   std::map<std::uint32_t, DesktopNotification> shown;  // posted and not closed
   std::vector<DesktopNotification> posted;             // every one, in order
-  std::vector<std::uint32_t> closed;
+  std::vector<std::uint32_t> closedByUs;              // close() calls, in order
 
  private:
   Executor& m_executor;

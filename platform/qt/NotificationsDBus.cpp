@@ -116,7 +116,11 @@ class NotificationsDBus::Link : public QObject {
   void notificationClosed(const QDBusMessage& message) {
     if (message.service().isEmpty() || message.service() != m_currentOwner) return;
     const QList<QVariant> args = message.arguments();
-    if (!args.isEmpty()) m_posted.erase(args[0].toUInt());
+    if (args.isEmpty() || m_posted.erase(args[0].toUInt()) == 0) return;
+    std::uint32_t id = args[0].toUInt();
+    m_executor.post([alive = m_alive, owner = &m_owner, id] {
+      if (*alive) owner->closed.emit(id);
+    });
   }
 
   void ownerChanged(const QString&, const QString&, const QString& newOwner) { adoptOwner(newOwner); }

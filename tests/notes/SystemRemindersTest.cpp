@@ -145,6 +145,15 @@ TEST_F(SystemRemindersTest, OpeningTheNotificationIsNotRecord) {
   EXPECT_FALSE(answers[0].second);
 }
 
+TEST_F(SystemRemindersTest, ADismissedReminderIsForgotten) {
+  ASSERT_TRUE(replace({reminderFor(meeting("Sync", 61))}));
+  wall.advance(1);
+  executor.advanceBy(1s);
+  EXPECT_EQ(reminders.answerable(), 1u);
+  server.dismiss(server.shown.begin()->first);
+  EXPECT_EQ(reminders.answerable(), 0u);
+}
+
 TEST_F(SystemRemindersTest, IdsAreForgottenWhenTheServerChanges) {
   ASSERT_TRUE(replace({reminderFor(meeting("Sync", 61))}));
   wall.advance(1);

@@ -22,6 +22,8 @@ class Harness {
   virtual void invoke(std::uint32_t id, const std::string& action) = 0;
   // Another server takes the name.
   virtual void replaceServer() = 0;
+  // The user dismisses a notification.
+  virtual void dismiss(std::uint32_t id) = 0;
   ManualExecutor executor;
 };
 
@@ -30,6 +32,7 @@ class FakeHarness final : public Harness {
   Notifications& notifications() override { return m_fake; }
   void invoke(std::uint32_t id, const std::string& action) override { m_fake.invoke(id, action); }
   void replaceServer() override { m_fake.restartServer(); }
+  void dismiss(std::uint32_t id) override { m_fake.dismiss(id); }
 
  private:
   FakeNotifications m_fake{executor};
@@ -45,6 +48,7 @@ class DBusHarness final : public Harness {
     call("InvokeAction", {uint(id), QString::fromStdString(action)});
   }
   void replaceServer() override { call("Handover", {}); }
+  void dismiss(std::uint32_t id) override { call("Close", {uint(id), uint(2)}); }
 
  private:
   void call(const char* method, const QList<QVariant>& args) {
@@ -91,6 +95,21 @@ TEST_P(NotificationsContract, APostedNotificationIsAnswered) {
   harness->invoke(*second, "record");
   ASSERT_TRUE(pumpUntil(harness->executor, [&] { return !actions.empty(); }));
   EXPECT_EQ(actions[0], std::make_pair(*second, std::string("record")));
+}
+
+TEST_P(NotificationsContract, ADismissedNotificationIsToldAndNoLongerAnswered) {
+  auto id = post("One");
+  ASSERT_TRUE(id);
+  std::vector<std::uint32_t> closed, actions;
+  Subscription closing = harness->notifications().closed.connect([&](std::uint32_t got) { closed.push_back(got); });
+  Subscription listening = harness->notifications().actionInvoked.connect(
+      [&](std::uint32_t got, const std::string&) { actions.push_back(got); });
+  harness->dismiss(*id);
+  ASSERT_TRUE(pumpUntil(harness->executor, [&] { return !closed.empty(); }));
+  EXPECT_EQ(closed, std::vector<std::uint32_t>{*id});
+  harness->invoke(*id, "record");
+  settle(harness->executor);
+  EXPECT_TRUE(actions.empty());
 }
 
 TEST_P(NotificationsContract, ANewServerForgetsTheOldIds) {

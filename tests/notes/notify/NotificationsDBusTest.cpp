@@ -154,7 +154,7 @@ TEST_F(NotificationsDBusTest, AForgedRecordStartsNothing) {
 TEST_F(NotificationsDBusTest, AClosedNotificationIsNoLongerAnswered) {
   std::uint32_t id = show(meeting("Sync"));
   standIn.close(id, 2);  // dismissed by the user
-  settle(executor);
+  EXPECT_TRUE(pumpUntil(executor, [&] { return reminders.answerable() == 0; }));
   standIn.invoke(id, "record");
   settle(executor);
   EXPECT_TRUE(answers.empty());
