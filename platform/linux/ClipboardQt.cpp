@@ -1,10 +1,37 @@
 #include "platform/linux/ClipboardQt.h"
 
+#include <xcb/xcb.h>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QtGui/qguiapplication_platform.h>
+#include <cstdlib>
 
 namespace vuro {
+
+namespace {
+
+// Whether this process owns the X clipboard, asked of the server. Qt's own answer says yes
+// even when the server refused the ownership (Qt asked with a time stamp older than the
+// current owner's). Not on X11: Qt's answer is all there is.
+bool ownsOnServer() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11 || !x11->connection()) return QGuiApplication::clipboard()->ownsClipboard();
+  xcb_connection_t* c = x11->connection();
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, 9, "CLIPBOARD"), nullptr);
+  if (!atom) return false;
+  xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+  std::free(atom);
+  if (!owner) return false;
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  // Windows this connection made carry its resource id base.
+  bool ours = owner->owner != XCB_NONE && (owner->owner & ~setup->resource_id_mask) == setup->resource_id_base;
+  std::free(owner);
+  return ours;
+}
+
+}  // namespace
 
 ClipboardQt::ClipboardQt() : m_context(std::make_unique<QObject>()) {
   QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, m_context.get(), [this](QClipboard::Mode mode) {
@@ -39,7 +66,7 @@ Result<void> ClipboardQt::write(ClipboardContent content) {
   }
   QClipboard* clipboard = QGuiApplication::clipboard();
   clipboard->setMimeData(data, QClipboard::Clipboard);
-  if (!clipboard->ownsClipboard()) return Failure::system("the desktop did not hand the clipboard over");
+  if (!ownsOnServer()) return Failure::system("the desktop did not hand the clipboard over");
   return {};
 }
 

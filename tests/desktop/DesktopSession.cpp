@@ -103,10 +103,14 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
   return done();
 }
 
-FieldWindow::FieldWindow() {
+FieldWindow::FieldWindow(Toolkit toolkit) {
   int toChild[2], fromChild[2];
   if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) return;
-  m_pid = spawn({"/usr/bin/python3", VURO_DESKTOP_SOURCE "/field-window.py"}, toChild[0], fromChild[1], -1);
+  if (toolkit == Toolkit::gtk) {
+    m_pid = spawn({"/usr/bin/python3", VURO_DESKTOP_WINDOWS "/field-window.py"}, toChild[0], fromChild[1], -1);
+  } else {
+    m_pid = spawn({VURO_QT_FIELD_WINDOW}, toChild[0], fromChild[1], -1);
+  }
   ::close(toChild[0]);
   ::close(fromChild[1]);
   m_in = toChild[1];

@@ -16,10 +16,11 @@ bool desktopReady(std::string* why = nullptr);
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout,
                const std::function<void()>& pump = {});
 
-// The GTK test window: a text field and a password field, driven line by line.
+// A test window (GTK or Qt): a text field and a password field, driven line by line.
 class FieldWindow {
  public:
-  FieldWindow();
+  enum class Toolkit { gtk, qt };
+  explicit FieldWindow(Toolkit toolkit = Toolkit::gtk);
   ~FieldWindow();
   FieldWindow(const FieldWindow&) = delete;
   FieldWindow& operator=(const FieldWindow&) = delete;

@@ -194,6 +194,38 @@ TEST_F(FocusedFieldTest, APasswordFieldIsKnownAndNothingOfItIsRead) {
   EXPECT_FALSE(c->label || c->textBefore || c->selectedText || c->textAfter);
 }
 
+TEST_F(DesktopTest, ReadsAQtFieldInItsOwnUnits) {
+  AccessibilityAtspi accessibility;
+  FieldWindow window(FieldWindow::Toolkit::qt);
+  ASSERT_TRUE(window.ready()) << "the Qt test window did not start";
+  ASSERT_EQ(window.send("set field " + FieldWindow::json("Gr\u00FC\u00DFe \U0001F3A4 und mehr")), "ok");
+  // UTF-16: the microphone takes two units, so the word after it starts at 9.
+  ASSERT_EQ(window.send("select field 9 12"), "ok");
+  ASSERT_TRUE(window.focus("field"));
+  std::optional<FocusContext> c;
+  // Qt shows a new window on the accessibility bus a moment after it maps it.
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        c = await(executor, FocusContext::capture(accessibility, FocusContext::kDictationSelectionLimit)).value_or(std::nullopt);
+        return c && c->textBefore;
+      },
+      5s));
+  EXPECT_EQ(c->appName, "vuro-qt-field");
+  EXPECT_EQ(c->windowTitle, "Qt test field");
+  EXPECT_EQ(c->textBefore, "Gr\u00FC\u00DFe \U0001F3A4 ");
+  EXPECT_EQ(c->selectedText, "und");
+  EXPECT_EQ(c->textAfter, " mehr");
+
+  ASSERT_TRUE(window.focus("secret"));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        c = await(executor, FocusContext::capture(accessibility, FocusContext::kDictationSelectionLimit)).value_or(std::nullopt);
+        return c && c->isSecure;
+      },
+      5s));
+  EXPECT_FALSE(c->textBefore || c->selectedText || c->textAfter);
+}
+
 void setBusSwitch(bool on) {
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   ASSERT_TRUE(bus);
@@ -218,6 +250,48 @@ TEST_F(DesktopTest, TrustFollowsTheAccessibilitySwitchAndAskingTurnsItOn) {
 
 // --- the paste -----------------------------------------------------------------------------
 
+// Forwards to the real facilities and keeps the time each kind of call took, for the figures
+// the paste test prints.
+struct Timings {
+  std::chrono::steady_clock::duration read{}, write{}, keys{};
+};
+class TimedClipboard final : public Clipboard {
+ public:
+  TimedClipboard(Clipboard& real, Timings& t) : m_real(real), m_t(t) {}
+  ClipboardContent read() override {
+    auto start = std::chrono::steady_clock::now();
+    auto c = m_real.read();
+    m_t.read += std::chrono::steady_clock::now() - start;
+    return c;
+  }
+  Result<void> write(ClipboardContent content) override {
+    auto start = std::chrono::steady_clock::now();
+    auto r = m_real.write(std::move(content));
+    m_t.write += std::chrono::steady_clock::now() - start;
+    return r;
+  }
+  void clear() override { m_real.clear(); }
+  std::uint64_t changeCount() const override { return m_real.changeCount(); }
+
+ private:
+  Clipboard& m_real;
+  Timings& m_t;
+};
+class TimedKeys final : public KeySynth {
+ public:
+  TimedKeys(KeySynth& real, Timings& t) : m_real(real), m_t(t) {}
+  Result<void> pressPaste() override {
+    auto start = std::chrono::steady_clock::now();
+    auto r = m_real.pressPaste();
+    m_t.keys += std::chrono::steady_clock::now() - start;
+    return r;
+  }
+
+ private:
+  KeySynth& m_real;
+  Timings& m_t;
+};
+
 class DesktopPasteTest : public FocusedFieldTest {
  protected:
   static void SetUpTestSuite() {
@@ -235,13 +309,21 @@ class DesktopPasteTest : public FocusedFieldTest {
     FocusedFieldTest::SetUp();
     ASSERT_TRUE(s_app);
     clipboard.emplace();
-    inserter.emplace(executor, *clipboard, keys);
+    timedClipboard.emplace(*clipboard, timings);
+    inserter.emplace(executor, *timedClipboard, timedKeys);
   }
   void TearDown() override {
     inserter.reset();
+    timedClipboard.reset();
     clipboard.reset();
   }
   static void pump() { QCoreApplication::processEvents(); }
+  // The window's copy has reached us: readable, and its notice handled by Qt's loop, as it
+  // would be long before a running application pastes.
+  bool heardOfTheCopy() {
+    std::uint64_t before = clipboard->changeCount();
+    return waitUntil([&] { return clipboard->changeCount() != before && clipboard->read().find("text/plain"); }, 3s, pump);
+  }
   std::optional<std::string> fieldText() {
     auto answer = window.send("get field", pump);
     if (!answer) return std::nullopt;
@@ -253,6 +335,9 @@ class DesktopPasteTest : public FocusedFieldTest {
   static inline QGuiApplication* s_app = nullptr;
   std::optional<ClipboardQt> clipboard;
   KeySynthXTest keys;
+  Timings timings;
+  std::optional<TimedClipboard> timedClipboard;
+  TimedKeys timedKeys{keys, timings};
   std::optional<Inserter> inserter;
 };
 
@@ -262,7 +347,7 @@ TEST_F(DesktopPasteTest, LandsInTheFieldAndTheUsersClipboardComesBack) {
   ASSERT_EQ(window.send("select field 11 11"), "ok");
   // The user's clipboard belongs to another application.
   ASSERT_EQ(window.send("copy " + FieldWindow::json("the user's own words")), "ok");
-  ASSERT_TRUE(waitUntil([&] { return clipboard->read().find("text/plain") != nullptr; }, 3s, pump));
+  ASSERT_TRUE(heardOfTheCopy());
 
   auto t0 = std::chrono::steady_clock::now();
   auto context = await(executor, FocusContext::capture(accessibility, FocusContext::kDictationSelectionLimit));
@@ -274,8 +359,10 @@ TEST_F(DesktopPasteTest, LandsInTheFieldAndTheUsersClipboardComesBack) {
   ASSERT_TRUE(pasted) << pasted.failure().description();
   ASSERT_TRUE(waitUntil([&] { return fieldText() == "Dear Anna, thank you"; }, 5s, pump)) << fieldText().value_or("?");
   auto t3 = std::chrono::steady_clock::now();
-  std::printf("paste path: snapshot %.1f ms, clipboard and Ctrl+V %.1f ms, Ctrl+V to text in the field %.1f ms\n",
-              ms(t1 - t0), ms(t2 - t1), ms(t3 - t2));
+  std::printf(
+      "paste path: snapshot %.2f ms; paste %.2f ms = saving the user's clipboard %.2f ms + taking it %.2f ms + "
+      "Ctrl+V %.2f ms; then until the text is in the field %.2f ms\n",
+      ms(t1 - t0), ms(t2 - t1), ms(timings.read), ms(timings.write), ms(timings.keys), ms(t3 - t2));
 
   // While the paste is on the clipboard it is marked for the clipboard managers.
   auto ours = clipboard->read();
@@ -290,7 +377,7 @@ TEST_F(DesktopPasteTest, TwoPastesInQuickSuccessionKeepTheUsersClipboard) {
   ASSERT_TRUE(window.focus("field"));
   ASSERT_EQ(window.send("set field " + FieldWindow::json("")), "ok");
   ASSERT_EQ(window.send("copy " + FieldWindow::json("kept")), "ok");
-  ASSERT_TRUE(waitUntil([&] { return clipboard->read().find("text/plain") != nullptr; }, 3s, pump));
+  ASSERT_TRUE(heardOfTheCopy());
   ASSERT_TRUE(inserter->paste("one "));
   ASSERT_TRUE(waitUntil([&] { return fieldText() == "one "; }, 5s, pump));
   executor.advanceBy(400ms);
