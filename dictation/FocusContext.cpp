@@ -39,6 +39,25 @@ Task<std::optional<FocusContext>> FocusContext::capture(Accessibility& accessibi
   co_return co_await waiting;
 }
 
+Task<std::optional<bool>> FocusContext::isSecureField(Accessibility& accessibility) {
+  Executor& executor = co_await currentExecutor();
+  Completion<std::optional<bool>> done;
+  accessibility.read([&executor, done](FocusReader& reader) mutable {
+    auto secure = FocusContext::readSecure(reader);
+    executor.post([done, secure]() mutable { done.set(secure); });
+  });
+  auto waiting = done.wait();
+  co_return co_await waiting;
+}
+
+std::optional<bool> FocusContext::readSecure(FocusReader& reader) {
+  if (!reader.application() || !reader.findFocus()) return std::nullopt;
+  if (reader.isPassword()) return true;
+  // A field whose kind cannot be read (the application stopped answering) is unknown.
+  if (!reader.role()) return std::nullopt;
+  return false;
+}
+
 std::optional<FocusContext> FocusContext::read(FocusReader& reader, int selectionLimit) {
   auto app = reader.application();
   if (!app) return std::nullopt;

@@ -192,6 +192,9 @@ TEST_F(FocusedFieldTest, APasswordFieldIsKnownAndNothingOfItIsRead) {
   EXPECT_TRUE(c->isSecure);
   EXPECT_EQ(c->role, "password text");
   EXPECT_FALSE(c->label || c->textBefore || c->selectedText || c->textAfter);
+  EXPECT_EQ(await(executor, FocusContext::isSecureField(accessibility)), std::optional<bool>(true));
+  ASSERT_TRUE(window.focus("field"));
+  EXPECT_EQ(await(executor, FocusContext::isSecureField(accessibility)), std::optional<bool>(false));
 }
 
 TEST_F(DesktopTest, ReadsAQtFieldInItsOwnUnits) {

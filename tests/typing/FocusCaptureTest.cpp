@@ -67,6 +67,39 @@ TEST_F(FocusCaptureTest, ThePasswordCheckComesBeforeEverythingElseOfTheField) {
   EXPECT_TRUE(c->isSecure);
 }
 
+TEST_F(FocusCaptureTest, ThePasswordCheckAloneReadsNoText) {
+  struct Case {
+    const char* name;
+    bool app, focused, password;
+    int answers;
+    std::optional<bool> expected;
+  };
+  const Case cases[] = {
+      {"a password field", true, true, true, 1000, true},
+      {"a text field", true, true, false, 1000, false},
+      {"no application", false, true, false, 1000, std::nullopt},
+      {"no focused field", true, false, false, 1000, std::nullopt},
+      {"an application that stops answering", true, true, false, 2, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    FakeFocusReader f;
+    if (!c.app) f.app.reset();
+    f.focused = c.focused;
+    f.password = c.password;
+    f.answersLeft = c.answers;
+    f.setValue("secret words");
+    f.span = TextSpan{3, 0};
+    EXPECT_EQ(FocusContext::readSecure(f), c.expected) << c.name;
+    for (const auto& entry : f.log) EXPECT_TRUE(entry != "labels" && entry.rfind("text", 0) != 0) << c.name;
+  }
+  ManualExecutor executor;
+  FakeAccessibility accessibility{executor};
+  accessibility.reader.password = true;
+  auto secure = runTask(executor, FocusContext::isSecureField(accessibility));
+  ASSERT_TRUE(secure);
+  EXPECT_EQ(*secure, true);
+}
+
 TEST_F(FocusCaptureTest, TextWindowsAroundTheCursorAndSelection) {
   struct Case {
     const char* name;
