@@ -39,7 +39,9 @@ std::string programName(guint pid) {
 // The reads of one capture, all on the AT-SPI thread, all under one deadline.
 class AtspiReader final : public FocusReader {
  public:
-  explicit AtspiReader(Steady::time_point deadline) : m_deadline(deadline) {}
+  // `frontPid`: the process whose window the window manager calls active, when known.
+  AtspiReader(Steady::time_point deadline, std::optional<unsigned> frontPid)
+      : m_deadline(deadline), m_frontPid(frontPid) {}
   ~AtspiReader() override {
     for (gpointer object : {static_cast<gpointer>(m_text), static_cast<gpointer>(m_focus),
                             static_cast<gpointer>(m_window), static_cast<gpointer>(m_app)})
@@ -165,7 +167,10 @@ class AtspiReader final : public FocusReader {
     return yes;
   }
 
-  // The application with the active window: the one the user works in.
+  // The application with the active window: the one the user works in. With the window
+  // manager's word on the active window's process, only that application is asked (the bus
+  // tells every application's process without asking it), so another application that hangs
+  // costs nothing; otherwise each is asked in turn.
   bool findFront() {
     if (m_searched) return m_app != nullptr;
     m_searched = true;
@@ -174,30 +179,42 @@ class AtspiReader final : public FocusReader {
     GError* error = nullptr;
     gint apps = atspi_accessible_get_child_count(desktop, &error);
     if (clear(error)) apps = 0;
+    if (m_frontPid) {
+      for (gint i = 0; i < apps && !m_app && !expired(); ++i) {
+        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
+        if (clear(error) || !app) continue;
+        guint pid = atspi_accessible_get_process_id(app, &error);
+        if (!clear(error) && pid == *m_frontPid) tryApplication(app);
+        if (!m_app) g_object_unref(app);
+      }
+    }
     for (gint i = 0; i < apps && !m_app && !expired(); ++i) {
       AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
       if (clear(error) || !app) continue;
-      // States change without our hearing of every event: read them afresh.
-      atspi_accessible_clear_cache(app);
-      gint windows = atspi_accessible_get_child_count(app, &error);
-      if (clear(error)) windows = 0;
-      for (gint j = 0; j < windows && !m_window && !expired(); ++j) {
-        AtspiAccessible* window = atspi_accessible_get_child_at_index(app, j, &error);
-        if (clear(error) || !window) continue;
-        if (has(window, ATSPI_STATE_ACTIVE)) {
-          m_window = window;
-        } else {
-          g_object_unref(window);
-        }
-      }
-      if (m_window) {
-        m_app = app;
-      } else {
-        g_object_unref(app);
-      }
+      tryApplication(app);
+      if (!m_app) g_object_unref(app);
     }
     g_object_unref(desktop);
     return m_app != nullptr;
+  }
+
+  // Takes `app` (its reference stays the caller's unless taken) when one of its windows is active.
+  void tryApplication(AtspiAccessible* app) {
+    GError* error = nullptr;
+    // States change without our hearing of every event: read them afresh.
+    atspi_accessible_clear_cache(app);
+    gint windows = atspi_accessible_get_child_count(app, &error);
+    if (clear(error)) windows = 0;
+    for (gint j = 0; j < windows && !m_window && !expired(); ++j) {
+      AtspiAccessible* window = atspi_accessible_get_child_at_index(app, j, &error);
+      if (clear(error) || !window) continue;
+      if (has(window, ATSPI_STATE_ACTIVE)) {
+        m_window = window;
+      } else {
+        g_object_unref(window);
+      }
+    }
+    if (m_window) m_app = app;
   }
 
   AtspiAccessible* focusedByCollection(AtspiCollection* collection) {
@@ -265,6 +282,7 @@ class AtspiReader final : public FocusReader {
   }
 
   Steady::time_point m_deadline;
+  std::optional<unsigned> m_frontPid;
   bool m_searched = false;
   AtspiAccessible* m_app = nullptr;
   AtspiAccessible* m_window = nullptr;
@@ -303,7 +321,7 @@ void AccessibilityAtspi::read(std::function<void(FocusReader&)> job) {
   std::unique_lock lock(m_mutex);
   if (m_stopping) {
     lock.unlock();
-    AtspiReader none(Steady::time_point{});
+    AtspiReader none(Steady::time_point{}, std::nullopt);
     job(none);
     return;
   }
@@ -326,6 +344,7 @@ void AccessibilityAtspi::run() {
     m_loop = new Loop{context};
   }
   m_started.notify_all();
+  std::unique_ptr<X11Connection> x;  // the window manager's active window
   for (;;) {
     std::deque<std::function<void(FocusReader&)>> jobs;
     bool stopping = false;
@@ -335,7 +354,16 @@ void AccessibilityAtspi::run() {
       stopping = m_stopping;
     }
     for (auto& job : jobs) {
-      AtspiReader reader(ready && !stopping ? Steady::now() + kDeadline : Steady::time_point{});
+      bool reading = ready && !stopping;
+      std::optional<unsigned> frontPid;
+      if (reading) {
+        if (!x || x->dead()) {
+          auto opened = X11Connection::open(m_display);
+          x = opened ? std::move(*opened) : nullptr;
+        }
+        if (x) frontPid = x->activeWindowPid();
+      }
+      AtspiReader reader(reading ? Steady::now() + kDeadline : Steady::time_point{}, frontPid);
       job(reader);
     }
     if (stopping) {

@@ -1,5 +1,6 @@
 #include "platform/linux/X11Connection.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
@@ -16,6 +17,7 @@ namespace {
 std::mutex g_mutex;
 std::set<Display*> g_ours;
 XIOErrorHandler g_previous = nullptr;
+XErrorHandler g_previousError = nullptr;
 
 int onIOError(Display* display) {
   {
@@ -25,12 +27,23 @@ int onIOError(Display* display) {
   return g_previous ? g_previous(display) : 0;
 }
 
+// Xlib's default for a protocol error (a window that vanished between two requests) ends the
+// process; for our connections the failed request simply gives nothing.
+int onError(Display* display, XErrorEvent* event) {
+  {
+    std::lock_guard lock(g_mutex);
+    if (g_ours.count(display)) return 0;
+  }
+  return g_previousError ? g_previousError(display, event) : 0;
+}
+
 void adopt(Display* display) {
   std::lock_guard lock(g_mutex);
   static bool installed = false;
   if (!installed) {
     installed = true;
     g_previous = XSetIOErrorHandler(&onIOError);
+    g_previousError = XSetErrorHandler(&onError);
   }
   g_ours.insert(display);
 }
@@ -64,6 +77,36 @@ void X11Connection::onBroken(Display*, void* self) { static_cast<X11Connection*>
 bool X11Connection::hasXTest() const {
   int event = 0, error = 0, major = 0, minor = 0;
   return !m_dead && XTestQueryExtension(m_display, &event, &error, &major, &minor);
+}
+
+namespace {
+
+// One 32-bit value of a window's property.
+std::optional<unsigned long> cardinal(Display* display, Window window, const char* name, Atom type) {
+  Atom property = XInternAtom(display, name, True);
+  if (property == None) return std::nullopt;
+  Atom actualType = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, property, 0, 1, False, type, &actualType, &format, &items, &after, &data) !=
+      Success)
+    return std::nullopt;
+  std::optional<unsigned long> value;
+  if (data && format == 32 && items == 1) value = *reinterpret_cast<unsigned long*>(data);
+  if (data) XFree(data);
+  return value;
+}
+
+}  // namespace
+
+std::optional<unsigned> X11Connection::activeWindowPid() const {
+  if (m_dead) return std::nullopt;
+  auto window = cardinal(m_display, DefaultRootWindow(m_display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+  if (!window || *window == 0) return std::nullopt;
+  auto pid = cardinal(m_display, static_cast<Window>(*window), "_NET_WM_PID", XA_CARDINAL);
+  if (!pid || *pid == 0) return std::nullopt;
+  return static_cast<unsigned>(*pid);
 }
 
 bool X11Connection::hasXInput2(int* opcode) const {

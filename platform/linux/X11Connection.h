@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/Result.h"
@@ -22,6 +23,9 @@ class X11Connection {
   bool dead() const { return m_dead; }
 
   bool hasXTest() const;
+  // The process of the window the window manager calls active (_NET_ACTIVE_WINDOW and its
+  // _NET_WM_PID); absent without a window manager or when the window does not say.
+  std::optional<unsigned> activeWindowPid() const;
   // XInput 2.2 or later; its event opcode in `opcode`.
   bool hasXInput2(int* opcode = nullptr) const;
 

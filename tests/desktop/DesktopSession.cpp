@@ -1,5 +1,6 @@
 #include "tests/desktop/DesktopSession.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
@@ -160,6 +161,23 @@ bool FieldWindow::focus(const std::string& field) {
   int status = 0;
   if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
   return send("focus " + field) == "ok";
+}
+
+void FieldWindow::pause() { ::kill(m_pid, SIGSTOP); }
+void FieldWindow::resume() { ::kill(m_pid, SIGCONT); }
+
+void setActiveWindow(unsigned long xid) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return;
+  Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+  if (xid == 0) {
+    XDeleteProperty(display, DefaultRootWindow(display), active);
+  } else {
+    long value = static_cast<long>(xid);
+    XChangeProperty(display, DefaultRootWindow(display), active, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&value), 1);
+  }
+  XCloseDisplay(display);
 }
 
 Keyboard::Keyboard() : m_display(XOpenDisplay(nullptr)) {}

@@ -32,6 +32,9 @@ class FieldWindow {
   std::optional<std::string> send(const std::string& command, const std::function<void()>& pump = {});
   // The window gets the X focus and the field the keyboard focus.
   bool focus(const std::string& field);
+  // Stops and continues the window's process: an application that hangs.
+  void pause();
+  void resume();
   static std::string json(const std::string& text);
 
  private:
@@ -56,6 +59,9 @@ class Keyboard {
  private:
   void* m_display;
 };
+
+// Says, as a window manager would, which window is active (0: none).
+void setActiveWindow(unsigned long xid);
 
 // An X server of a test's own (to take XTest away, or to take the display away).
 class PrivateXServer {

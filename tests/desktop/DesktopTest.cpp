@@ -229,6 +229,31 @@ TEST_F(DesktopTest, ReadsAQtFieldInItsOwnUnits) {
   EXPECT_FALSE(c->textBefore || c->selectedText || c->textAfter);
 }
 
+TEST_F(DesktopTest, ApplicationsThatHangDoNotHoldTheCaptureUp) {
+  AccessibilityAtspi accessibility;
+  // Four applications on the bus before the one in front, all stopped: each would cost a
+  // call's whole time-out if it were asked, more than the capture's deadline in all.
+  std::vector<std::unique_ptr<FieldWindow>> hung;
+  for (int i = 0; i < 4; ++i) {
+    hung.push_back(std::make_unique<FieldWindow>());
+    ASSERT_TRUE(hung.back()->ready());
+  }
+  FieldWindow window;
+  ASSERT_TRUE(window.ready());
+  ASSERT_TRUE(window.focus("field"));
+  ASSERT_EQ(window.send("set field " + FieldWindow::json("in front")), "ok");
+  ASSERT_EQ(window.send("select field 8 8"), "ok");
+  for (auto& h : hung) h->pause();
+  testing::setActiveWindow(window.xid());
+  auto started = std::chrono::steady_clock::now();
+  auto c = await(executor, FocusContext::capture(accessibility, FocusContext::kDictationSelectionLimit));
+  std::printf("snapshot with four hung applications on the bus: %.1f ms\n", ms(std::chrono::steady_clock::now() - started));
+  testing::setActiveWindow(0);
+  for (auto& h : hung) h->resume();
+  ASSERT_TRUE(c && *c);
+  EXPECT_EQ((*c)->textBefore, "in front");
+}
+
 void setBusSwitch(bool on) {
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   ASSERT_TRUE(bus);
