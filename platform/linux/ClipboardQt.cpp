@@ -31,6 +31,16 @@ bool ownsOnServer() {
   return ours;
 }
 
+// What X offers besides the owner's data: the selection protocol's own targets, and the
+// old text encodings, which Qt derives again from the text when the content is written back.
+// Reading them would cost a round trip to the owner each and restoring them would be wrong.
+bool isProtocolTarget(const QString& format, bool hasText) {
+  static const QStringList protocol{"TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS", "DELETE",
+                                    "INSERT_SELECTION", "INSERT_PROPERTY"};
+  static const QStringList legacyText{"COMPOUND_TEXT", "STRING", "TEXT", "UTF8_STRING"};
+  return protocol.contains(format) || (hasText && legacyText.contains(format));
+}
+
 }  // namespace
 
 ClipboardQt::ClipboardQt() : m_context(std::make_unique<QObject>()) {
@@ -45,7 +55,10 @@ ClipboardContent ClipboardQt::read() {
   ClipboardContent content;
   const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
   if (!data) return content;
-  for (const QString& format : data->formats()) {
+  const QStringList formats = data->formats();
+  const bool hasText = formats.contains("text/plain");
+  for (const QString& format : formats) {
+    if (isProtocolTarget(format, hasText)) continue;
     QByteArray bytes = data->data(format);
     // Data that could not be read comes back empty; such a format is left out.
     if (bytes.isEmpty()) continue;

@@ -399,6 +399,10 @@ TEST_F(DesktopPasteTest, LandsInTheFieldAndTheUsersClipboardComesBack) {
 
   executor.advanceBy(Inserter::kRestoreDelay);
   EXPECT_EQ(window.send("clipboard", pump), FieldWindow::json("the user's own words"));
+  // What was put back is the owner's data, not the selection protocol's bookkeeping.
+  std::vector<std::string> restored;
+  for (const auto& format : clipboard->read().formats) restored.push_back(format.first);
+  EXPECT_EQ(restored, (std::vector<std::string>{"text/plain", "text/plain;charset=utf-8"}));
 }
 
 TEST_F(DesktopPasteTest, TwoPastesInQuickSuccessionKeepTheUsersClipboard) {
