@@ -301,19 +301,15 @@ struct AccessibilityAtspi::Loop {
   GMainContext* context = nullptr;
 };
 
-AccessibilityAtspi::AccessibilityAtspi(std::string display) : m_display(std::move(display)) {
-  m_thread = std::thread([this] { run(); });
-  std::unique_lock lock(m_mutex);
-  m_started.wait(lock, [this] { return m_loop != nullptr; });
-}
+AccessibilityAtspi::AccessibilityAtspi(std::string display) : m_display(std::move(display)) {}
 
 AccessibilityAtspi::~AccessibilityAtspi() {
   {
     std::lock_guard lock(m_mutex);
     m_stopping = true;
-    g_main_context_wakeup(m_loop->context);
+    if (m_loop) g_main_context_wakeup(m_loop->context);
   }
-  m_thread.join();
+  if (m_thread.joinable()) m_thread.join();
   delete m_loop;
 }
 
@@ -324,6 +320,11 @@ void AccessibilityAtspi::read(std::function<void(FocusReader&)> job) {
     AtspiReader none(Steady::time_point{}, std::nullopt);
     job(none);
     return;
+  }
+  // The thread (and the bus connection) starts with the first capture.
+  if (!m_thread.joinable()) {
+    m_thread = std::thread([this] { run(); });
+    m_started.wait(lock, [this] { return m_loop != nullptr; });
   }
   m_jobs.push_back(std::move(job));
   g_main_context_wakeup(m_loop->context);

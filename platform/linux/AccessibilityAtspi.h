@@ -12,7 +12,7 @@
 namespace vuro {
 
 // The focused field through AT-SPI2, on a thread of its own that owns every AT-SPI call and
-// dispatches the bus's messages. Each call waits kCallTimeout at most and each capture
+// dispatches the bus's messages; it starts with the first capture. Each call waits kCallTimeout at most and each capture
 // kDeadline in all, so a hung application never holds dictation up.
 // Trusted: the AT-SPI bus is enabled and the X server has XTest and XInput2.
 // One at a time per process: AT-SPI keeps its connection in process-wide state.
