@@ -6,7 +6,7 @@
 #include "core/Unicode.h"
 #include "core/async/Current.h"
 #include "core/async/Executor.h"
-#include "dictation/Completion.h"
+#include "core/async/Completion.h"
 #include "platform/Accessibility.h"
 
 namespace vuro {

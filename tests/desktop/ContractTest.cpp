@@ -12,7 +12,7 @@
 #include "core/async/ManualExecutor.h"
 #include "platform/fake/FakeClipboard.h"
 #include "platform/fake/FakeKeyMonitor.h"
-#include "platform/linux/ClipboardQt.h"
+#include "platform/qt/ClipboardQt.h"
 #include "platform/linux/KeyMonitorXi2.h"
 #include "tests/desktop/DesktopSession.h"
 

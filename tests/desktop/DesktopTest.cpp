@@ -18,7 +18,7 @@
 #include "dictation/Hotkey.h"
 #include "dictation/Inserter.h"
 #include "platform/linux/AccessibilityAtspi.h"
-#include "platform/linux/ClipboardQt.h"
+#include "platform/qt/ClipboardQt.h"
 #include "platform/linux/KeyMonitorXi2.h"
 #include "platform/linux/KeySynthXTest.h"
 #include "tests/desktop/DesktopSession.h"

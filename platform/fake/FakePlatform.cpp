@@ -1,0 +1,19 @@
+#include "platform/fake/FakePlatform.h"
+
+namespace vuro {
+
+FakePlatform makeFakePlatform(Executor& executor) {
+  FakePlatform fake;
+  fake.platform.audio = std::make_unique<FakeAudioEngine>(executor);
+  fake.platform.speech = std::make_unique<FakeSpeechRecognizer>();
+  fake.platform.audioFiles = std::make_unique<FakeAudioFileReader>();
+  fake.platform.aacWriter = fake.aacWriters.factory();
+  fake.platform.device = std::make_unique<FakeDeviceIdentity>();
+  fake.platform.keys = std::make_unique<FakeKeyMonitor>(executor);
+  fake.platform.keySynth = std::make_unique<FakeKeySynth>();
+  fake.platform.accessibility = std::make_unique<FakeAccessibility>(executor);
+  fake.platform.clipboard = std::make_unique<FakeClipboard>();
+  return fake;
+}
+
+}  // namespace vuro

@@ -1,0 +1,66 @@
+#include "platform/linux/AudioFileReaderFfmpeg.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/support/SpeechFixtures.h"
+#include "tests/support/TempHome.h"
+
+namespace vuro {
+namespace {
+
+namespace speech = testing::speech;
+
+std::vector<float> readAll(AudioFileReader& reader, const std::filesystem::path& file) {
+  std::vector<float> all;
+  auto r = reader.read(file, [&](std::span<const float> s) -> Result<void> {
+    all.insert(all.end(), s.begin(), s.end());
+    return {};
+  });
+  EXPECT_TRUE(r.ok()) << r.failure().description();
+  return all;
+}
+
+TEST(AudioFileReader, A16kHzMonoFileComesThroughUnchanged) {
+  testing::TempHome home;
+  AudioFileReaderFfmpeg reader;
+  auto raw = speech::readRaw(speech::kData / "goforward.raw");
+  auto samples = readAll(reader, speech::goForwardWav(home.path()));
+  ASSERT_EQ(samples.size(), raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) ASSERT_EQ(samples[i], static_cast<float>(raw[i]) / 32768.0f) << i;
+}
+
+TEST(AudioFileReader, MixesDownAndResamplesTo16kHzMono) {
+  testing::TempHome home;
+  AudioFileReaderFfmpeg reader;
+  // Two seconds of 44.1 kHz stereo: a tone on the left, silence on the right.
+  std::vector<std::int16_t> stereo;
+  for (int i = 0; i < 88200; ++i) {
+    stereo.push_back(static_cast<std::int16_t>(16000 * std::sin(2 * M_PI * 440 * i / 44100.0)));
+    stereo.push_back(0);
+  }
+  auto file = home.path() / "tone.wav";
+  speech::writeWav(file, stereo, 44100, 2);
+  auto samples = readAll(reader, file);
+  EXPECT_NEAR(static_cast<double>(samples.size()), 32000, 32);
+  double energy = 0;
+  for (float s : samples) energy += static_cast<double>(s) * s;
+  EXPECT_GT(std::sqrt(energy / samples.size()), 0.05);  // the left channel is heard
+}
+
+TEST(AudioFileReader, ASinkFailureStopsTheReading) {
+  testing::TempHome home;
+  AudioFileReaderFfmpeg reader;
+  int calls = 0;
+  auto r = reader.read(speech::goForwardWav(home.path()), [&](std::span<const float>) -> Result<void> {
+    ++calls;
+    return Failure::system("enough");
+  });
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.failure().description(), "enough");
+  EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace vuro

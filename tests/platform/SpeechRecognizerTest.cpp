@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <thread>
+
+#include "dictation/Transcriber.h"
+#include "platform/fake/FakeSpeechRecognizer.h"
+#include "platform/linux/SpeechPocketsphinx.h"
+#include "tests/support/SpeechFixtures.h"
+
+namespace vuro {
+namespace {
+
+namespace speech = testing::speech;
+
+std::vector<float> asFloats(const std::vector<std::int16_t>& samples) {
+  std::vector<float> out;
+  for (auto s : samples) out.push_back(static_cast<float>(s) / 32768.0f);
+  return out;
+}
+
+// What every recognizer promises, so the fake cannot drift from the real one.
+class SpeechRecognizerContract : public ::testing::TestWithParam<std::string> {
+ protected:
+  std::unique_ptr<SpeechRecognizer> make() {
+    if (GetParam() == "Fake") return std::make_unique<FakeSpeechRecognizer>();
+    return std::make_unique<SpeechPocketsphinx>();
+  }
+};
+
+TEST_P(SpeechRecognizerContract, OneRecognitionFromOpenToFinish) {
+  auto recognizer = make();
+  EXPECT_EQ(recognizer->supportedLocale("en-US"), "en-US");
+  EXPECT_EQ(recognizer->supportedLocale("xx-XX"), std::nullopt);
+  EXPECT_TRUE(recognizer->hasModel("en-US"));
+  ASSERT_TRUE(recognizer->prepare("en-US").ok());
+
+  auto stream = recognizer->open("en-US", {}, nullptr);
+  ASSERT_TRUE(stream.ok());
+  std::vector<float> silence(16000, 0.0f);
+  EXPECT_TRUE((*stream)->feed(silence).ok());
+  auto results = (*stream)->finish();
+  ASSERT_TRUE(results.ok());
+  EXPECT_TRUE(results->empty());
+  EXPECT_FALSE((*stream)->feed(silence).ok());
+  EXPECT_FALSE((*stream)->finish().ok());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SpeechRecognizerContract, ::testing::Values("Fake", "Pocketsphinx"),
+                         [](const ::testing::TestParamInfo<std::string>& backend) { return backend.param; });
+
+TEST(SpeechPocketsphinx, CutsUtterancesAtPausesWhileTheAudioComes) {
+  SpeechPocketsphinx recognizer;
+  std::vector<SpeechRecognizer::Recognized> heard;
+  auto words = asFloats(speech::readRaw(speech::kData / "goforward.raw"));
+  // Broken samples count as silence.
+  std::vector<float> pause(16000, 0.0f);
+  pause[10] = std::numeric_limits<float>::quiet_NaN();
+  pause[20] = std::numeric_limits<float>::infinity();
+  auto stream = recognizer.open("en-US", {}, [&](const auto& r) { heard.push_back(r); }).value();
+  for (const auto* part : {&words, &pause, &words, &pause}) {
+    // Blocks of the size a microphone delivers after conversion.
+    for (std::size_t i = 0; i < part->size(); i += 683) {
+      auto n = std::min<std::size_t>(683, part->size() - i);
+      ASSERT_TRUE(stream->feed(std::span<const float>(part->data() + i, n)).ok());
+    }
+  }
+  auto results = stream->finish().value();
+  EXPECT_EQ(results, (std::vector<std::string>{speech::kGoForwardWords, speech::kGoForwardWords}));
+
+  // Provisional words while each stretch is spoken, then its final text with its time span.
+  std::vector<SpeechRecognizer::Recognized> finals;
+  for (const auto& r : heard) {
+    if (r.isFinal) finals.push_back(r);
+  }
+  ASSERT_EQ(finals.size(), 2u);
+  ASSERT_FALSE(heard.front().isFinal);
+  const double spoken = static_cast<double>(words.size()) / 16000.0;  // 2.8 s, then 1 s of pause
+  EXPECT_EQ(finals[0].text, speech::kGoForwardWords);
+  EXPECT_LT(finals[0].start, finals[0].end);
+  EXPECT_LE(finals[0].end, spoken);
+  EXPECT_GE(finals[1].start, spoken + 1.0);
+  EXPECT_LE(finals[1].end, 2 * spoken + 1.0);
+  EXPECT_GT(finals[1].end - finals[1].start, 1.0);
+}
+
+TEST(SpeechPocketsphinx, RecognitionsOnTwoThreadsEachHearTheirOwnAudio) {
+  SpeechPocketsphinx recognizer;
+  auto words = asFloats(speech::readRaw(speech::kData / "goforward.raw"));
+  std::vector<float> silence(words.size(), 0.0f);
+  std::vector<std::string> heard(2);
+  auto recognize = [&](int i) {
+    auto stream = recognizer.open("en-US", {}, nullptr).value();
+    (void)stream->feed(i == 0 ? words : silence);
+    heard[i] = Transcriber::collect(stream->finish().value());
+  };
+  std::thread a(recognize, 0), b(recognize, 1);
+  a.join();
+  b.join();
+  EXPECT_EQ(heard[0], speech::kGoForwardWords);
+  EXPECT_EQ(heard[1], "");
+  // A decoder freed by both is used again.
+  auto again = recognizer.open("en-US", {}, nullptr).value();
+  ASSERT_TRUE(again->feed(words).ok());
+  EXPECT_EQ(Transcriber::collect(again->finish().value()), speech::kGoForwardWords);
+}
+
+}  // namespace
+}  // namespace vuro
