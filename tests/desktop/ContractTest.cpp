@@ -15,6 +15,7 @@
 #include "platform/qt/ClipboardQt.h"
 #include "platform/linux/KeyMonitorXi2.h"
 #include "tests/desktop/DesktopSession.h"
+#include "tests/support/Async.h"
 
 namespace vuro {
 namespace {
@@ -109,12 +110,7 @@ class KeyMonitorContract : public ::testing::TestWithParam<KeyBackend> {
     ASSERT_TRUE(started) << started.failure().description();
   }
   bool seen(std::size_t n) {
-    return testing::waitUntil(
-        [&] {
-          executor.runUntilIdle();
-          return events.size() >= n;
-        },
-        3s);
+    return testing::runUntil(executor, [&] { return events.size() >= n; }, 3s);
   }
 
   ManualExecutor executor;

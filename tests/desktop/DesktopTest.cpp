@@ -22,6 +22,7 @@
 #include "platform/linux/KeyMonitorXi2.h"
 #include "platform/linux/KeySynthXTest.h"
 #include "tests/desktop/DesktopSession.h"
+#include "tests/support/Async.h"
 
 namespace vuro {
 namespace {
@@ -41,23 +42,13 @@ class DesktopTest : public ::testing::Test {
   ManualExecutor executor;
 };
 
-template <class T>
-Task<void> into(Task<T> task, std::optional<T>* out) {
-  out->emplace(co_await std::move(task));
-}
-
 // A task whose work happens on other threads: run the executor until it ends.
 template <class T>
-std::optional<T> await(ManualExecutor& executor, Task<T> task, std::function<void()> pump = {}) {
+std::optional<T> await(ManualExecutor& executor, Task<T> task) {
   std::optional<T> out;
   TaskScope scope(executor);
-  scope.spawn(into(std::move(task), &out));
-  waitUntil(
-      [&] {
-        executor.runUntilIdle();
-        return out.has_value();
-      },
-      5s, pump);
+  scope.spawn(testing::into(std::move(task), &out));
+  testing::runUntil(executor, [&] { return out.has_value(); }, 5s);
   return out;
 }
 
@@ -77,12 +68,7 @@ class KeysTest : public DesktopTest {
     ASSERT_TRUE(started) << started.failure().description();
   }
   bool seen(std::size_t n) {
-    return waitUntil(
-        [&] {
-          executor.runUntilIdle();
-          return events.size() >= n;
-        },
-        3s);
+    return testing::runUntil(executor, [&] { return events.size() >= n; }, 3s);
   }
 
   testing::Keyboard keyboard;
