@@ -375,9 +375,9 @@ void AccessibilityAtspi::run() {
     g_main_context_iteration(context, TRUE);
   }
   // AT-SPI's state is the process's: initialised once, never torn down (it cannot be
-  // initialised again after atspi_exit), and handed to the next instance's thread.
+  // initialised again after atspi_exit), and handed to the next instance's thread. Its bus
+  // connection stays attached to this context until then, so the context is kept too.
   g_main_context_pop_thread_default(context);
-  g_main_context_unref(context);
 }
 
 bool AccessibilityAtspi::trusted() {
