@@ -49,6 +49,16 @@ std::bitset<256> modifierKeys(Display* display) {
 
 }  // namespace
 
+std::vector<int> KeyMonitorXi2::missedReleases(std::bitset<256>& down, const std::array<char, 32>& keymap) {
+  std::vector<int> missed;
+  for (std::size_t code = 1; code < 256; ++code) {
+    if (!down.test(code) || (static_cast<unsigned char>(keymap[code / 8]) & (1u << (code % 8)))) continue;
+    down.reset(code);
+    missed.push_back(static_cast<int>(code));
+  }
+  return missed;
+}
+
 KeyMonitorXi2::KeyMonitorXi2(Executor& executor, std::string display)
     : m_executor(executor), m_display(std::move(display)) {}
 
@@ -126,11 +136,8 @@ Result<void> KeyMonitorXi2::start(std::function<void(KeyEvent)> onEvent) {
         std::array<char, 32> keys{};
         XQueryKeymap(d, keys.data());
         if (w->x->dead()) break;
-        for (std::size_t code = 1; code < 256; ++code) {
-          if (!down.test(code) || (keys[code / 8] & (1 << (code % 8)))) continue;
-          down.reset(code);
-          deliver(KeyEvent{static_cast<int>(code), false, w->modifiers.test(code)});
-        }
+        for (int code : missedReleases(down, keys))
+          deliver(KeyEvent{code, false, w->modifiers.test(static_cast<std::size_t>(code))});
       }
     }
     Log::write("keys unwatched reason=display-lost");

@@ -1,6 +1,8 @@
 #pragma once
-#include <atomic>
+#include <array>
+#include <bitset>
 #include <memory>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -23,6 +25,10 @@ class KeyMonitorXi2 final : public KeyMonitor {
 
   Result<void> start(std::function<void(KeyEvent)> onEvent) override;
   void stop() override;
+
+  // The keys we saw go down that the server's keymap (XQueryKeymap's 32 bytes, one bit per
+  // keycode) has up: their releases never came. They are taken out of `down`.
+  static std::vector<int> missedReleases(std::bitset<256>& down, const std::array<char, 32>& keymap);
 
  private:
   struct Watch;

@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <chrono>
 #include <cstdio>
+#include <array>
+#include <bitset>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -114,6 +116,21 @@ TEST_F(KeysTest, RestartingWhileHeldEndsThePressAndKeepsWatching) {
   keyboard.key(kRightAlt, false);
   ASSERT_TRUE(seen(4));
   EXPECT_EQ(events, (std::vector<std::string>{"press rightOption", "other", "press rightOption", "release rightOption"}));
+}
+
+TEST(KeyMonitorXi2, ReleasesTheServerNeverReportedAreFoundInItsKeymap) {
+  std::bitset<256> down;
+  down.set(108).set(38).set(255);
+  std::array<char, 32> keymap{};
+  keymap[38 / 8] = static_cast<char>(1 << (38 % 8));  // only the letter is still down
+  EXPECT_EQ(KeyMonitorXi2::missedReleases(down, keymap), (std::vector<int>{108, 255}));
+  EXPECT_EQ(down.count(), 1u);
+  EXPECT_TRUE(down.test(38));
+  // Asked again, nothing more is missed.
+  EXPECT_TRUE(KeyMonitorXi2::missedReleases(down, keymap).empty());
+  keymap.fill(static_cast<char>(0xFF));
+  down.set(134);
+  EXPECT_TRUE(KeyMonitorXi2::missedReleases(down, keymap).empty());
 }
 
 TEST_F(DesktopTest, WithoutADisplayTheKeysCannotBeWatched) {
