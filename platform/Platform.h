@@ -2,9 +2,13 @@
 #include <memory>
 
 #include "platform/AacFileWriter.h"
+#include "platform/Accessibility.h"
 #include "platform/AudioEngine.h"
 #include "platform/AudioFileReader.h"
+#include "platform/Clipboard.h"
 #include "platform/DeviceIdentity.h"
+#include "platform/KeyMonitor.h"
+#include "platform/KeySynth.h"
 #include "platform/SpeechRecognizer.h"
 
 namespace vuro {
@@ -18,6 +22,13 @@ struct Platform {
   std::unique_ptr<AudioFileReader> audioFiles;
   AacFileWriter::Factory aacWriter;
   std::unique_ptr<DeviceIdentity> device;
+  // The desktop: the keyboard, synthetic keys, the focused field and the clipboard. The
+  // clipboard needs the desktop application's Qt (useQtClipboard, platform/qt/QtPlatform.h);
+  // until then it refuses every write.
+  std::unique_ptr<KeyMonitor> keys;
+  std::unique_ptr<KeySynth> keySynth;
+  std::unique_ptr<Accessibility> accessibility;
+  std::unique_ptr<Clipboard> clipboard;
 };
 
 }  // namespace vuro
