@@ -13,6 +13,9 @@ FakePlatform makeFakePlatform(Executor& executor) {
   fake.platform.keySynth = std::make_unique<FakeKeySynth>();
   fake.platform.accessibility = std::make_unique<FakeAccessibility>(executor);
   fake.platform.clipboard = std::make_unique<FakeClipboard>();
+  fake.platform.calendar = std::make_unique<FakeCalendar>(executor);
+  fake.platform.notifications = std::make_unique<FakeNotifications>(executor);
+  fake.platform.urls = std::make_unique<FakeUrlOpener>();
   return fake;
 }
 

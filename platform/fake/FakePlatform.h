@@ -5,11 +5,14 @@
 #include "platform/fake/FakeAccessibility.h"
 #include "platform/fake/FakeAudioEngine.h"
 #include "platform/fake/FakeAudioFileReader.h"
+#include "platform/fake/FakeCalendar.h"
 #include "platform/fake/FakeClipboard.h"
 #include "platform/fake/FakeDeviceIdentity.h"
 #include "platform/fake/FakeKeyMonitor.h"
 #include "platform/fake/FakeKeySynth.h"
+#include "platform/fake/FakeNotifications.h"
 #include "platform/fake/FakeSpeechRecognizer.h"
+#include "platform/fake/FakeUrlOpener.h"
 
 namespace vuro {
 
@@ -27,6 +30,9 @@ struct FakePlatform {
   FakeKeySynth& keySynth() { return fake<FakeKeySynth>(platform.keySynth); }
   FakeAccessibility& accessibility() { return fake<FakeAccessibility>(platform.accessibility); }
   FakeClipboard& clipboard() { return fake<FakeClipboard>(platform.clipboard); }
+  FakeCalendar& calendar() { return fake<FakeCalendar>(platform.calendar); }
+  FakeNotifications& notifications() { return fake<FakeNotifications>(platform.notifications); }
+  FakeUrlOpener& urls() { return fake<FakeUrlOpener>(platform.urls); }
 
   template <class Fake, class Facility>
   static Fake& fake(const std::unique_ptr<Facility>& facility) {

@@ -3,9 +3,13 @@
 #include <memory>
 
 #include "platform/qt/ClipboardQt.h"
+#include "platform/qt/NotificationsDBus.h"
 
 namespace vuro {
 
-void useQtClipboard(Platform& platform) { platform.clipboard = std::make_unique<ClipboardQt>(); }
+void useQtFacilities(Platform& platform, Executor& executor) {
+  platform.clipboard = std::make_unique<ClipboardQt>();
+  platform.notifications = std::make_unique<NotificationsDBus>(executor);
+}
 
 }  // namespace vuro

@@ -23,6 +23,9 @@ TEST(FakePlatform, HandsOutEveryFacilityWithAHandleOnEachFake) {
   EXPECT_EQ(platform.accessibility.get(), &fake.accessibility());
   EXPECT_EQ(platform.clipboard.get(), &fake.clipboard());
   EXPECT_EQ(platform.device->deviceName(), "Test computer");
+  EXPECT_EQ(platform.calendar.get(), &fake.calendar());
+  EXPECT_EQ(platform.notifications.get(), &fake.notifications());
+  EXPECT_EQ(platform.urls.get(), &fake.urls());
   ASSERT_TRUE(platform.aacWriter);
 }
 
