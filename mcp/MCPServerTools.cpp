@@ -149,7 +149,7 @@ Json MCPServer::searchNotes(const std::string& query, std::int64_t limit) {
     f.head.created = note.created;
     f.head.duration = note.duration;
     found[i] = std::move(f);
-  });
+  }, [&](std::string_view bytes) { return search.mayOccurInFile(bytes); });
   std::vector<std::size_t> order;
   for (std::size_t i = 0; i < found.size(); ++i)
     if (found[i]) order.push_back(i);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -6,16 +7,22 @@
 
 namespace vuro {
 
-// Decodes a note file straight from its bytes, several times faster than building a JSON tree
-// first. It accepts exactly the files that Note::fromFileText accepts, with the same result:
-// strict JSON (valid UTF-8, paired surrogates, finite numbers, the last of duplicate keys wins)
-// and every key of the record present with its kind.
+// Decodes a note file straight from its bytes with simdjson's On-Demand reader, several times
+// faster than building a JSON tree first. It accepts exactly the files that Note::fromFileText
+// accepts, with the same result: strict JSON (valid UTF-8, paired surrogates, finite numbers, the
+// last of duplicate keys wins, at most json::kMaxDepth containers) and every key of the record
+// present with its kind.
 class NoteDecoder {
  public:
   NoteDecoder() = delete;
+  // Bytes the reader may look at past the end of the text (never beyond them).
+  static constexpr std::size_t kPadding = 64;
+
   static std::optional<Note> decode(std::string_view bytes);
   // The same into an existing note, reusing its memory; on false the note holds anything.
   static bool decodeInto(std::string_view bytes, Note& note);
+  // The same without a copy, for bytes followed by kPadding readable bytes.
+  static bool decodePaddedInto(std::string_view bytes, Note& note);
 };
 
 }  // namespace vuro
