@@ -43,8 +43,19 @@ std::string textArgument(const Json& arguments, const char* key) {
 
 std::string speaker(Note::Source source) { return source == Note::Source::me ? "Me" : "Them"; }
 
-std::string linePrefix(const Note::Segment& segment) {
+template <class S>
+std::string linePrefix(const S& segment) {
   return "[" + Note::clock(segment.start) + "] " + speaker(segment.source) + ": ";
+}
+
+// The fields of a heading, copied out of a note read in place.
+Note headOf(const NoteView& note) {
+  Note head;
+  head.id = note.id;
+  head.title = std::string(note.title);
+  head.created = note.created;
+  head.duration = note.duration;
+  return head;
 }
 
 std::size_t characters(std::string_view text) { return unicode::graphemeCount(text); }
@@ -96,14 +107,11 @@ Json MCPServer::listNotes(std::int64_t limit) {
   };
   auto files = NoteFolder::files();
   std::vector<Entry> entries(files.size());
-  NoteFolder::forEach(files, [&](std::size_t i, Note& note) {
+  NoteFolder::forEach(files, [&](std::size_t i, const NoteView& note) {
     Entry& e = entries[i];
     auto lines = Lines::nonEmpty(note.summary);
     if (!lines.empty()) e.summary = std::string(lines.front());
-    e.head.id = note.id;
-    e.head.title = note.title;
-    e.head.created = note.created;
-    e.head.duration = note.duration;
+    e.head = headOf(note);
     e.present = true;
   });
   std::vector<std::size_t> order;
@@ -128,9 +136,9 @@ Json MCPServer::searchNotes(const std::string& query, std::int64_t limit) {
   const PhraseSearch search(q);
   auto files = NoteFolder::files();
   std::vector<std::optional<Found>> found(files.size());
-  NoteFolder::forEach(files, [&](std::size_t i, Note& note) {
+  NoteFolder::forEach(files, [&](std::size_t i, const NoteView& note) {
     Found f;
-    auto field = [&](const char* label, const std::string& text, const Note::Segment* segment) {
+    auto field = [&](const char* label, std::string_view text, const NoteView::Segment* segment) {
       auto ranges = search.ranges(text);
       f.matches += ranges.size();
       for (const auto& r : ranges) {
@@ -144,10 +152,7 @@ Json MCPServer::searchNotes(const std::string& query, std::int64_t limit) {
     field("owner's notes", note.thoughts, nullptr);
     for (const auto& s : note.segments) field("transcript", s.text, &s);
     if (f.matches == 0) return;
-    f.head.id = note.id;
-    f.head.title = note.title;
-    f.head.created = note.created;
-    f.head.duration = note.duration;
+    f.head = headOf(note);
     found[i] = std::move(f);
   }, [&](std::string_view bytes) { return search.mayOccurInFile(bytes); });
   std::vector<std::size_t> order;

@@ -17,12 +17,19 @@ static_assert(NoteDecoder::kPadding >= simdjson::SIMDJSON_PADDING);
 // What the last occurrence of a required key held.
 enum class Slot { absent, bad, ok };
 
+void keep(std::string& target, std::string_view text) { target.assign(text.data(), text.size()); }
+void keep(std::string_view& target, std::string_view text) { target = text; }
+
 // On-Demand reads only what it is asked for and checks only that. Every value of a note file is
 // therefore read in full, the unknown ones too, so that a file is accepted exactly when the JSON
-// reader of the note record accepts it.
+// reader of the note record accepts it. N is a Note or a NoteView.
+template <class N>
 class Reader {
+  using Segment = typename N::Segment;
+  using Exchange = typename N::Exchange;
+
  public:
-  bool note(od::document& doc, Note& n) {
+  bool note(od::document& doc, N& n) {
     od::object root;
     if (doc.get_object().get(root)) return false;
     Slot id = Slot::absent, title = Slot::absent, created = Slot::absent, duration = Slot::absent,
@@ -31,7 +38,7 @@ class Reader {
     for (auto member : root) {
       od::field f;
       std::string_view key;
-      if (std::move(member).get(f) || f.unescaped_key().get(key)) return false;
+      if (std::move(member).get(f) || !memberKey(f, key)) return false;
       od::value v = f.value();
       bool fine;
       if (key == "id")
@@ -66,31 +73,45 @@ class Reader {
  private:
   static bool kind(od::value& v, od::json_type& type) { return !v.type().get(type); }
 
+  // A text without escapes is its bytes between the quotes, which the first pass has checked
+  // (valid UTF-8, no control characters); only one with escapes is copied out.
+  static bool text(od::value& v, std::string_view& out) {
+    std::string_view token = v.raw_json_token();
+    const auto* end = static_cast<const char*>(memrchr(token.data(), '"', token.size()));
+    if (token.size() >= 2 && end && end > token.data() &&
+        !std::memchr(token.data() + 1, '\\', static_cast<std::size_t>(end - token.data() - 1))) {
+      out = std::string_view(token.data() + 1, static_cast<std::size_t>(end - token.data() - 1));
+      return true;
+    }
+    return !v.get_string().get(out);
+  }
+
   // A value of the wrong kind leaves its slot bad, but must still be well-formed JSON: a later
   // duplicate of the key may yet make the note good.
-  bool stringMember(od::value& v, std::string& target, Slot& slot) {
+  template <class S>
+  bool stringMember(od::value& v, S& target, Slot& slot, int depth = 1) {
     od::json_type type;
     if (!kind(v, type)) return false;
     if (type != od::json_type::string) {
       slot = Slot::bad;
-      return anyValue(v, 1);
+      return anyValue(v, depth);
     }
     std::string_view s;
-    if (v.get_string().get(s)) return false;
-    target.assign(s.data(), s.size());
+    if (!text(v, s)) return false;
+    keep(target, s);
     slot = Slot::ok;
     return true;
   }
 
-  bool uuidMember(od::value& v, Uuid& target, Slot& slot) {
+  bool uuidMember(od::value& v, Uuid& target, Slot& slot, int depth = 1) {
     od::json_type type;
     if (!kind(v, type)) return false;
     if (type != od::json_type::string) {
       slot = Slot::bad;
-      return anyValue(v, 1);
+      return anyValue(v, depth);
     }
     std::string_view s;
-    if (v.get_string().get(s)) return false;
+    if (!text(v, s)) return false;
     auto parsed = Uuid::parse(s);
     slot = parsed ? Slot::ok : Slot::bad;
     if (parsed) target = *parsed;
@@ -148,37 +169,26 @@ class Reader {
   // Members of an element of a list: the note, the list and the element hold them.
   static constexpr int kElementDepth = 3;
 
-  bool segment(od::value& v, Note::Segment& s, bool& good) {
+  bool segment(od::value& v, Segment& s, bool& good) {
     od::object object;
     if (v.get_object().get(object)) return false;
-    Slot start = Slot::absent, source = Slot::absent, text = Slot::absent;
+    Slot start = Slot::absent, source = Slot::absent, words = Slot::absent;
     for (auto member : object) {
       od::field f;
       std::string_view key;
-      if (std::move(member).get(f) || f.unescaped_key().get(key)) return false;
+      if (std::move(member).get(f) || !memberKey(f, key)) return false;
       od::value value = f.value();
       bool fine;
       if (key == "start") {
         fine = numberMember(value, s.start, start, kElementDepth);
       } else if (key == "text") {
-        od::json_type type;
-        if (!kind(value, type)) return false;
-        if (type == od::json_type::string) {
-          std::string_view t;
-          if (value.get_string().get(t)) return false;
-          s.text.assign(t.data(), t.size());
-          text = Slot::ok;
-          fine = true;
-        } else {
-          text = Slot::bad;
-          fine = anyValue(value, kElementDepth);
-        }
+        fine = stringMember(value, s.text, words, kElementDepth);
       } else if (key == "source") {
         od::json_type type;
         if (!kind(value, type)) return false;
         if (type == od::json_type::string) {
           std::string_view raw;
-          if (value.get_string().get(raw)) return false;
+          if (!text(value, raw)) return false;
           auto parsed = noteSourceFromRaw(raw);
           source = parsed ? Slot::ok : Slot::bad;
           if (parsed) s.source = *parsed;
@@ -192,47 +202,43 @@ class Reader {
       }
       if (!fine) return false;
     }
-    if (start != Slot::ok || source != Slot::ok || text != Slot::ok) good = false;
+    if (start != Slot::ok || source != Slot::ok || words != Slot::ok) good = false;
     return true;
   }
 
-  bool exchange(od::value& v, Note::Exchange& e, bool& good) {
+  bool exchange(od::value& v, Exchange& e, bool& good) {
     od::object object;
     if (v.get_object().get(object)) return false;
     Slot id = Slot::absent, question = Slot::absent, answer = Slot::absent;
     for (auto member : object) {
       od::field f;
       std::string_view key;
-      if (std::move(member).get(f) || f.unescaped_key().get(key)) return false;
+      if (std::move(member).get(f) || !memberKey(f, key)) return false;
       od::value value = f.value();
       bool fine;
-      od::json_type type;
-      if (!kind(value, type)) return false;
-      if (key == "id" || key == "question" || key == "answer") {
-        Slot& slot = key == "id" ? id : key == "question" ? question : answer;
-        if (type != od::json_type::string) {
-          slot = Slot::bad;
-          fine = anyValue(value, kElementDepth);
-        } else {
-          std::string_view t;
-          if (value.get_string().get(t)) return false;
-          if (key == "id") {
-            auto parsed = Uuid::parse(t);
-            slot = parsed ? Slot::ok : Slot::bad;
-            if (parsed) e.id = *parsed;
-          } else {
-            (key == "question" ? e.question : e.answer).assign(t.data(), t.size());
-            slot = Slot::ok;
-          }
-          fine = true;
-        }
-      } else {
+      if (key == "id")
+        fine = uuidMember(value, e.id, id, kElementDepth);
+      else if (key == "question")
+        fine = stringMember(value, e.question, question, kElementDepth);
+      else if (key == "answer")
+        fine = stringMember(value, e.answer, answer, kElementDepth);
+      else
         fine = anyValue(value, kElementDepth);
-      }
       if (!fine) return false;
     }
     if (id != Slot::ok || question != Slot::ok || answer != Slot::ok) good = false;
     return true;
+  }
+
+  // A key without escapes is its bytes up to the closing quote; only others are unescaped.
+  static bool memberKey(od::field& f, std::string_view& key) {
+    const char* raw = f.key().raw();
+    const char* end = static_cast<const char*>(std::memchr(raw, '"', 16));
+    if (end && !std::memchr(raw, '\\', static_cast<std::size_t>(end - raw))) {
+      key = std::string_view(raw, static_cast<std::size_t>(end - raw));
+      return true;
+    }
+    return !f.unescaped_key().get(key);
   }
 
   // Any value, read in full and kept nowhere; depth is the number of containers around it,
@@ -248,7 +254,7 @@ class Reader {
         for (auto member : object) {
           od::field f;
           std::string_view key;
-          if (std::move(member).get(f) || f.unescaped_key().get(key)) return false;
+          if (std::move(member).get(f) || !memberKey(f, key)) return false;
           od::value inner = f.value();
           if (!anyValue(inner, depth + 1)) return false;
         }
@@ -266,7 +272,7 @@ class Reader {
       }
       case od::json_type::string: {
         std::string_view ignored;
-        return !v.get_string().get(ignored);
+        return text(v, ignored);
       }
       case od::json_type::number: {
         double ignored;
@@ -290,7 +296,8 @@ od::parser& threadParser() {
   return parser;
 }
 
-bool decodePaddedBytes(std::string_view bytes, std::size_t capacity, Note& note) {
+template <class N>
+bool decodePaddedBytes(std::string_view bytes, std::size_t capacity, N& note) {
   // The JSON reader skips a byte order mark at the very start.
   if (bytes.size() >= 3 && std::memcmp(bytes.data(), "\xEF\xBB\xBF", 3) == 0) {
     bytes.remove_prefix(3);
@@ -298,7 +305,7 @@ bool decodePaddedBytes(std::string_view bytes, std::size_t capacity, Note& note)
   }
   od::document doc;
   if (threadParser().iterate(bytes.data(), bytes.size(), capacity).get(doc)) return false;
-  return Reader().note(doc, note);
+  return Reader<N>().note(doc, note);
 }
 
 }  // namespace
@@ -311,6 +318,10 @@ bool NoteDecoder::decodeInto(std::string_view bytes, Note& note) {
 }
 
 bool NoteDecoder::decodePaddedInto(std::string_view bytes, Note& note) {
+  return decodePaddedBytes(bytes, bytes.size() + kPadding, note);
+}
+
+bool NoteDecoder::decodePaddedView(std::string_view bytes, NoteView& note) {
   return decodePaddedBytes(bytes, bytes.size() + kPadding, note);
 }
 

@@ -2,10 +2,34 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/Note.h"
 
 namespace vuro {
+
+// A note read in place: its texts are views into the decoded bytes (or into the decoder's own
+// memory for texts with escapes), good until the bytes go or the thread decodes again.
+struct NoteView {
+  struct Segment {
+    double start = 0;
+    Note::Source source = Note::Source::me;
+    std::string_view text;
+  };
+  struct Exchange {
+    Uuid id;
+    std::string_view question;
+    std::string_view answer;
+  };
+  Uuid id;
+  std::string_view title;
+  Date created;
+  double duration = 0;
+  std::string_view thoughts;
+  std::vector<Segment> segments;
+  std::string_view summary;
+  std::vector<Exchange> exchanges;
+};
 
 // Decodes a note file straight from its bytes with simdjson's On-Demand reader, several times
 // faster than building a JSON tree first. It accepts exactly the files that Note::fromFileText
@@ -23,6 +47,8 @@ class NoteDecoder {
   static bool decodeInto(std::string_view bytes, Note& note);
   // The same without a copy, for bytes followed by kPadding readable bytes.
   static bool decodePaddedInto(std::string_view bytes, Note& note);
+  // The same, the texts left where they are.
+  static bool decodePaddedView(std::string_view bytes, NoteView& note);
 };
 
 }  // namespace vuro

@@ -92,13 +92,13 @@ std::optional<Note> NoteFolder::read(const std::filesystem::path& file) {
 }
 
 void NoteFolder::forEach(const std::vector<std::filesystem::path>& files,
-                         const std::function<void(std::size_t, Note&)>& visit,
+                         const std::function<void(std::size_t, const NoteView&)>& visit,
                          const std::function<bool(std::string_view)>& wanted) {
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     // One buffer and one note per thread, refilled file after file.
     std::string buffer;
-    Note note;
+    NoteView note;
     for (;;) {
       std::size_t first = next.fetch_add(kBatch, std::memory_order_relaxed);
       if (first >= files.size()) return;
@@ -106,7 +106,7 @@ void NoteFolder::forEach(const std::vector<std::filesystem::path>& files,
       for (std::size_t i = first; i < last; ++i) {
         try {
           auto bytes = readInto(files[i], buffer);
-          if (bytes && (!wanted || wanted(*bytes)) && NoteDecoder::decodePaddedInto(*bytes, note)) visit(i, note);
+          if (bytes && (!wanted || wanted(*bytes)) && NoteDecoder::decodePaddedView(*bytes, note)) visit(i, note);
         } catch (const std::exception&) {
           // Out of memory on one file: it is skipped like any unreadable file.
         }

@@ -297,7 +297,9 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
   if (counts.empty()) counts = {100, 1000, 10000};
   setenv("LC_ALL", "C.UTF-8", 1);  // grep folds non-ASCII letters only in a UTF-8 locale
-  const int cpu = lastProcessor();
+  // VURO_BENCH_CPU picks the processor of the pinned runs, say a quiet one on a shared machine.
+  const char* chosen = std::getenv("VURO_BENCH_CPU");
+  const int cpu = chosen ? std::atoi(chosen) : lastProcessor();
 
   std::printf("All cores, and pinned to processor %d (as taskset -c %d); grep pinned alike. Medians of %d runs.\n\n",
               cpu, cpu, kRuns);
