@@ -128,7 +128,9 @@ class CharTable {
     for (char32_t c = 0; c < kTableEnd; ++c) {
       if (c >= 0xD800 && c < 0xE000) continue;
       const UChar32 u = static_cast<UChar32>(c);
-      std::uint32_t entry = isSingle(c) ? 1 : 0;
+      auto gcb = u_getIntPropertyValue(u, UCHAR_GRAPHEME_CLUSTER_BREAK);
+      std::uint32_t entry = isSingle(c) ? 1 : isExtend(c) ? 2 : 0;
+      if (gcb == U_GCB_OTHER) entry |= 4;
       const bool folds = u_hasBinaryProperty(u, UCHAR_CHANGES_WHEN_CASEFOLDED);
       if (U_SUCCESS(status) && (folds || u_getIntPropertyValue(u, UCHAR_NFC_QUICK_CHECK) != UNORM_YES)) {
         UErrorCode e = U_ZERO_ERROR;
@@ -138,7 +140,7 @@ class CharTable {
         std::string key;
         k.toUTF8String(key);
         if (U_SUCCESS(e) && key != utf8(c) && key.size() < 256) {
-          entry |= static_cast<std::uint32_t>(m_pool.size()) << 9 | static_cast<std::uint32_t>(key.size()) << 1;
+          entry |= static_cast<std::uint32_t>(m_pool.size()) << 11 | static_cast<std::uint32_t>(key.size()) << 3;
           m_pool += key;
         }
       }
@@ -158,16 +160,29 @@ class CharTable {
     return gcb == U_GCB_OTHER || gcb == U_GCB_CONTROL || gcb == U_GCB_LF;
   }
 
+  // A virama joins the consonants on both sides into one character, so it is left to ICU.
+  static bool isExtend(char32_t c) {
+    return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_EXTEND &&
+           u_getCombiningClass(static_cast<UChar32>(c)) != 9;
+  }
+
   bool single(char32_t c) const { return c < kTableEnd ? (m_entries[c] & 1) != 0 : isSingle(c); }
+  // Marks and the like that join the character before them (grapheme break class Extend).
+  bool extend(char32_t c) const { return c < kTableEnd ? (m_entries[c] & 2) != 0 : isExtend(c); }
+  // Characters that marks may join (grapheme break class Other).
+  bool joinable(char32_t c) const {
+    return c < kTableEnd ? (m_entries[c] & 4) != 0
+                         : u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_OTHER;
+  }
 
   // The key of a character of its own, appended; its own bytes when folding leaves it as it is.
   void appendKey(char32_t c, std::string_view own, std::string& out) const {
     std::uint32_t entry = c < kTableEnd ? m_entries[c] : 0;
-    std::size_t length = (entry >> 1) & 0xFF;
+    std::size_t length = (entry >> 3) & 0xFF;
     if (length == 0)
       out.append(own);
     else
-      out.append(m_pool, entry >> 9, length);
+      out.append(m_pool, entry >> 11, length);
   }
 
   const std::vector<char32_t>* formsOf(char32_t r) const {
@@ -176,7 +191,8 @@ class CharTable {
   }
 
  private:
-  std::vector<std::uint32_t> m_entries;  // key offset << 9 | key length << 1 | single
+  // key offset << 11 | key length << 3 | joinable << 2 | extend << 1 | single
+  std::vector<std::uint32_t> m_entries;
   std::string m_pool;
   std::unordered_map<char32_t, std::vector<char32_t>> m_formsOf;
 };
@@ -208,29 +224,70 @@ struct Keyed {
   std::vector<std::size_t> keyAt;
 };
 
-// The quick way for texts whose every code point is a character of its own; false when the
-// text needs ICU's character rules.
-bool keyedSimply(std::string_view text, Keyed& k) {
+// One character of a text read the quick way: where it starts, and its code point when it is
+// one alone (0 when marks join it).
+struct Character {
+  std::uint32_t at;
+  char32_t cp;
+};
+
+// The characters of a text made of code points that stand alone (grapheme break class Other,
+// Control or LF) and marks joining one of class Other; false when the text needs ICU's
+// character rules (CR, Hangul, regional indicators, joiners, spacing and prepended marks, a mark
+// with nothing before it to join). out ends with the text's end.
+bool charactersSimply(std::string_view text, std::vector<Character>& out) {
   const CharTable& table = charTable();
-  k.bounds.clear();
-  k.keyAt.clear();
-  k.key.clear();
-  k.key.reserve(text.size());
+  out.clear();
+  bool joinable = false;  // the character before may take marks
   for (std::size_t i = 0; i < text.size();) {
     auto c = static_cast<unsigned char>(text[i]);
-    k.bounds.push_back(i);
-    k.keyAt.push_back(k.key.size());
     if (c < 0x80) {
       if (c == '\r') return false;
-      k.key.push_back(static_cast<char>(kLower[c]));
+      out.push_back({static_cast<std::uint32_t>(i), c});
+      joinable = c >= 0x20 && c != 0x7F;
       ++i;
       continue;
     }
     char32_t cp;
     std::size_t length;
-    if (!codePointAt(text, i, cp, length) || !table.single(cp)) return false;
-    table.appendKey(cp, text.substr(i, length), k.key);
+    if (!codePointAt(text, i, cp, length)) return false;
+    if (table.single(cp)) {
+      out.push_back({static_cast<std::uint32_t>(i), cp});
+      joinable = table.joinable(cp);
+    } else if (table.extend(cp) && joinable) {
+      out.back().cp = 0;
+    } else {
+      return false;
+    }
     i += length;
+  }
+  out.push_back({static_cast<std::uint32_t>(text.size()), 0});
+  return true;
+}
+
+// The key of one character read the quick way.
+void appendCharacterKey(std::string_view text, const Character& c, const Character& next, std::string& out) {
+  std::string_view own = text.substr(c.at, next.at - c.at);
+  if (c.cp != 0 && c.cp < 0x80)
+    out.push_back(static_cast<char>(kLower[c.cp]));
+  else if (c.cp != 0)
+    charTable().appendKey(c.cp, own, out);
+  else
+    out += clusterKey(own);
+}
+
+// The quick way for texts charactersSimply can read; false when the text needs ICU.
+bool keyedSimply(std::string_view text, Keyed& k) {
+  thread_local std::vector<Character> characters;
+  if (!charactersSimply(text, characters)) return false;
+  k.bounds.clear();
+  k.keyAt.clear();
+  k.key.clear();
+  k.key.reserve(text.size());
+  for (std::size_t i = 0; i + 1 < characters.size(); ++i) {
+    k.bounds.push_back(characters[i].at);
+    k.keyAt.push_back(k.key.size());
+    appendCharacterKey(text, characters[i], characters[i + 1], k.key);
   }
   k.bounds.push_back(text.size());
   k.keyAt.push_back(k.key.size());
@@ -527,32 +584,15 @@ bool PhraseSearch::occursAround(std::string_view text, std::size_t at, bool file
 }
 
 bool PhraseSearch::occursIn(std::string_view window) const {
-  // Where every code point is a character of its own, the keys are compared as they come.
-  struct Character {
-    std::uint32_t at;
-    char32_t cp;
-  };
+  // Where the characters can be read the quick way, their keys are compared as they come.
   thread_local std::vector<Character> characters;
-  characters.clear();
-  const CharTable& table = charTable();
-  for (std::size_t i = 0; i < window.size();) {
-    char32_t cp;
-    std::size_t length;
-    if (!codePointAt(window, i, cp, length) || cp == '\r' || !table.single(cp)) return !exactRanges(window).empty();
-    characters.push_back({static_cast<std::uint32_t>(i), cp});
-    i += length;
-  }
-  characters.push_back({static_cast<std::uint32_t>(window.size()), 0});
+  if (!charactersSimply(window, characters)) return !exactRanges(window).empty();
   thread_local std::string key;
   for (std::size_t b = 0; b + 1 < characters.size(); ++b) {
     std::size_t matched = 0;
     for (std::size_t e = b; e + 1 < characters.size(); ++e) {
-      const char32_t cp = characters[e].cp;
       key.clear();
-      if (cp < 0x80)
-        key.push_back(static_cast<char>(kLower[cp]));
-      else
-        table.appendKey(cp, window.substr(characters[e].at, characters[e + 1].at - characters[e].at), key);
+      appendCharacterKey(window, characters[e], characters[e + 1], key);
       if (key.size() > m_key.size() - matched || m_key.compare(matched, key.size(), key) != 0) break;
       matched += key.size();
       if (matched == m_key.size()) return true;

@@ -24,7 +24,8 @@ namespace {
 // composed and decomposed, ß and ẞ against ss, İ and ı against i, the Kelvin sign, the long s, a
 // ligature, Greek with final sigma and ypogegrammeni, Hangul as syllables and as jamo, CJK,
 // half-width kana with a voiced mark, emoji with skin tones, ZWJ sequences and flags, Indic
-// letters with spacing marks, an Arabic prepended mark, a lone combining mark, CR LF.
+// letters with spacing marks and viramas, Thai, Khmer, Hebrew and Arabic with their points, an
+// Arabic prepended mark, a lone combining mark, CR LF.
 const std::vector<std::string> kWords = {
     "budget", "Budget", "BUDGET", "meeting", "zanzibar", "strasse", "STRASSE", "Stra\u00dfe", "STRA\u1e9eE",
     "\u017ftra\u00dfe", "caf\u00e9", "cafe\u0301", "CAF\u00c9", "CAFE\u0301", "na\u00efve", "nai\u0308ve", "Zo\u00eb",
@@ -36,7 +37,11 @@ const std::vector<std::string> kWords = {
     "\u1fbc", "\u03ac", "\u03b1\u0301", "\u03b1\u0313\u0345", "\u4f1a\u8bae", "\u9884\u7b97", "\u30c1\u30fc\u30e0",
     "\uff76\uff9e", "\ud55c\uad6d", "\u1112\u1161\u11ab\u1100\u116e\u11a8", "\U0001F44D", "\U0001F44D\U0001F3FD",
     "\U0001F469\u200d\U0001F4BB", "\U0001F1E9\U0001F1EA", "\U0001F600", "\u0928\u092e\u0938\u094d\u0924\u0947",
-    "\u0600\u0661", "\u0301abc", "a\r\nb", "x\ry", "\u00c5ngstr\u00f6m", "\u212bngstrom", "Ab\u00df"};
+    "\u0600\u0661", "\u0301abc", "a\r\nb", "x\ry", "\u00c5ngstr\u00f6m", "\u212bngstrom", "Ab\u00df",
+    "\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35", "\u0e19\u0e49\u0e33", "\u09ac\u09be\u0982\u09b2\u09be",
+    "\u0995\u09cd\u09b7", "\u0ba4\u0bae\u0bbf\u0bb4\u0bcd", "\u1781\u17d2\u1798\u17c2\u179a",
+    "\u05e9\u05b8\u05c1\u05dc\u05d5\u05b9\u05dd", "\u05e9\u05dc\u05d5\u05dd",
+    "\u0645\u064e\u0631\u0652\u062d\u064e\u0628\u064b\u0627", "\u0645\u0631\u062d\u0628\u0627"};
 
 const std::vector<std::string> kSeparators = {" ", " ", " ", "  ", "\n", "\r\n", ", ", "\u2028", "-", "\t"};
 
@@ -49,7 +54,8 @@ const std::vector<std::string> kQueries = {
     "\u03c2", "\u039f\u0394\u039f\u03a3", "\u03b9", "\u03b1\u03b9", "\u1fb3", "\u03b1", "\u4f1a", "\u4f1a\u8bae",
     "\u30c1\u30fc\u30e0", "\uff76", "\ud55c", "\u1112\u1161", "\ud55c\uad6d", "\U0001F44D", "\U0001F3FD",
     "\U0001F469", "\U0001F1E9", "\u0928", "\u0938\u094d", "abc", "a\r\nb", "a\r", "\u00e5ngstr\u00f6m", "Ab",
-    "\u00dfe", "a b", "t, b"};
+    "\u00dfe", "a b", "t, b", "\u0e2a", "\u0e19", "\u0995", "\u09b7", "\u1781", "\u1798",
+    "\u05e9\u05dc\u05d5\u05dd", "\u05e9", "\u0645\u0631\u062d\u0628\u0627", "\u0645"};
 
 std::string generatedText(std::mt19937& random, int most) {
   std::string text;
