@@ -550,8 +550,10 @@ bool PhraseSearch::mayOccur(std::string_view text, bool fileBytes) const {
   if (m_forms.empty()) return true;
   for (std::size_t at = nextProbe(text, 0, m_probes); at < text.size(); at = nextProbe(text, at + 1, m_probes)) {
     for (const Form& f : m_forms) {
-      if (static_cast<unsigned char>(text[at]) == f.bytes[0] && at + f.size <= text.size() &&
-          std::memcmp(text.data() + at, f.bytes, f.size) == 0) {
+      if (at + f.size > text.size()) continue;
+      std::size_t same = 0;
+      while (same < f.size && static_cast<unsigned char>(text[at + same]) == f.bytes[same]) ++same;
+      if (same == f.size) {
         if (occursAround(text, at, fileBytes)) return true;
         break;
       }
@@ -591,10 +593,18 @@ bool PhraseSearch::occursIn(std::string_view window) const {
   for (std::size_t b = 0; b + 1 < characters.size(); ++b) {
     std::size_t matched = 0;
     for (std::size_t e = b; e + 1 < characters.size(); ++e) {
-      key.clear();
-      appendCharacterKey(window, characters[e], characters[e + 1], key);
-      if (key.size() > m_key.size() - matched || m_key.compare(matched, key.size(), key) != 0) break;
-      matched += key.size();
+      const char32_t cp = characters[e].cp;
+      if (cp != 0 && cp < 0x80) {
+        if (static_cast<char>(kLower[cp]) != m_key[matched]) break;
+        ++matched;
+      } else {
+        key.clear();
+        appendCharacterKey(window, characters[e], characters[e + 1], key);
+        if (key.size() > m_key.size() - matched || key[0] != m_key[matched] ||
+            m_key.compare(matched, key.size(), key) != 0)
+          break;
+        matched += key.size();
+      }
       if (matched == m_key.size()) return true;
     }
   }
