@@ -31,8 +31,8 @@ struct NoteView {
   std::vector<Exchange> exchanges;
 };
 
-// Decodes a note file straight from its bytes with simdjson's On-Demand reader, several times
-// faster than building a JSON tree first. It accepts exactly the files that Note::fromFileText
+// Decodes a note file straight from its bytes with simdjson (its DOM parser, and its On-Demand
+// reader for whatever that refuses), several times faster than building a JSON tree first. It accepts exactly the files that Note::fromFileText
 // accepts, with the same result: strict JSON (valid UTF-8, paired surrogates, finite numbers, the
 // last of duplicate keys wins, at most json::kMaxDepth containers) and every key of the record
 // present with its kind.
