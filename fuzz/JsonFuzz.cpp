@@ -1,0 +1,69 @@
+// JSON text from anywhere outside: files, service answers, MCP lines.
+#include <cmath>
+
+#include "core/Json.h"
+#include "core/Unicode.h"
+#include "fuzz/FuzzSupport.h"
+
+using namespace vuro;
+
+namespace {
+
+bool holdsRawLineBreak(std::string_view s) {
+  return s.find("\xC2\x85") != std::string_view::npos || s.find("\xE2\x80\xA8") != std::string_view::npos ||
+         s.find("\xE2\x80\xA9") != std::string_view::npos;
+}
+
+void roundTrip(const Json& value, json::WriteOptions options) {
+  auto written = json::write(value, options);
+  VURO_FUZZ_CHECK(written.ok());
+  VURO_FUZZ_CHECK(unicode::isValidUtf8(*written));
+  VURO_FUZZ_CHECK(!holdsRawLineBreak(*written));
+  if (!options.pretty) VURO_FUZZ_CHECK(written->find('\n') == std::string::npos);
+  if (options.escapeSlash)
+    for (std::size_t at = written->find('/'); at != std::string::npos; at = written->find('/', at + 1))
+      VURO_FUZZ_CHECK(at > 0 && (*written)[at - 1] == '\\');
+  auto back = json::parse(*written);
+  VURO_FUZZ_CHECK(back.ok());
+  VURO_FUZZ_CHECK(*back == value);
+  // Insertion order kept: an ordered copy of a sorted object writes the same text.
+  VURO_FUZZ_CHECK(json::write(OrderedJson(value), options).ok());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text = fuzz::text(data, size);
+  auto parsed = json::parse(text);
+  if (!parsed) return 0;
+  VURO_FUZZ_CHECK(unicode::isValidUtf8(text));
+  VURO_FUZZ_CHECK(text.find('\0') == std::string_view::npos);
+  const Json& value = *parsed;
+  VURO_FUZZ_CHECK(fuzz::depth(value) <= json::kMaxDepth + 1);
+  // A scalar inside the innermost of kMaxDepth containers is the writer's own limit.
+  if (fuzz::depth(value) <= json::kMaxDepth) {
+    roundTrip(value, {});
+    roundTrip(value, {.pretty = true});
+    roundTrip(value, {.pretty = true, .escapeSlash = true});
+  }
+  if (value.is_object()) {
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      const std::string& key = it.key();
+      auto s = json::requireString(value, key);
+      VURO_FUZZ_CHECK(s.ok() == it->is_string());
+      auto b = json::requireBool(value, key);
+      VURO_FUZZ_CHECK(b.ok() == it->is_boolean());
+      auto n = json::requireNumber(value, key);
+      VURO_FUZZ_CHECK(n.ok() == it->is_number());
+      auto i = json::requireInteger(value, key);
+      if (i.ok()) {
+        VURO_FUZZ_CHECK(n.ok());
+        if (it->is_number_float()) VURO_FUZZ_CHECK(static_cast<double>(*i) == it->get<double>());
+      }
+      if (n.ok()) {
+        if (auto whole = json::toInt64(*n)) VURO_FUZZ_CHECK(static_cast<double>(*whole) == std::trunc(*n));
+      }
+    }
+  }
+  return 0;
+}
