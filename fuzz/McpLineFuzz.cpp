@@ -19,14 +19,16 @@ int memoryFile(const char* name) {
   return fd;
 }
 
-void writeNote(const std::string& title, int segments) {
+// Fixed ids, so that seeds and the fuzzer can name the notes.
+void writeNote(std::string_view id, const std::string& title, int segments, std::size_t words) {
   Note note;
+  note.id = *Uuid::parse(id);
   note.title = title;
   note.thoughts = "Call Dana about the budget";
   note.summary = "Budget agreed.\nNext: hiring.";
   for (int i = 0; i < segments; ++i)
     note.segments.push_back({i * 7.5, i % 3 ? Note::Source::them : Note::Source::me,
-                             "we talked about the budget and the café, line " + std::to_string(i)});
+                             "line " + std::to_string(i) + ":" + std::string(words, ' ') + "we talked about the budget and the café"});
   note.exchanges.push_back({Uuid::random(), "What was agreed?", "The budget."});
   auto text = note.fileText();
   VURO_FUZZ_CHECK(text.ok());
@@ -44,8 +46,9 @@ void checkReply(const Json& reply) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::privateHome();
-  writeNote("Budget review", 3);
-  writeNote("Hiring plan", 40);
+  writeNote("5C2B9C0E-3B1A-4F7E-9D2C-1A2B3C4D5E6F", "Budget review", 3, 1);
+  // Long enough for a transcript of two parts.
+  writeNote("0A2B9C0E-3B1A-4F7E-9D2C-1A2B3C4D5E6F", "Hiring plan", 120, 400);
   return 0;
 }
 

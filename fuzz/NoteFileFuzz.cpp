@@ -1,6 +1,7 @@
 // Note files: the notes server's quick decoder must agree with the tree decoder on every file.
 #include "core/Note.h"
 #include "fuzz/FuzzSupport.h"
+#include "mcp/MCPServer.h"
 #include "mcp/NoteDecoder.h"
 
 using namespace vuro;
@@ -54,6 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!tree) return 0;
   VURO_FUZZ_CHECK(same(*tree, *quick));
   VURO_FUZZ_CHECK(same(*tree, reused));
+  // Whatever a file holds, the notes server can show it.
+  VURO_FUZZ_CHECK(json::write(MCPServer::heading(*tree)).ok());
+  std::vector<std::string> lines;
+  for (const auto& segment : tree->segments) lines.push_back(Note::clock(segment.start) + " " + segment.text);
+  VURO_FUZZ_CHECK(MCPServer::pages(lines).size() <= lines.size());
+  VURO_FUZZ_CHECK(!tree->displayTitle().empty());
+  (void)tree->transcriptText();
   // What was read is written back and reads the same again.
   auto written = tree->fileText();
   VURO_FUZZ_CHECK(written.ok());
