@@ -57,13 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (valid) VURO_FUZZ_CHECK(unicode::isValidUtf8(snippet));
   }
 
-  // The quick ASCII way, the two-byte way and the general way find the same.
-  if (simpleAscii(phrase) && simpleAscii(text)) {
-    VURO_FUZZ_CHECK(found == naive(phrase, text));
-    for (const char* tail : {"\xC3\xA9", "\xE2\x82\xAC"}) {
-      const std::string longer = std::string(text) + tail;
-      VURO_FUZZ_CHECK(search.ranges(longer) == found);
-    }
+  // The plain search is the reference for ASCII without CR.
+  if (simpleAscii(phrase) && simpleAscii(text)) VURO_FUZZ_CHECK(found == naive(phrase, text));
+  // A line break and a three-byte character after the text send it the general way (a line
+  // break always ends a character, so no earlier boundary moves); the matches stay the same.
+  if (valid && !text.ends_with('\r') && phrase.find('\n') == std::string_view::npos) {
+    const std::string longer = std::string(text) + "\n\xE2\x82\xAC";
+    VURO_FUZZ_CHECK(search.ranges(longer) == found);
   }
   return 0;
 }
