@@ -1,6 +1,6 @@
 // account.json: decoded, written back and read again.
 #include "core/AccountFile.h"
-#include "fuzz/FuzzSupport.h"
+#include "FuzzSupport.h"
 
 using namespace vuro;
 

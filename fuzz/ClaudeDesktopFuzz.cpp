@@ -1,5 +1,5 @@
 // Claude Desktop's configuration file as found: our entry is added, everything else is kept.
-#include "fuzz/FuzzSupport.h"
+#include "FuzzSupport.h"
 #include "mcp/MCPSetup.h"
 
 using namespace vuro;

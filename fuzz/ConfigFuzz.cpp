@@ -1,6 +1,6 @@
 // config.json: decoded by itself and as the program loads it.
 #include "core/Config.h"
-#include "fuzz/FuzzSupport.h"
+#include "FuzzSupport.h"
 
 using namespace vuro;
 

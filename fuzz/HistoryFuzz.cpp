@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "core/HistoryStore.h"
-#include "fuzz/FuzzSupport.h"
+#include "FuzzSupport.h"
 
 using namespace vuro;
 
@@ -14,6 +14,12 @@ bool same(const Dictation& a, const Dictation& b) {
 }
 
 bool keep(const std::filesystem::path&) { return true; }
+
+// A store that reads its file when asked (load()) or, like this one, when made.
+template <class Store>
+void loaded(Store& store) {
+  if constexpr (requires { store.load(); }) store.load();
+}
 
 }  // namespace
 
@@ -27,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto file = fuzz::privateHome() / "history.jsonl";
   fuzz::putFile(file, text);
   HistoryStore store(file, &keep);
+  loaded(store);
   std::vector<Dictation> before = store.entries();
   for (const auto& entry : before) {
     auto back = Dictation::fromJson(entry.toJson());
@@ -41,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   VURO_FUZZ_CHECK(store.entries().size() == before.size() + 1);
   // Read afresh, the file holds the new entry first and every earlier one after it.
   HistoryStore reread(file, &keep);
+  loaded(reread);
   VURO_FUZZ_CHECK(reread.entries().size() == before.size() + 1);
   VURO_FUZZ_CHECK(same(reread.entries().front(), added));
   for (std::size_t i = 0; i < before.size(); ++i) VURO_FUZZ_CHECK(same(reread.entries()[i + 1], before[i]));

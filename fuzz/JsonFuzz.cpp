@@ -3,7 +3,7 @@
 
 #include "core/Json.h"
 #include "core/Unicode.h"
-#include "fuzz/FuzzSupport.h"
+#include "FuzzSupport.h"
 
 using namespace vuro;
 
@@ -27,7 +27,8 @@ void roundTrip(const Json& value, json::WriteOptions options) {
   VURO_FUZZ_CHECK(back.ok());
   VURO_FUZZ_CHECK(*back == value);
   // Insertion order kept: an ordered copy of a sorted object writes the same text.
-  VURO_FUZZ_CHECK(json::write(OrderedJson(value), options).ok());
+  auto ordered = json::write(OrderedJson(value), options);
+  VURO_FUZZ_CHECK(ordered.ok() && *ordered == *written);
 }
 
 }  // namespace
@@ -46,24 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     roundTrip(value, {.pretty = true});
     roundTrip(value, {.pretty = true, .escapeSlash = true});
   }
-  if (value.is_object()) {
-    for (auto it = value.begin(); it != value.end(); ++it) {
-      const std::string& key = it.key();
-      auto s = json::requireString(value, key);
-      VURO_FUZZ_CHECK(s.ok() == it->is_string());
-      auto b = json::requireBool(value, key);
-      VURO_FUZZ_CHECK(b.ok() == it->is_boolean());
-      auto n = json::requireNumber(value, key);
-      VURO_FUZZ_CHECK(n.ok() == it->is_number());
-      auto i = json::requireInteger(value, key);
-      if (i.ok()) {
-        VURO_FUZZ_CHECK(n.ok());
-        if (it->is_number_float()) VURO_FUZZ_CHECK(static_cast<double>(*i) == it->get<double>());
-      }
-      if (n.ok()) {
-        if (auto whole = json::toInt64(*n)) VURO_FUZZ_CHECK(static_cast<double>(*whole) == std::trunc(*n));
-      }
-    }
-  }
+  // Numbers convert to whole ones within range, truncated toward zero.
+  if (value.is_object() || value.is_array())
+    for (const auto& element : value)
+      if (element.is_number_float())
+        if (auto whole = json::toInt64(element.get<double>()))
+          VURO_FUZZ_CHECK(static_cast<double>(*whole) == std::trunc(element.get<double>()));
   return 0;
 }

@@ -6,7 +6,7 @@
 
 #include "core/Files.h"
 #include "core/Note.h"
-#include "fuzz/FuzzSupport.h"
+#include "FuzzSupport.h"
 #include "mcp/MCPServer.h"
 
 using namespace vuro;

@@ -1,6 +1,6 @@
 // Note files: the notes server's quick decoder must agree with the tree decoder on every file.
 #include "core/Note.h"
-#include "fuzz/FuzzSupport.h"
+#include "FuzzSupport.h"
 #include "mcp/MCPServer.h"
 #include "mcp/NoteDecoder.h"
 

@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "core/Unicode.h"
-#include "fuzz/FuzzSupport.h"
+#include "FuzzSupport.h"
 #include "mcp/PhraseSearch.h"
 
 using namespace vuro;

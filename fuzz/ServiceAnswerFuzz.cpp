@@ -3,7 +3,7 @@
 
 #include "core/ServerClient.h"
 #include "core/Unicode.h"
-#include "fuzz/FuzzSupport.h"
+#include "FuzzSupport.h"
 
 using namespace vuro;
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "core/Unicode.h"
-#include "fuzz/FuzzSupport.h"
+#include "FuzzSupport.h"
 
 using namespace vuro;
 using namespace vuro::unicode;
