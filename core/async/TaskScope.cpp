@@ -39,14 +39,11 @@ struct RootPromise {
   ScopeRoot* m_root = nullptr;
 };
 
+RootTask runRoot(Task<void> task) { co_await std::move(task); }
+
 }  // namespace
 
 struct ScopeRoot {
-  // A member rather than a free function: clang 14's function-type check copies its data
-  // into the coroutine's split parts pointing at the wrong function, which the assembler
-  // cannot represent once each part has a section of its own (the fuzz build).
-  RootTask run(Task<void> task) { co_await std::move(task); }
-
   ~ScopeRoot() {
     if (handle) handle.destroy();
   }
@@ -94,7 +91,7 @@ void TaskScope::spawn(Task<void> task) {
   root->context.executor = &m_executor;
   root->context.stopToken = m_stop.get_token();
   root->context.root = root;
-  root->handle = root->run(std::move(task)).handle;
+  root->handle = detail::runRoot(std::move(task)).handle;
   root->handle.promise().m_context = &root->context;
   root->handle.promise().m_root = root.get();
   root->scope = this;
