@@ -26,16 +26,15 @@ struct Platform {
   AacFileWriter::Factory aacWriter;
   std::unique_ptr<DeviceIdentity> device;
   // The desktop: the keyboard, synthetic keys, the focused field and the clipboard. The
-  // clipboard needs the desktop application's Qt (useQtClipboard, platform/qt/QtPlatform.h);
+  // clipboard needs the desktop application's Qt (useQtFacilities, platform/qt/QtPlatform.h);
   // until then it refuses every write.
   std::unique_ptr<KeyMonitor> keys;
   std::unique_ptr<KeySynth> keySynth;
   std::unique_ptr<Accessibility> accessibility;
   std::unique_ptr<Clipboard> clipboard;
-  // Meeting notes: the calendars, desktop notifications and links. Without Qt (the command
-  // line) the notifications have no server; the desktop application puts the D-Bus backend
-  // in their place (useQtNotifications, platform/qt/QtPlatform.h).
   std::unique_ptr<Calendar> calendar;
+  // Without Qt (the command line) a backend that has no server; the desktop application
+  // puts the D-Bus one in its place (useQtFacilities, platform/qt/QtPlatform.h).
   std::unique_ptr<Notifications> notifications;
   std::unique_ptr<UrlOpener> urls;
 };

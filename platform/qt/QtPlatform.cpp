@@ -7,9 +7,8 @@
 
 namespace vuro {
 
-void useQtClipboard(Platform& platform) { platform.clipboard = std::make_unique<ClipboardQt>(); }
-
-void useQtNotifications(Platform& platform, Executor& executor) {
+void useQtFacilities(Platform& platform, Executor& executor) {
+  platform.clipboard = std::make_unique<ClipboardQt>();
   platform.notifications = std::make_unique<NotificationsDBus>(executor);
 }
 

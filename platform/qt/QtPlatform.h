@@ -4,12 +4,9 @@
 
 namespace vuro {
 
-// Puts the Qt clipboard into the platform. Call it on the main thread once the
-// QGuiApplication exists.
-void useQtClipboard(Platform& platform);
-
-// Puts the desktop notifications over QtDBus into the platform, in place of the backend
-// without a server. `executor` runs on Qt's event loop; call it once the Qt application exists.
-void useQtNotifications(Platform& platform, Executor& executor);
+// The desktop application's part of the platform: puts the backends whose facility is Qt (the
+// clipboard, desktop notifications) into a platform made by makeLinuxPlatform(). Call it on the
+// main thread once the QGuiApplication exists; `executor` runs on Qt's event loop.
+void useQtFacilities(Platform& platform, Executor& executor);
 
 }  // namespace vuro
