@@ -1,0 +1,13 @@
+#pragma once
+
+class QQmlEngine;
+
+namespace vuro::ui {
+
+// Once, after the QGuiApplication exists and before any QML loads: the Basic style, a fixed
+// light palette so a dark desktop theme never shows through, Inter as the default font.
+void configureApplication();
+// For every engine: our module's import path and the symbol images.
+void configureEngine(QQmlEngine& engine);
+
+}  // namespace vuro::ui
