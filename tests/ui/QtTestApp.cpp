@@ -53,3 +53,7 @@ QtWarnings::~QtWarnings() { qInstallMessageHandler(previous()); }
 const QStringList& QtWarnings::list() const { return collected(); }
 
 }  // namespace vuro::testing
+
+// fontconfig keeps a pattern cache for the life of the process; under the leak checker it
+// reads as a leak at exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

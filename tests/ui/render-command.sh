@@ -2,6 +2,7 @@
 # vuro_render writes a PNG of the Home page at the page's size, with no QML warning.
 set -euo pipefail
 render=$1
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan.supp"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 "$render" --sample --now 1797700000 --zone Europe/Sofia --out "$dir/home.png" 2>"$dir/err" || {

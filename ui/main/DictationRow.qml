@@ -7,6 +7,7 @@ import Vuro.Ui as Ui
 // One dictation on its day's card: time, text, application; a click shows all of it.
 Item {
     id: row
+    objectName: "dictationRow"
 
     required property int index
     required property string time

@@ -20,13 +20,20 @@ PageRenderer::PageRenderer() {
 }
 
 PageRenderer::~PageRenderer() {
-  delete m_page;
+  // The window first: it frees the scene graph of the items it still shows.
   m_window.reset();
+  unload();
+}
+
+void PageRenderer::unload() {
+  if (m_page) m_page->setParentItem(nullptr);
+  delete m_page;
+  m_page = nullptr;
 }
 
 bool PageRenderer::load(const QString& type, const QVariantMap& properties, QSize size, QString* error) {
   QQmlComponent component(&m_engine);
-  component.setData(QStringLiteral("import Vuro.Ui\n%1 {}\n").arg(type).toUtf8(), QUrl(QStringLiteral("qrc:/vuro-render.qml")));
+  component.setData(QStringLiteral("import QtQuick\nimport Vuro.Ui\n%1 {}\n").arg(type).toUtf8(), QUrl(QStringLiteral("qrc:/vuro-render.qml")));
   QObject* object = component.isReady() ? component.createWithInitialProperties(properties) : nullptr;
   auto* item = qobject_cast<QQuickItem*>(object);
   if (!item) {
@@ -34,6 +41,7 @@ bool PageRenderer::load(const QString& type, const QVariantMap& properties, QSiz
     delete object;
     return false;
   }
+  unload();
   m_window = std::make_unique<QQuickWindow>();
   m_window->setColor(Palette::panel());  // what the page is drawn on in the window
   m_window->resize(size);

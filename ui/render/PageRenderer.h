@@ -24,6 +24,8 @@ class PageRenderer {
   // Builds the type (e.g. "HomeView") with its required properties; false and a reason
   // in `error` when it cannot be built.
   bool load(const QString& type, const QVariantMap& properties, QSize size, QString* error = nullptr);
+  // Destroys the page (before what it shows goes away).
+  void unload();
   // Waits for the next frame (at most `timeoutMs`) and returns the window's pixels.
   QImage grab(int timeoutMs = 5000);
 

@@ -21,9 +21,10 @@ T.AbstractButton {
     contentItem: Item {
         Symbol {
             anchors.centerIn: parent
+            width: control.symbolSize
+            height: control.symbolSize
             name: control.symbol
             color: control.symbolColor
-            size: control.symbolSize
         }
     }
 

@@ -8,7 +8,6 @@
 
 #include "ui/settings/Fonts.h"
 #include "ui/settings/Palette.h"
-#include "ui/settings/SymbolProvider.h"
 
 namespace vuro::ui {
 
@@ -50,7 +49,6 @@ void configureApplication() {
 
 void configureEngine(QQmlEngine& engine) {
   engine.addImportPath(QStringLiteral("qrc:/"));
-  engine.addImageProvider(QStringLiteral("symbol"), new SymbolProvider);
 }
 
 }  // namespace vuro::ui

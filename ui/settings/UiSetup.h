@@ -7,7 +7,7 @@ namespace vuro::ui {
 // Once, after the QGuiApplication exists and before any QML loads: the Basic style, a fixed
 // light palette so a dark desktop theme never shows through, Inter as the default font.
 void configureApplication();
-// For every engine: our module's import path and the symbol images.
+// For every engine: our module's import path.
 void configureEngine(QQmlEngine& engine);
 
 }  // namespace vuro::ui
