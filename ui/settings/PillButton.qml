@@ -31,7 +31,7 @@ T.Button {
     }
     background: Rectangle {
         radius: height / 2
-        color: Qt.rgba(Ui.Palette.ink.r, Ui.Palette.ink.g, Ui.Palette.ink.b, control.pressed ? 0.75 : 1)
+        color: Qt.rgba(Ui.Palette.ink.r, Ui.Palette.ink.g, Ui.Palette.ink.b, control.down ? 0.75 : 1)
     }
 
     Accessible.role: Accessible.Button

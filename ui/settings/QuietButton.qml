@@ -31,7 +31,7 @@ T.Button {
     }
     background: Rectangle {
         radius: height / 2
-        color: control.pressed ? Ui.Palette.selection : Ui.Palette.card
+        color: control.down ? Ui.Palette.selection : Ui.Palette.card
         border.width: 1
         border.color: Ui.Palette.line
     }
