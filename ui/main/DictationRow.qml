@@ -104,6 +104,9 @@ Item {
             color: Ui.Palette.ink
             selectionColor: palette.highlight
             selectedTextColor: Ui.Palette.ink
+            // A bare TextEdit is not in the accessibility tree unless it says what it is.
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         Label {
             objectName: "app"
@@ -130,6 +133,8 @@ Item {
             color: Ui.Palette.muted
             selectionColor: palette.highlight
             selectedTextColor: Ui.Palette.ink
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
     PlainIconButton {

@@ -1,11 +1,15 @@
 // vuro_render: draws one page of the windows offscreen to a PNG, at the page's size in the
 // main window (1000 x 700 minus the sidebar and margins), with the history of a file or a
-// built-in sample, at a fixed time, locale and time zone when asked.
+// built-in sample, at a fixed time, locale and time zone when asked. With --show it keeps the
+// page open in a window instead and prints what the page asks of its owner, for the
+// accessibility test.
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QImage>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QQuickWindow>
 #include <cstdio>
+#include <string_view>
 #include <filesystem>
 
 #include "core/HistoryStore.h"
@@ -61,7 +65,9 @@ void addSample(vuro::HistoryStore& store, Date now) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  bool show = false;
+  for (int i = 1; i < argc; ++i) show = show || std::string_view(argv[i]) == "--show";
+  if (!show) qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("QT_QUICK_BACKEND", "software");
   QGuiApplication app(argc, argv);
   QCommandLineParser parser;
@@ -79,10 +85,11 @@ int main(int argc, char** argv) {
   QCommandLineOption signedIn("signed-in", "Show the page signed in.");
   QCommandLineOption historyOff("history-off", "Show the page with history keeping off.");
   QCommandLineOption hotkey("hotkey", "The dictation key's stored name.", "name", "rightOption");
-  parser.addOptions({page, out, history, sample, now, locale, zone, width, height, signedIn, historyOff, hotkey});
+  QCommandLineOption window("show", "Show the page in a window until it is closed; no PNG.");
+  parser.addOptions({page, out, history, sample, now, locale, zone, width, height, signedIn, historyOff, hotkey, window});
   parser.process(app);
-  if (!parser.isSet(out) || parser.value(page) != "home") {
-    std::fprintf(stderr, "vuro_render: give --out FILE.png (pages: home)\n");
+  if ((!show && !parser.isSet(out)) || parser.value(page) != "home") {
+    std::fprintf(stderr, "vuro_render: give --out FILE.png or --show (pages: home)\n");
     return 2;
   }
   vuro::ui::configureApplication();
@@ -106,7 +113,15 @@ int main(int argc, char** argv) {
     if (parser.isSet(sample)) addSample(store, at);
     vuro::ManualExecutor executor;
     vuro::DisplayFormats formats(parser.value(locale).toStdString(), parser.value(zone).toStdString());
-    vuro::HomeContext context(store, executor, formats, [](const QString&) {}, [at] { return at; });
+    auto copy = [](const QString& text) {
+      std::printf("copied %s\n", qPrintable(text));
+      std::fflush(stdout);
+    };
+    vuro::HomeContext context(store, executor, formats, copy, [at] { return at; });
+    QObject::connect(&context, &vuro::HomeContext::signInRequested, [] {
+      std::printf("sign-in requested\n");
+      std::fflush(stdout);
+    });
     context.setHotkey(parser.value(hotkey));
     context.setSignedIn(parser.isSet(signedIn));
     context.setKeepHistory(!parser.isSet(historyOff));
@@ -117,6 +132,16 @@ int main(int argc, char** argv) {
     if (!renderer.load("HomeView", {{"context", QVariant::fromValue(&context)}}, size, &error)) {
       std::fprintf(stderr, "vuro_render: %s\n", qPrintable(error));
       status = 1;
+    } else if (show) {
+      renderer.window()->setTitle("Vuro");
+      QObject::connect(renderer.window(), &QWindow::visibleChanged, &app, [&app](bool visible) {
+        if (!visible) app.quit();
+      });
+      std::printf("shown\n");
+      std::fflush(stdout);
+      status = app.exec();
+      for (const auto& w : renderer.warnings()) std::fprintf(stderr, "vuro_render: %s\n", qPrintable(w));
+      if (!renderer.warnings().isEmpty()) status = 1;
     } else {
       QImage image = renderer.grab();
       for (const auto& w : renderer.warnings()) std::fprintf(stderr, "vuro_render: %s\n", qPrintable(w));
