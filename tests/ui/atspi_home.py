@@ -8,6 +8,7 @@ import select
 import signal
 import sys
 import time
+import warnings
 
 import gi
 
@@ -58,7 +59,9 @@ def find(root, role, name):
 
 
 def press(o):
-    names = [Atspi.Action.get_name(o, i) for i in range(Atspi.Action.get_n_actions(o))]
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", DeprecationWarning)  # the only call for action names here
+        names = [Atspi.Action.get_action_name(o, i) for i in range(Atspi.Action.get_n_actions(o))]
     check("Press" in names, "%r offers Press (it offers %r)" % (o.get_name(), names))
     if "Press" in names:
         Atspi.Action.do_action(o, names.index("Press"))
