@@ -1,6 +1,9 @@
 #include <QSignalSpy>
 #include <chrono>
 
+#include "core/AccountFile.h"
+#include "core/AccountStore.h"
+#include "core/async/WorkerPool.h"
 #include "tests/ui/HomeFixture.h"
 #include "ui/main/HistoryListModel.h"
 #include "ui/main/HomeModel.h"
@@ -72,6 +75,21 @@ TEST_F(HomeModelTest, NoticesFollowTheAccountAndTheHistorySetting) {
   context->setKeepHistory(false);
   EXPECT_EQ(signIn.count(), 2);
   EXPECT_EQ(off.count(), 1);
+}
+
+TEST_F(HomeModelTest, TheCardFollowsTheStoredAccount) {
+  WorkerPool workers(1);
+  {
+    AccountStore signedOut(executor, workers);
+    context->followAccount(signedOut);
+    EXPECT_TRUE(model.showSignIn());
+  }
+  AccountFile stored{"token", "ada@example.com"};
+  ASSERT_TRUE(stored.write());
+  AccountStore signedIn(executor, workers);
+  context->followAccount(signedIn);
+  EXPECT_FALSE(model.showSignIn());
+  EXPECT_TRUE(context->signedIn());
 }
 
 TEST_F(HomeModelTest, SignInAsksTheOwnerForTheSettings) {

@@ -4,7 +4,12 @@
 
 #include "tests/ui/QtTestApp.h"
 #include "ui/render/PageRenderer.h"
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
 #include "ui/settings/Palette.h"
+#include "ui/settings/UiSetup.h"
 
 namespace vuro {
 namespace {
@@ -90,6 +95,19 @@ TEST(Palette, TheTenColoursAreExact) {
   EXPECT_EQ(Palette::ok().name(), "#1f7a5c");
   EXPECT_EQ(Palette::record().name(), "#f2552c");
   EXPECT_EQ(Palette::error().name(), "#c0392b");
+}
+
+TEST(Clipboard, ACopyLeavesOnlyThePlainText) {
+  testing::qtApp();
+  auto* rich = new QMimeData;
+  rich->setHtml("<b>old</b>");
+  rich->setText("old");
+  QGuiApplication::clipboard()->setMimeData(rich);
+  ui::copyToClipboard("Final text.");
+  const QMimeData* now = QGuiApplication::clipboard()->mimeData();
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->text(), "Final text.");
+  EXPECT_FALSE(now->hasHtml());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ui/settings/UiSetup.h"
 
+#include <QClipboard>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPalette>
@@ -49,6 +50,16 @@ void configureApplication() {
 
 void configureEngine(QQmlEngine& engine) {
   engine.addImportPath(QStringLiteral("qrc:/"));
+}
+
+}  // namespace vuro::ui
+
+namespace vuro::ui {
+
+void copyToClipboard(const QString& text) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->clear();
+  clipboard->setText(text);
 }
 
 }  // namespace vuro::ui

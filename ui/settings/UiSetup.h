@@ -1,6 +1,7 @@
 #pragma once
 
 class QQmlEngine;
+class QString;
 
 namespace vuro::ui {
 
@@ -9,5 +10,7 @@ namespace vuro::ui {
 void configureApplication();
 // For every engine: our module's import path.
 void configureEngine(QQmlEngine& engine);
+// Copies from the windows: the clipboard's old content goes, plain text takes its place.
+void copyToClipboard(const QString& text);
 
 }  // namespace vuro::ui
