@@ -134,7 +134,7 @@ TEST_F(HistoryListModelTest, RowsCarryTimeAppAndWhetherTheHeardTextDiffers) {
   command.kind = "command";
   store->append(same);
   store->append(command);
-  EXPECT_EQ(at(0, Role::time).toString(), QString::fromUtf8("2:06\u202FPM"));
+  EXPECT_EQ(at(0, Role::time).toString(), "2:06 PM");
   EXPECT_TRUE(at(0, Role::isCommand).toBool());
   EXPECT_TRUE(at(0, Role::differs).toBool());
   EXPECT_EQ(at(0, Role::entryRaw).toString(), "fixed text");

@@ -68,7 +68,7 @@ TEST_F(HomeViewTest, ThePageShowsTitleSummaryCardAndDaysAtTheirPlaces) {
   command.raw = "fixed text";
   command.kind = "command";
   command.appName = "Terminal";
-  store->append(entry(86400 * 3, "three days ago"));
+  store->append(entry(86400 * 3 + 2 * 3600, "three days ago at noon"));
   store->append(entry(86400, "yesterday"));
   store->append(entry(60, "first today"));
   store->append(command);
@@ -86,7 +86,7 @@ TEST_F(HomeViewTest, ThePageShowsTitleSummaryCardAndDaysAtTheirPlaces) {
   QQuickItem* overview = one("overview");
   ASSERT_TRUE(overview);
   EXPECT_EQ(overview->property("text").toString(),
-            "2 dictations today and 8 words this week. Text appears 1.0 s after you let go.");
+            "2 dictations today and 10 words this week. Text appears 1.0 s after you let go.");
   EXPECT_EQ(QFontInfo(overview->property("font").value<QFont>()).family(), "Inter");
 
   QQuickItem* card = one("signInCard");
@@ -100,7 +100,7 @@ TEST_F(HomeViewTest, ThePageShowsTitleSummaryCardAndDaysAtTheirPlaces) {
   QStringList texts = shownTexts(renderer.page());
   for (const char* t : {"Today", "Yesterday", "Monday, December 14", "Fixed text", "Terminal, voice command",
                         "Sign in to clean up what you dictate and to dictate in Bulgarian.", "Sign in"})
-    EXPECT_TRUE(texts.contains(t)) << t;
+      EXPECT_TRUE(texts.contains(t)) << t;
   EXPECT_FALSE(texts.contains("History is off, so new dictations are not kept. Turn it on in Settings."));
 
   // Today's two rows share one card; the rule between them starts 74 px in.
@@ -112,6 +112,11 @@ TEST_F(HomeViewTest, ThePageShowsTitleSummaryCardAndDaysAtTheirPlaces) {
   QQuickItem* time = named(rows[0], "time").front();
   EXPECT_EQ(QFontInfo(time->property("font").value<QFont>()).family(), "DejaVu Sans");
   EXPECT_EQ(sceneRect(time).left(), 40 + 18);
+  // A 12-hour time stays inside its 42 px column, its marker on a second line.
+  for (QQuickItem* row : rows) {
+    QQuickItem* t = named(row, "time").front();
+    EXPECT_LE(t->property("contentWidth").toDouble(), 42) << t->property("text").toString().toStdString();
+  }
 }
 
 TEST_F(HomeViewTest, SignedInWithHistoryOffShowsTheNoticeAndNoCard) {

@@ -27,7 +27,7 @@ Item {
     signal toggle(int row)
     signal copy(int row)
 
-    implicitHeight: ruleHeight + Math.max(texts.implicitHeight, 24) + 28
+    implicitHeight: ruleHeight + Math.max(texts.implicitHeight, timeLabel.implicitHeight, 24) + 28
 
     CardSegment {
         x: row.columnX
@@ -60,12 +60,15 @@ Item {
         Accessible.onPressAction: row.toggle(row.index)
     }
     Label {
+        id: timeLabel
         objectName: "time"
         x: row.columnX + 18
         y: row.ruleHeight + 14
         width: 42
         text: row.time
         textFormat: Text.PlainText
+        // A 12-hour time is wider than its column: its AM/PM marker goes to a second line.
+        wrapMode: Text.Wrap
         font.family: Fonts.digits
         font.pixelSize: 13
         color: Ui.Palette.muted

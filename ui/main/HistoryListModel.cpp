@@ -77,7 +77,10 @@ void HistoryListModel::refreshDay() {
 
 HistoryListModel::Row HistoryListModel::makeRow(const Dictation& d) const {
   auto& formats = m_context.formats();
-  return Row{d, qt(formats.dayOf(d.date).key()), qt(formats.clockTime(d.date))};
+  // The 42 px column holds "12:56" but not its AM/PM marker: let the line break before the
+  // marker (ICU joins them with a no-break space) rather than after the colon.
+  QString clock = qt(formats.clockTime(d.date)).replace(QChar(0x202F), u' ');
+  return Row{d, qt(formats.dayOf(d.date).key()), clock};
 }
 
 int HistoryListModel::rowOf(const Uuid& id) const {
