@@ -114,5 +114,17 @@ TEST_F(HomeModelTest, AtMidnightTodayMovesOnAndTheTimersEndWithTheModel) {
   EXPECT_EQ(executor.pending(), 0u);
 }
 
+TEST_F(HomeModelTest, AnOwnerThatGoesFirstTakesTheRowsAlong) {
+  store->append(entry(0, "a"));
+  ASSERT_TRUE(model.entries());
+  QSignalSpy changed(&model, &HomeModel::contextChanged);
+  context.reset();
+  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(model.entries(), nullptr);
+  EXPECT_EQ(model.context(), nullptr);
+  EXPECT_EQ(executor.pending(), 0u);
+  store->append(entry(0, "b"));
+}
+
 }  // namespace
 }  // namespace vuro

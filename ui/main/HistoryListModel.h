@@ -44,7 +44,8 @@ class HistoryListModel : public QAbstractListModel {
   QHash<int, QByteArray> roleNames() const override;
 
   QString todayKey() const { return m_todayKey; }
-  // "Today", "Yesterday" or the weekday, day and month of the day with this key.
+  // "Today", "Yesterday" or the weekday, day and month of the day with this key. Views pass
+  // todayKey too, only so that their binding reads the title again when the day turns.
   Q_INVOKABLE QString sectionTitle(const QString& dayKey, const QString& todayKey = {}) const;
   Q_INVOKABLE void toggleExpanded(int row);
   // Copies the row's final text and shows the confirmation for 1.5 s after each click.

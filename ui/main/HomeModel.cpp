@@ -23,6 +23,14 @@ void HomeModel::setContext(HomeContext* context) {
   m_context = context;
   m_entries.reset(context ? new HistoryListModel(*context) : nullptr);
   if (context) {
+    // An owner that goes first takes the page's rows with it, never leaving them dangling.
+    connect(context, &QObject::destroyed, this, [this] {
+      m_history.reset();
+      m_midnight.cancel();
+      m_entries.reset();
+      update();
+      Q_EMIT contextChanged();
+    });
     connect(context, &HomeContext::hotkeyChanged, this, &HomeModel::update);
     connect(context, &HomeContext::keepHistoryChanged, this, &HomeModel::update);
     connect(context, &HomeContext::signedInChanged, this, &HomeModel::update);
