@@ -7,6 +7,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPalette>
+#include <QQuickStyle>
 
 #include "ui/settings/Palette.h"
 #include "ui/settings/UiSetup.h"
@@ -95,6 +97,23 @@ TEST(Palette, TheTenColoursAreExact) {
   EXPECT_EQ(Palette::ok().name(), "#1f7a5c");
   EXPECT_EQ(Palette::record().name(), "#f2552c");
   EXPECT_EQ(Palette::error().name(), "#c0392b");
+}
+
+TEST(Setup, TheBasicStyleAndALightPaletteWhateverTheDesktopSays) {
+  testing::qtApp();
+  QPalette dark;
+  dark.setColor(QPalette::Window, Qt::black);
+  dark.setColor(QPalette::Text, Qt::white);
+  QGuiApplication::setPalette(dark);
+  ui::configureApplication();
+  EXPECT_EQ(QQuickStyle::name(), "Basic");
+  QPalette now = QGuiApplication::palette();
+  EXPECT_EQ(now.color(QPalette::Window), Palette::paper());
+  EXPECT_EQ(now.color(QPalette::Base), Palette::panel());
+  EXPECT_EQ(now.color(QPalette::Text), Palette::ink());
+  EXPECT_EQ(now.color(QPalette::Disabled, QPalette::Text), Palette::muted());
+  EXPECT_EQ(QGuiApplication::font().family(), "Inter");
+  EXPECT_EQ(QGuiApplication::font().pixelSize(), 13);
 }
 
 TEST(Clipboard, ACopyLeavesOnlyThePlainText) {
