@@ -194,6 +194,17 @@ TEST_F(HomeViewTest, TheButtonsWorkFromTheAccessibilityTree) {
   EXPECT_EQ(okPixels(), 0);
 }
 
+TEST_F(HomeViewTest, LeavingThePageEndsItsTimers) {
+  store->append(entry(0, "x"));
+  render();
+  QAccessibleInterface* copy = QAccessible::queryAccessibleInterface(one("copy"));
+  ASSERT_TRUE(copy && copy->actionInterface());
+  copy->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(executor.pending(), 2u);  // the copy mark and the midnight redraw
+  renderer.unload();
+  EXPECT_EQ(executor.pending(), 0u);
+}
+
 TEST_F(HomeViewTest, ALongHistoryBuildsOnlyTheRowsInSight) {
   std::string lines;
   for (int i = 0; i < 1000; ++i) lines += *json::write(entry(1000.0 * (1000 - i), "entry").toJson()) + "\n";
