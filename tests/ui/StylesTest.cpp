@@ -1,5 +1,7 @@
 #include <QFontInfo>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "tests/ui/QtTestApp.h"
@@ -67,6 +69,15 @@ TEST_F(StylesTest, PillButtonIsAnInkCapsuleLighterOnlyWhileHeld) {
 
   QImage disabled = show("PillButton", {{"text", "Go"}, {"enabled", false}}, size);
   EXPECT_EQ(disabled.pixelColor(12, 17), Palette::ink());
+}
+
+TEST_F(StylesTest, TheHeldLookShowsOnlyWhileThePointerHoldsTheButton) {
+  EXPECT_EQ(show("QuietButton", {{"text", "Sign in"}}, {120, 34}).pixelColor(12, 17), Palette::card());
+  QQuickWindow* window = renderer.window();
+  QTest::mousePress(window, Qt::LeftButton, {}, QPoint(60, 17));
+  EXPECT_EQ(renderer.grab().pixelColor(12, 17), Palette::selection());
+  QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(60, 17));
+  EXPECT_EQ(renderer.grab().pixelColor(12, 17), Palette::card());
 }
 
 TEST_F(StylesTest, QuietButtonIsACardCapsuleWithAHairlineOutline) {
