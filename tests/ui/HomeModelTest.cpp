@@ -22,8 +22,8 @@ TEST_F(HomeModelTest, AnEmptyHistoryNamesTheDictationKey) {
     const char* stored;
     const char* shown;
   };
-  for (auto [stored, shown] : {Key{"rightOption", "right Option"}, Key{"fn", "Fn"}, Key{"rightCommand", "right Command"},
-                               Key{"leftShift", "right Option"}}) {
+  for (auto [stored, shown] : {Key{"rightOption", "right Alt"}, Key{"fn", "Fn"}, Key{"rightCommand", "right Super"},
+                               Key{"leftShift", "right Alt"}}) {
     context->setHotkey(stored);
     EXPECT_EQ(model.overview(), QString("Nothing yet. Hold %1 in any text field, speak and let go.").arg(shown)) << stored;
   }

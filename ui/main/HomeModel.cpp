@@ -41,10 +41,12 @@ void HomeModel::setContext(HomeContext* context) {
   Q_EMIT contextChanged();
 }
 
+// The stored names are the other keyboard's: here "rightOption" is the right Alt key and
+// "rightCommand" the right Super key, so the sentence names the keys on this keyboard.
 QString HomeModel::keyName(const QString& hotkey) {
   if (hotkey == u"fn") return QStringLiteral("Fn");
-  if (hotkey == u"rightCommand") return QStringLiteral("right Command");
-  return QStringLiteral("right Option");
+  if (hotkey == u"rightCommand") return QStringLiteral("right Super");
+  return QStringLiteral("right Alt");
 }
 
 double HomeModel::typicalDelay(const std::vector<Dictation>& newestFirst) {
