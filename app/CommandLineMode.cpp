@@ -1,12 +1,9 @@
 #include "app/CommandLineMode.h"
 
 #include <chrono>
-#include <iostream>
 #include <optional>
 
 #include "core/Config.h"
-#include "core/Files.h"
-#include "core/Paths.h"
 #include "core/ServerClient.h"
 #include "core/Unicode.h"
 #include "dictation/FocusContext.h"
@@ -14,8 +11,6 @@
 #include "dictation/Rewrite.h"
 #include "dictation/Transcriber.h"
 #include "mcp/MCPServer.h"
-#include "platform/linux/AudioFileReaderFfmpeg.h"
-#include "platform/linux/SpeechPocketsphinx.h"
 
 namespace vuro {
 
@@ -84,17 +79,6 @@ bool CommandLineMode::hasJob(const Arguments& a) {
   return !a.values.empty() && !a.values.count("--help") && (a.values.count("--file") || a.values.count("--text"));
 }
 
-int CommandLineMode::run(const std::vector<std::string>& arguments) {
-  // The notes server comes before anything else, the log folder included.
-  if (arguments.size() == 1 && arguments[0] == "--mcp") MCPServer::run();
-  // Log lines are lost without their folder, which the log itself never creates.
-  (void)files::createFolders(paths::logFolder(), std::filesystem::perms::owner_all);
-  SpeechPocketsphinx speech;
-  AudioFileReaderFfmpeg files;
-  Environment environment{speech, files, std::cout, std::cerr};
-  return run(arguments, environment);
-}
-
 int CommandLineMode::run(const std::vector<std::string>& arguments, Environment& environment) {
   // The notes server touches neither the settings nor the account; it ends the process.
   if (arguments.size() == 1 && arguments[0] == "--mcp") MCPServer::run();
@@ -113,7 +97,7 @@ int CommandLineMode::run(const std::vector<std::string>& arguments, Environment&
 int CommandLineMode::job(const Arguments& a, Environment& env) {
   auto config = Config::load();
   if (!config) return failed(env.err, config.failure());
-  ServerClient client = ServerClient::current();
+  ServerClient client = env.services.clients().make();
 
   FocusContext field;
   field.appName = value(a, "--app").value_or("TextEdit");
@@ -134,7 +118,8 @@ int CommandLineMode::job(const Arguments& a, Environment& env) {
       env.out << "server " << millisecondsSince(t0) << " ms: " << answer->text << '\n' << std::flush;
       return 0;
     }
-    auto transcript = Transcriber::transcribe(env.speech, env.files, *file, config->locale, config->vocabulary);
+    auto transcript = Transcriber::transcribe(*env.platform.speech, *env.platform.audioFiles, *file, config->locale,
+                                              config->vocabulary);
     if (!transcript) return failed(env.err, transcript.failure());
     env.out << "speech " << millisecondsSince(t0) << " ms: " << *transcript << '\n' << std::flush;
     if (a.flags.count("--raw")) return 0;
@@ -152,7 +137,7 @@ int CommandLineMode::job(const Arguments& a, Environment& env) {
     if (!selection) return failed(env.err, selection.failure());
     std::optional<FocusFields> context;
     if (config->useAppContext) context = field.fields();
-    auto answer = ServerClient::current().command(*selection, text, std::nullopt, context, config->vocabulary);
+    auto answer = env.services.clients().make().command(*selection, text, std::nullopt, context, config->vocabulary);
     if (!answer) return failed(env.err, answer.failure());
     env.out << "server " << millisecondsSince(t1)
             << " ms: " << (answer->unchanged ? std::string("(unchanged)") : Inserter::keepingEdges(*selection, answer->text))

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/AudioFileReader.h"
-#include "platform/SpeechRecognizer.h"
+#include "core/Services.h"
+#include "platform/Platform.h"
 
 namespace vuro {
 
@@ -20,10 +20,11 @@ class CommandLineMode {
     bool operator==(const Arguments&) const = default;
   };
 
-  // What a job reaches outside the settings and the service.
+  // What a job reaches: on-device speech and audio files of the platform, the service
+  // through the services' clients, and the two output streams.
   struct Environment {
-    SpeechRecognizer& speech;
-    AudioFileReader& files;
+    Platform& platform;
+    Services& services;
     std::ostream& out;
     std::ostream& err;
   };
@@ -35,7 +36,6 @@ class CommandLineMode {
 
   // The arguments without the program path; the exit status: 0 done, 1 failed, 2 usage.
   // "--mcp" alone serves the notes and never returns.
-  static int run(const std::vector<std::string>& arguments);
   static int run(const std::vector<std::string>& arguments, Environment& environment);
 
  private:

@@ -4,7 +4,7 @@
 
 #include "core/Config.h"
 #include "core/Files.h"
-#include "core/Json.h"
+#include "core/JsonFields.h"
 
 namespace vuro {
 namespace {
@@ -40,11 +40,10 @@ std::optional<AccountFile> AccountFile::read() {
 std::optional<AccountFile> AccountFile::decode(std::string_view text) {
   auto parsed = json::parse(text);
   if (!parsed || !parsed->is_object()) return std::nullopt;
-  auto token = parsed->find("token");
-  auto email = parsed->find("email");
-  if (token == parsed->end() || email == parsed->end() || !token->is_string() || !email->is_string())
-    return std::nullopt;
-  return AccountFile{token->get<std::string>(), email->get<std::string>()};
+  auto token = json::requireString(*parsed, "token");
+  auto email = json::requireString(*parsed, "email");
+  if (!token || !email) return std::nullopt;
+  return AccountFile{std::move(*token), std::move(*email)};
 }
 
 }  // namespace vuro

@@ -1,11 +1,11 @@
 #include "core/AccountStore.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 
 #include "core/AccountFile.h"
 #include "core/Log.h"
+#include "core/Services.h"
 #include "core/Unicode.h"
 #include "core/async/Current.h"
 #include "core/async/OnWorker.h"
@@ -13,8 +13,6 @@
 
 namespace vuro {
 namespace {
-
-AccountStore* g_shared = nullptr;
 
 // What a worker brings back: the answer and the token the request went out with.
 template <class T>
@@ -32,21 +30,15 @@ std::optional<std::string> fileToken() {
 }  // namespace
 
 AccountStore::AccountStore(Executor& executor, WorkerPool& workers, ClientFactory clients)
-    : m_executor(executor), m_workers(workers), m_clients(std::move(clients)) {
-  if (auto file = AccountFile::read()) m_email.set(std::move(file->email));
-}
+    : m_executor(executor), m_workers(workers), m_clients(std::move(clients)) {}
 
 AccountStore::~AccountStore() = default;
 
-AccountStore& AccountStore::shared(Executor& executor, WorkerPool& workers) {
-  // Never destroyed: requests may still be finishing while the process exits.
-  static AccountStore* store = g_shared = new AccountStore(executor, workers);
-  return *store;
-}
+AccountStore& AccountStore::shared() { return Services::shared().account(); }
 
-AccountStore& AccountStore::shared() {
-  assert(g_shared && "AccountStore::shared(executor, workers) is called at launch");
-  return *g_shared;
+void AccountStore::load() {
+  auto file = AccountFile::read();
+  m_email.set(file ? std::optional<std::string>(std::move(file->email)) : std::nullopt);
 }
 
 Subscription AccountStore::subscribeAccount(std::function<void(const std::optional<Account>&)> slot) {
@@ -67,8 +59,8 @@ Duration AccountStore::pollInterval(double pollEvery) {
 
 Task<void> AccountStore::refresh() {
   if (!m_email.get()) co_return;
-  std::stop_token stop = co_await currentStopToken();
-  // Awaitables are named locals throughout: g++ 12 relocates a temporary one bitwise.
+  auto reading = currentStopToken();
+  std::stop_token stop = co_await reading;
   auto asking = onWorker(m_workers, [clients = m_clients, stop] {
     ServerClient client = clients();
     return Sent<Account>{client.token, client.account(stop)};
@@ -115,7 +107,8 @@ void AccountStore::retireAttempt() {
 }
 
 Task<void> AccountStore::runSignIn(std::string email, Generation::Token attempt) {
-  std::stop_token stop = co_await currentStopToken();
+  auto reading = currentStopToken();
+  std::stop_token stop = co_await reading;
   auto starting = onWorker(m_workers, [clients = m_clients, email, stop] {
     return clients().startSignIn(email, stop);
   });
@@ -130,7 +123,8 @@ Task<void> AccountStore::runSignIn(std::string email, Generation::Token attempt)
   const std::string request = started->request;
   for (;;) {
     if (stop.stop_requested()) co_return;
-    bool elapsed = co_await sleepFor(interval);
+    auto pause = sleepFor(interval);
+    bool elapsed = co_await pause;
     if (!m_generation.isCurrent(attempt)) co_return;
     if (!elapsed) {
       m_signIn.set(SignIn::idle());
@@ -162,7 +156,8 @@ Task<void> AccountStore::runSignIn(std::string email, Generation::Token attempt)
 }
 
 Task<void> AccountStore::signOut() {
-  std::stop_token stop = co_await currentStopToken();
+  auto reading = currentStopToken();
+  std::stop_token stop = co_await reading;
   auto telling = onWorker(m_workers, [clients = m_clients, stop] {
     (void)clients().signOut(stop);  // the local sign-out happens whatever the answer
     return true;

@@ -32,16 +32,17 @@ class AccountStore {
   };
   using ClientFactory = std::function<ServerClient()>;
 
-  // Reads the e-mail of account.json (none when missing or invalid); makes no request.
-  AccountStore(Executor& executor, WorkerPool& workers, ClientFactory clients = &ServerClient::current);
+  // Signed out until load(); makes no request.
+  AccountStore(Executor& executor, WorkerPool& workers, ClientFactory clients);
   ~AccountStore();
   AccountStore(const AccountStore&) = delete;
   AccountStore& operator=(const AccountStore&) = delete;
 
-  // The program's one store, made by the first call (at launch, with the main executor and
-  // the worker pool) and kept for the life of the process.
-  static AccountStore& shared(Executor& executor, WorkerPool& workers);
+  // The store of the program's Services.
   static AccountStore& shared();
+
+  // Reads the e-mail of account.json (none when missing or invalid); makes no request.
+  void load();
 
   const std::optional<Account>& account() const { return m_account.get(); }
   const SignIn& signIn() const { return m_signIn.get(); }

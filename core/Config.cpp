@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/Files.h"
+#include "core/JsonFields.h"
 #include "core/Paths.h"
 #include "core/VuroError.h"
 
@@ -10,36 +11,6 @@ namespace vuro {
 namespace {
 
 using std::filesystem::perms;
-
-// A present, non-null key must have the right type; anything else keeps the default.
-Result<void> readText(const Json& o, const char* key, std::string& field) {
-  auto it = o.find(key);
-  if (it == o.end() || it->is_null()) return {};
-  if (!it->is_string()) return Failure::system(std::string("the value of \"") + key + "\" is not a text");
-  field = it->get<std::string>();
-  return {};
-}
-
-Result<void> readBool(const Json& o, const char* key, bool& field) {
-  auto it = o.find(key);
-  if (it == o.end() || it->is_null()) return {};
-  if (!it->is_boolean()) return Failure::system(std::string("the value of \"") + key + "\" is not true or false");
-  field = it->get<bool>();
-  return {};
-}
-
-Result<void> readTextList(const Json& o, const char* key, std::vector<std::string>& field) {
-  auto it = o.find(key);
-  if (it == o.end() || it->is_null()) return {};
-  if (!it->is_array()) return Failure::system(std::string("the value of \"") + key + "\" is not a list");
-  std::vector<std::string> list;
-  for (const auto& element : *it) {
-    if (!element.is_string()) return Failure::system(std::string("an entry of \"") + key + "\" is not a text");
-    list.push_back(element.get<std::string>());
-  }
-  field = std::move(list);
-  return {};
-}
 
 }  // namespace
 
@@ -52,12 +23,14 @@ std::filesystem::path Config::file() { return directory() / "config.json"; }
 Result<Config> Config::decode(const Json& o) {
   if (!o.is_object()) return Failure::system("the settings are not a JSON object");
   Config c;
-  for (auto r : {readText(o, "hotkey", c.hotkey), readText(o, "commandHotkey", c.commandHotkey),
-                 readText(o, "locale", c.locale), readText(o, "microphone", c.microphone),
+  // A present, non-null key must have the right type; anything else keeps the default.
+  using json::readBool, json::readString, json::readStrings;
+  for (auto r : {readString(o, "hotkey", c.hotkey), readString(o, "commandHotkey", c.commandHotkey),
+                 readString(o, "locale", c.locale), readString(o, "microphone", c.microphone),
                  readBool(o, "cleanup", c.cleanup), readBool(o, "useAppContext", c.useAppContext),
                  readBool(o, "keepHistory", c.keepHistory), readBool(o, "recordCallAudio", c.recordCallAudio),
-                 readBool(o, "meetingReminders", c.meetingReminders), readTextList(o, "vocabulary", c.vocabulary),
-                 readText(o, "speech", c.speech), readText(o, "serverURL", c.serverURL)}) {
+                 readBool(o, "meetingReminders", c.meetingReminders), readStrings(o, "vocabulary", c.vocabulary),
+                 readString(o, "speech", c.speech), readString(o, "serverURL", c.serverURL)}) {
     if (!r) return r.failure();
   }
   return c;

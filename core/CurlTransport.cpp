@@ -80,6 +80,9 @@ bool breaksTheHeader(std::string_view text) { return text.find_first_of(std::str
 
 }  // namespace
 
+CurlTransport::CurlTransport(std::filesystem::path trustedCertificates)
+    : m_trustedCertificates(std::move(trustedCertificates)) {}
+
 std::shared_ptr<HttpTransport> CurlTransport::shared() {
   static const std::shared_ptr<HttpTransport> transport = std::make_shared<CurlTransport>();
   return transport;
@@ -126,6 +129,7 @@ Result<HttpResponse> CurlTransport::send(const HttpRequest& request, std::stop_t
   curl_easy_setopt(e, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!m_trustedCertificates.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, m_trustedCertificates.c_str());
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
   curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxAnswerBytes));

@@ -1,5 +1,6 @@
 #include "core/Dictation.h"
 
+#include "core/JsonFields.h"
 #include "core/Unicode.h"
 
 namespace vuro {
@@ -20,10 +21,8 @@ Json Dictation::toJson() const {
 
 Result<Dictation> Dictation::fromJson(const Json& o) {
   if (!o.is_object()) return Failure::system("A history entry is not a JSON object");
-  auto id = json::requireString(o, "id");
-  if (!id) return id.failure();
-  auto uuid = Uuid::parse(*id);
-  if (!uuid) return Failure::system("The value of \"id\" is not an identifier");
+  auto uuid = json::requireId(o, "id");
+  if (!uuid) return uuid.failure();
   auto date = json::requireNumber(o, "date");
   if (!date) return date.failure();
   auto kind = json::requireString(o, "kind");

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -71,6 +72,18 @@ Result<void> writeAtomically(const std::filesystem::path& file, std::string_view
     return failure("Cannot write", file, error);
   }
   return {};
+}
+
+std::vector<std::filesystem::path> listFolder(const std::filesystem::path& folder, std::string_view extension) {
+  std::vector<std::filesystem::path> out;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec);
+  for (std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    const auto& path = it->path();
+    if (extension.empty() || path.extension() == extension) out.push_back(path);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 Result<void> createFolders(const std::filesystem::path& folder, std::filesystem::perms mode) {

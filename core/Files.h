@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/Result.h"
 
@@ -17,6 +18,10 @@ Result<void> createFolders(const std::filesystem::path& folder, std::filesystem:
 Result<std::string> readAll(const std::filesystem::path& file);
 // Reads only regular files (never blocks on a FIFO or a device); a cap guards memory.
 Result<std::string> readRegularFile(const std::filesystem::path& file, std::size_t maxBytes);
+// The entries of a folder whose names end in `extension` (any when empty), sorted by name.
+// Never throws: a folder that cannot be opened gives none, and when reading it fails part-way
+// the entries read so far are kept.
+std::vector<std::filesystem::path> listFolder(const std::filesystem::path& folder, std::string_view extension = {});
 Result<void> setMode(const std::filesystem::path& file, std::filesystem::perms mode);
 // Writes every byte to the descriptor, retrying interrupted writes; false on the first failure.
 bool writeAll(int fd, std::string_view bytes);

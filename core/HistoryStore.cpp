@@ -4,38 +4,13 @@
 
 #include <cerrno>
 
-#include "core/Config.h"
 #include "core/Files.h"
+#include "core/Lines.h"
+#include "core/Services.h"
 #include "core/Storage.h"
 
 namespace vuro {
 namespace {
-
-// Splits at LF, CR, CR LF, VT, FF, NEL, LS and PS; empty pieces are dropped.
-std::vector<std::string_view> lines(std::string_view text) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0, i = 0;
-  auto cut = [&](std::size_t end, std::size_t next) {
-    if (end > start) out.push_back(text.substr(start, end - start));
-    start = next;
-    i = next;
-  };
-  while (i < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\n' || c == '\r' || c == '\v' || c == '\f') {
-      cut(i, i + 1);
-    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) {
-      cut(i, i + 2);
-    } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-               (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-      cut(i, i + 3);
-    } else {
-      ++i;
-    }
-  }
-  cut(text.size(), text.size());
-  return out;
-}
 
 Result<std::string> line(const Dictation& d) {
   auto text = json::write(d.toJson(), {.pretty = false, .escapeSlash = true});
@@ -50,11 +25,18 @@ bool HistoryStore::removeFile(const std::filesystem::path& file) {
 }
 
 HistoryStore::HistoryStore(std::filesystem::path file, RemoveFile remove)
-    : m_file(std::move(file)), m_remove(std::move(remove)) {
+    : m_file(std::move(file)), m_remove(std::move(remove)) {}
+
+void HistoryStore::load() {
+  m_entries.clear();
+  m_unreadable.clear();
   auto text = files::readAll(m_file);
-  if (!text) return;
+  if (!text) {
+    changed.emit(ListChange{ListChange::Kind::reset, 0, 0});
+    return;
+  }
   // Each line is judged alone, so one damaged line (bad UTF-8 included) costs only itself.
-  for (auto piece : lines(*text)) {
+  for (auto piece : Lines::nonEmpty(*text)) {
     auto parsed = json::parse(piece);
     auto entry = parsed ? Dictation::fromJson(*parsed) : Result<Dictation>(parsed.failure());
     if (entry)
@@ -63,12 +45,10 @@ HistoryStore::HistoryStore(std::filesystem::path file, RemoveFile remove)
       m_unreadable.emplace_back(piece);
   }
   std::reverse(m_entries.begin(), m_entries.end());
+  changed.emit(ListChange{ListChange::Kind::reset, 0, 0});
 }
 
-HistoryStore& HistoryStore::shared() {
-  static HistoryStore* store = new HistoryStore(Config::directory() / "history.jsonl");
-  return *store;
-}
+HistoryStore& HistoryStore::shared() { return Services::shared().history(); }
 
 void HistoryStore::append(Dictation entry) {
   m_entries.insert(m_entries.begin(), std::move(entry));

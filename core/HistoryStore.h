@@ -19,10 +19,14 @@ class HistoryStore {
   using RemoveFile = std::function<bool(const std::filesystem::path&)>;
   static bool removeFile(const std::filesystem::path& file);
 
-  // Loads the file once; a missing or unreadable file gives an empty history.
+  // Empty until load().
   explicit HistoryStore(std::filesystem::path file, RemoveFile remove = &HistoryStore::removeFile);
-  // The application's one store over the data folder's history.jsonl (main thread only).
+  // The store of the program's Services, over the data folder's history.jsonl (main thread only).
   static HistoryStore& shared();
+
+  // Reads the file, replacing what the store held; a missing or unreadable file gives an
+  // empty history.
+  void load();
 
   const std::vector<Dictation>& entries() const { return m_entries; }
   const std::filesystem::path& file() const { return m_file; }

@@ -161,20 +161,6 @@ Result<std::string> writeAny(const J& value, WriteOptions options) {
   return std::move(w.out);
 }
 
-Failure missing(std::string_view key) {
-  return Failure::system("The data is missing the key \"" + std::string(key) + "\"");
-}
-Failure wrongType(std::string_view key, const char* expected) {
-  return Failure::system("The value of \"" + std::string(key) + "\" is not " + expected);
-}
-
-const Json* member(const Json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return nullptr;
-  return &*it;
-}
-
 }  // namespace
 
 Result<Json> parse(std::string_view text) {
@@ -191,48 +177,6 @@ Result<Json> parse(std::string_view text) {
 
 Result<std::string> write(const Json& value, WriteOptions options) { return writeAny(value, options); }
 Result<std::string> write(const OrderedJson& value, WriteOptions options) { return writeAny(value, options); }
-
-Result<std::string> requireString(const Json& object, std::string_view key) {
-  const Json* v = member(object, key);
-  if (!v) return missing(key);
-  if (!v->is_string()) return wrongType(key, "a text");
-  return v->get<std::string>();
-}
-
-Result<double> requireNumber(const Json& object, std::string_view key) {
-  const Json* v = member(object, key);
-  if (!v) return missing(key);
-  if (!v->is_number()) return wrongType(key, "a number");
-  double d = v->get<double>();
-  if (!std::isfinite(d)) return wrongType(key, "a finite number");
-  return d;
-}
-
-Result<bool> requireBool(const Json& object, std::string_view key) {
-  const Json* v = member(object, key);
-  if (!v) return missing(key);
-  if (!v->is_boolean()) return wrongType(key, "true or false");
-  return v->get<bool>();
-}
-
-Result<std::int64_t> requireInteger(const Json& object, std::string_view key) {
-  const Json* v = member(object, key);
-  if (!v) return missing(key);
-  if (v->is_number_integer() && !v->is_number_unsigned()) return v->get<std::int64_t>();
-  if (v->is_number_unsigned()) {
-    auto u = v->get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-      return wrongType(key, "an integer within range");
-    return static_cast<std::int64_t>(u);
-  }
-  if (v->is_number_float()) {
-    double d = v->get<double>();
-    auto i = toInt64(d);
-    if (i && static_cast<double>(*i) == d) return *i;
-    return wrongType(key, "an integer within range");
-  }
-  return wrongType(key, "an integer");
-}
 
 std::optional<std::int64_t> toInt64(double value) {
   // 2^63 is exactly representable; everything below it fits once truncated.

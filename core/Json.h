@@ -33,11 +33,7 @@ struct WriteOptions {
 Result<std::string> write(const Json& value, WriteOptions options = {});
 Result<std::string> write(const OrderedJson& value, WriteOptions options = {});
 
-// Typed access for decoders; each failure names the key ("key 'seconds' not found").
-Result<std::string> requireString(const Json& object, std::string_view key);
-Result<double> requireNumber(const Json& object, std::string_view key);
-Result<bool> requireBool(const Json& object, std::string_view key);
-Result<std::int64_t> requireInteger(const Json& object, std::string_view key);
+// The members of records are read with core/JsonFields.h.
 // A double that must fit a signed 64-bit integer (range-checked, truncated toward zero).
 std::optional<std::int64_t> toInt64(double value);
 

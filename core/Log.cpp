@@ -1,17 +1,16 @@
 #include "core/Log.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <condition_variable>
-#include <deque>
+#include <cstdint>
 #include <mutex>
-#include <thread>
 
 #include "core/Date.h"
 #include "core/Files.h"
 #include "core/Paths.h"
+#include "core/async/WorkerPool.h"
 
 namespace vuro {
 namespace {
@@ -19,13 +18,17 @@ namespace {
 // The serial log queue: one thread, lines in the order they were handed over.
 class LogQueue {
  public:
-  LogQueue() : m_thread([this] { loop(); }) { m_thread.detach(); }
-
   void push(std::filesystem::path file, std::string line) {
-    std::lock_guard lock(m_mutex);
-    m_lines.emplace_back(std::move(file), std::move(line));
-    ++m_handed;
-    m_wake.notify_all();
+    {
+      std::lock_guard lock(m_mutex);
+      ++m_handed;
+    }
+    (void)m_thread.submit([this, file = std::move(file), line = std::move(line)] {
+      append(file, line);
+      std::lock_guard lock(m_mutex);
+      ++m_written;
+      m_done.notify_all();
+    });
   }
 
   void flush() {
@@ -43,26 +46,10 @@ class LogQueue {
     ::close(fd);
   }
 
-  void loop() {
-    pthread_setname_np(pthread_self(), "vuro.log");
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-      m_wake.wait(lock, [&] { return !m_lines.empty(); });
-      auto [file, line] = std::move(m_lines.front());
-      m_lines.pop_front();
-      lock.unlock();
-      append(file, line);
-      lock.lock();
-      ++m_written;
-      m_done.notify_all();
-    }
-  }
-
   std::mutex m_mutex;
-  std::condition_variable m_wake, m_done;
-  std::deque<std::pair<std::filesystem::path, std::string>> m_lines;
+  std::condition_variable m_done;
   std::uint64_t m_handed = 0, m_written = 0;
-  std::thread m_thread;
+  WorkerPool m_thread{1, "vuro.log"};  // last: its jobs use the members above
 };
 
 LogQueue& queue() {

@@ -9,6 +9,7 @@
 
 #include "core/Config.h"
 #include "core/Files.h"
+#include "core/JsonFields.h"
 #include "core/Unicode.h"
 
 namespace vuro {
@@ -16,29 +17,6 @@ namespace {
 
 // Note files are small; anything far larger is not ours and is not read whole.
 constexpr std::size_t kMaxNoteFileBytes = 256u << 20;
-
-Result<Uuid> requireId(const Json& o) {
-  auto text = json::requireString(o, "id");
-  if (!text) return text.failure();
-  auto id = Uuid::parse(*text);
-  if (!id) return Failure::system("The value of \"id\" is not an identifier");
-  return *id;
-}
-
-template <class T>
-Result<std::vector<T>> requireList(const Json& o, const char* key) {
-  auto it = o.find(key);
-  if (it == o.end() || it->is_null()) return Failure::system(std::string("The data is missing the key \"") + key + "\"");
-  if (!it->is_array()) return Failure::system(std::string("The value of \"") + key + "\" is not a list");
-  std::vector<T> out;
-  out.reserve(it->size());
-  for (const auto& element : *it) {
-    auto item = T::fromJson(element);
-    if (!item) return item.failure();
-    out.push_back(std::move(*item));
-  }
-  return out;
-}
 
 std::int64_t wholeSeconds(double seconds) { return json::toInt64(seconds).value_or(0); }
 
@@ -92,7 +70,7 @@ Json Note::Exchange::toJson() const {
 
 Result<Note::Exchange> Note::Exchange::fromJson(const Json& o) {
   if (!o.is_object()) return Failure::system("An exchange is not a JSON object");
-  auto id = requireId(o);
+  auto id = json::requireId(o, "id");
   if (!id) return id.failure();
   auto question = json::requireString(o, "question");
   if (!question) return question.failure();
@@ -162,7 +140,7 @@ Json Note::toJson() const {
 
 Result<Note> Note::fromJson(const Json& o) {
   if (!o.is_object()) return Failure::system("A note is not a JSON object");
-  auto id = requireId(o);
+  auto id = json::requireId(o, "id");
   if (!id) return id.failure();
   auto title = json::requireString(o, "title");
   if (!title) return title.failure();
@@ -172,11 +150,11 @@ Result<Note> Note::fromJson(const Json& o) {
   if (!duration) return duration.failure();
   auto thoughts = json::requireString(o, "thoughts");
   if (!thoughts) return thoughts.failure();
-  auto segments = requireList<Segment>(o, "segments");
+  auto segments = json::requireList<Segment>(o, "segments");
   if (!segments) return segments.failure();
   auto summary = json::requireString(o, "summary");
   if (!summary) return summary.failure();
-  auto exchanges = requireList<Exchange>(o, "exchanges");
+  auto exchanges = json::requireList<Exchange>(o, "exchanges");
   if (!exchanges) return exchanges.failure();
   Note n;
   n.id = *id;
@@ -204,15 +182,9 @@ std::filesystem::path Note::fileFor(const Uuid& id) { return folder() / (id.text
 
 std::vector<Note> Note::readAll() {
   std::vector<Note> notes;
-  std::error_code ec;
-  std::filesystem::directory_iterator it(folder(), ec);
-  if (ec) return notes;
-  // Sorted by name so that notes with equal creation times come in the same order every time.
-  std::vector<std::filesystem::path> paths;
-  for (const auto& entry : it)
-    if (entry.path().extension() == ".json") paths.push_back(entry.path());
-  std::sort(paths.begin(), paths.end());
-  for (const auto& path : paths) {
+  // Sorted by name so that notes with equal creation times come in the same order every time;
+  // a folder that cannot be read gives what could be listed, and a file that cannot, nothing.
+  for (const auto& path : files::listFolder(folder(), ".json")) {
     auto text = files::readRegularFile(path, kMaxNoteFileBytes);
     if (!text) continue;
     auto note = fromFileText(*text);

@@ -4,15 +4,16 @@
 
 #include <algorithm>
 
+#include "core/Services.h"
 #include "core/Storage.h"
 
 namespace vuro {
 
-NotesStore::NotesStore() : m_notes(Note::readAll()) {}
+NotesStore& NotesStore::shared() { return Services::shared().notes(); }
 
-NotesStore& NotesStore::shared() {
-  static NotesStore* store = new NotesStore;
-  return *store;
+void NotesStore::load() {
+  m_notes = Note::readAll();
+  changed.emit(ListChange{ListChange::Kind::reset, 0, 0});
 }
 
 const Note* NotesStore::note(const Uuid& id) const {

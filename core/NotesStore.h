@@ -8,12 +8,15 @@
 
 namespace vuro {
 
-// All notes in memory; the folder is read once, every save writes one note file whole.
+// All notes in memory; the folder is read once by load(), every save writes one note file whole.
 class NotesStore {
  public:
-  NotesStore();
-  // The application's one store (main thread only).
+  NotesStore() = default;
+  // The store of the program's Services (main thread only).
   static NotesStore& shared();
+
+  // Reads the notes folder, replacing what the store held.
+  void load();
 
   const std::vector<Note>& notes() const { return m_notes; }
   // The first stored note with that identifier.

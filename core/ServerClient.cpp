@@ -14,6 +14,7 @@
 #include "core/Config.h"
 #include "core/CurlTransport.h"
 #include "core/Files.h"
+#include "core/JsonFields.h"
 #include "core/Unicode.h"
 #include "core/Uuid.h"
 
@@ -138,19 +139,6 @@ Json vocabularyJson(const std::vector<std::string>& vocabulary) {
 
 }  // namespace
 
-std::string ServerClient::platformUUID(const std::filesystem::path& machineIdFile) {
-  auto content = files::readRegularFile(machineIdFile, 4096);
-  if (!content) return "unknown";
-  std::string hex;
-  for (char c : *content) {
-    if (std::isxdigit(static_cast<unsigned char>(c))) hex.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-    else if (c != '\n') return "unknown";
-  }
-  if (hex.size() != 32) return "unknown";
-  return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
-         hex.substr(20);
-}
-
 namespace {
 
 std::string sha256Hex(std::string_view data) {
@@ -168,13 +156,14 @@ std::string sha256Hex(std::string_view data) {
 
 }  // namespace
 
-ServerClient ServerClient::current() {
+ServerClient ServerClient::fromSettings(Device device) {
   Config config;
   if (auto loaded = Config::load()) config = std::move(*loaded);
   ServerClient client;
   client.baseURL = parseURL(config.serverURL) ? config.serverURL : Config::defaultServerURL();
   if (auto account = AccountFile::read()) client.token = std::move(account->token);
   client.transport = CurlTransport::shared();
+  client.device = std::move(device);
   return client;
 }
 
@@ -183,34 +172,8 @@ const std::string& ServerClient::version() {
   return text;
 }
 
-const std::string& ServerClient::deviceID() {
-  static const std::string id = deviceIDFor(platformUUID());
-  return id;
-}
-
 std::string ServerClient::deviceIDFor(std::string_view uuid) {
   return sha256Hex(std::string(deviceTextPrefix) + std::string(uuid));
-}
-
-std::string ServerClient::deviceName() {
-  // The name people gave the computer (systemd's pretty host name), else the host name.
-  if (auto info = files::readRegularFile("/etc/machine-info", 1 << 16)) {
-    std::string_view text = *info;
-    while (!text.empty()) {
-      auto end = text.find('\n');
-      std::string_view line = text.substr(0, end);
-      text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-      if (line.rfind("PRETTY_HOSTNAME=", 0) != 0) continue;
-      std::string value(line.substr(16));
-      if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-        value = value.substr(1, value.size() - 2);
-      value = unicode::withoutControls(unicode::repaired(value));
-      if (!unicode::isBlankText(value)) return value;
-    }
-  }
-  char name[256] = {};
-  if (gethostname(name, sizeof name - 1) == 0 && name[0] != '\0') return name;
-  return "Linux";
 }
 
 std::optional<Json> ServerClient::context(const FocusFields* focus) {
@@ -388,7 +351,7 @@ Result<Account> ServerClient::account(std::stop_token stop) const {
 
 Result<ServerClient::Started> ServerClient::startSignIn(std::string email, std::stop_token stop) const {
   Fields fields = {{"email", Json(std::move(email))},
-                   {"device", Json{{"id", deviceID()}, {"name", deviceName()}}}};
+                   {"device", Json{{"id", device.id}, {"name", device.name}}}};
   auto answer = send("auth/start", "POST", std::move(fields), 30, std::move(stop));
   if (!answer) return answer.failure();
   auto request = text(*answer, "request");

@@ -18,14 +18,22 @@
 
 namespace vuro {
 
-// The way to the Vuro service. Built afresh for every request by current(), so a sign-in,
+// The way to the Vuro service. Built afresh for every request (ServiceClients), so a sign-in,
 // sign-out or settings edit applies to the next request. Every request blocks (run it on a
 // worker) and ends early as ServerError::offline when its stop token is triggered.
 class ServerClient {
  public:
+  // This computer as the sign-in names it.
+  struct Device {
+    std::string id;  // deviceIDFor(the platform's UUID)
+    std::string name;
+    bool operator==(const Device&) const = default;
+  };
+
   std::string baseURL;
   std::optional<std::string> token;
-  std::shared_ptr<HttpTransport> transport;  // the shared libcurl transport from current()
+  std::shared_ptr<HttpTransport> transport;  // none: the shared libcurl transport
+  Device device;
 
   struct Started {
     std::string request;
@@ -56,16 +64,11 @@ class ServerClient {
   };
 
   // Base URL from config.json (defaults on any failure, silently), token from account.json.
-  static ServerClient current();
+  static ServerClient fromSettings(Device device);
 
   static const std::string& version();
-  // 64 lower-case hex digits, stable per machine: deviceIDFor(platformUUID()), kept for the process.
-  static const std::string& deviceID();
+  // 64 lower-case hex digits, stable per machine for the machine's UUID.
   static std::string deviceIDFor(std::string_view platformUUID);
-  // The machine id as an upper-case 8-4-4-4-12 UUID; "unknown" when it cannot be read.
-  static std::string platformUUID(const std::filesystem::path& machineIdFile = "/etc/machine-id");
-  // The user-visible name of this computer, sent with the sign-in.
-  static std::string deviceName();
 
   // The "context" object of a request; none without a snapshot.
   static std::optional<Json> context(const FocusFields* focus);

@@ -5,20 +5,18 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
-#include <unicode/utf8.h>
 
 #include <memory>
+
+#include "core/Utf8.h"
 
 namespace vuro::unicode {
 namespace {
 
 // Decodes one code point at i (advancing i); invalid bytes come back as U+FFFD.
 char32_t next(std::string_view s, std::size_t& i) {
-  UChar32 c;
-  int32_t index = static_cast<int32_t>(i);
-  U8_NEXT(s.data(), index, static_cast<int32_t>(s.size()), c);
-  i = static_cast<std::size_t>(index);
-  return c < 0 ? 0xFFFD : static_cast<char32_t>(c);
+  char32_t c = utf8::next(s, i);
+  return c == utf8::kInvalid ? 0xFFFD : c;
 }
 
 bool isAscii(std::string_view s) {
@@ -169,36 +167,12 @@ std::string foldCase(std::string_view s) {
 
 bool isValidUtf8(std::string_view s) {
   std::size_t i = 0;
-  const std::size_t n = s.size();
-  while (i < n) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
+  while (i < s.size()) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
       ++i;
       continue;
     }
-    std::size_t len;
-    char32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > n) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      unsigned char cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += len;
+    if (utf8::next(s, i) == utf8::kInvalid) return false;
   }
   return true;
 }

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "dictation/Microphone.h"
-#include "dictation/Pending.h"
+#include "core/async/Pending.h"
 
 namespace vuro {
 

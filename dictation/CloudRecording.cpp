@@ -42,10 +42,11 @@ Task<void> CloudRecording::runSetup(std::string microphone, std::function<void(f
   m_file = std::move(file.value());
   m_created = true;
 
-  auto started = co_await m_mic.start(std::move(microphone), [this, level](const AudioBlock& block, float value) {
+  auto onBlock = [this, level](const AudioBlock& block, float value) {
     if (level) level(value);
     write(block);
-  });
+  };
+  auto started = co_await m_mic.start(std::move(microphone), std::move(onBlock));
   m_setup.set(started);
 }
 
@@ -65,12 +66,14 @@ Result<void> CloudRecording::closeWriter() {
 
 Task<Result<void>> CloudRecording::setup() {
   if (!m_started) co_return Result<void>{};
-  co_return co_await m_setup.wait();
+  auto setupDone = m_setup.wait();
+  co_return co_await setupDone;
 }
 
 Task<Result<std::filesystem::path>> CloudRecording::finish() {
   if (!m_started || m_ended) co_return Failure::system("The recording was not started");
-  auto setupResult = co_await m_setup.wait();
+  auto setupDone = m_setup.wait();
+  auto setupResult = co_await setupDone;
   if (m_ended) co_return Failure::system("The recording was cancelled");
   m_ended = true;
   m_mic.stop();

@@ -9,7 +9,7 @@
 #include "core/async/Task.h"
 #include "core/async/TaskScope.h"
 #include "dictation/AudioInput.h"
-#include "dictation/Completion.h"
+#include "core/async/Completion.h"
 #include "dictation/Resampler.h"
 #include "platform/AacFileWriter.h"
 #include "platform/AudioEngine.h"

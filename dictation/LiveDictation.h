@@ -6,15 +6,17 @@
 
 #include "core/Result.h"
 #include "core/async/Async.h"
+#include "core/async/Completion.h"
 #include "dictation/AudioInput.h"
+#include "dictation/RecognizerPipeline.h"
 #include "platform/AudioEngine.h"
 #include "platform/SpeechRecognizer.h"
 
 namespace vuro {
 
 // One dictation recognized on this computer while the user speaks: the microphone's blocks
-// are converted to 16 kHz mono and streamed to the recognizer on a worker as they come, so
-// at release only the last moments remain to be recognized. Used once, on the main thread:
+// are converted to 16 kHz mono and streamed through a RecognizerPipeline as they come, so at
+// release only the last moments remain to be recognized. Used once, on the main thread:
 // start, optionally wait for setup(), then exactly one of finish() or cancel().
 class LiveDictation {
  public:
@@ -42,18 +44,15 @@ class LiveDictation {
   void cancel();
 
  private:
-  struct SetupState;
-  struct Pipeline;
   Task<void> runSetup(std::string localeIdentifier, std::vector<std::string> vocabulary, std::string microphone,
                       LevelHandler level);
   Task<void> runCancel();
 
-  WorkerPool& m_pool;
   SpeechRecognizer& m_speech;
-  AudioInput m_mic;
+  RecognizerPipeline m_pipeline;
+  AudioInput m_mic;  // after the pipeline: it stops before the pipeline goes
   bool m_started = false;
-  std::shared_ptr<SetupState> m_setup;
-  std::shared_ptr<Pipeline> m_pipeline;
+  Completion<Result<void>> m_setup;
   TaskScope m_scope;  // last: its frames use the members above
 };
 

@@ -32,13 +32,13 @@ std::filesystem::path RecordingFolder::location() {
   return temp / ("vuro-" + std::to_string(::geteuid()));
 }
 
-Result<std::filesystem::path> RecordingFolder::ensure(const std::filesystem::path& folder) {
+Result<std::filesystem::path> RecordingFolder::ensure(const std::filesystem::path& folder, uid_t user) {
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     return Failure::system("The recording folder " + folder.string() + " cannot be created: " +
                            files::errnoText(errno));
   }
   struct stat st {};
-  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != user) {
     return Failure::system("The recording folder " + folder.string() + " is not ours");
   }
   // Ours but open to others (made by an older build or by hand): close it.

@@ -1,4 +1,7 @@
 #pragma once
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "core/Result.h"
@@ -13,9 +16,10 @@ class RecordingFolder {
 
   // The folder's location; nothing is created.
   static std::filesystem::path location();
-  // Creates the folder 0700 when missing, and makes sure it is a real folder, ours, closed to
-  // everyone else; a folder planted by someone else is refused, never used.
-  static Result<std::filesystem::path> ensure(const std::filesystem::path& folder);
+  // Creates the folder 0700 when missing, and makes sure it is a real folder, ours (owned by
+  // `user`, this process's own), closed to everyone else; a folder planted by someone else
+  // is refused, never used.
+  static Result<std::filesystem::path> ensure(const std::filesystem::path& folder, uid_t user = ::geteuid());
 };
 
 }  // namespace vuro

@@ -1,21 +1,29 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "platform/AudioEngine.h"
 
+struct SwrContext;
+
 namespace vuro {
 
 // Converts captured blocks to the format a consumer needs (16 kHz mono for the recognizer and
-// the recording file). One converter is kept while the input format stays the same, so the
-// filter state runs on across blocks; a new input format (a device change) starts afresh.
+// the recording file): the channels are mixed here, the rate is converted by libswresample.
+// One converter is kept while the input format stays the same, so the filter state runs on
+// across blocks; a new input format (a device change) starts afresh.
 class Resampler {
  public:
   explicit Resampler(AudioFormat target);
+  ~Resampler();
+  Resampler(Resampler&&) noexcept;
+  Resampler& operator=(Resampler&&) noexcept;
 
   // One input block in, its converted frames out; none when the input is unusable or nothing
-  // came out. Output lags the input by the filter's half length (about 1 ms).
+  // came out. Output lags the input by the filter's half length (1 to 2 ms), and from the first
+  // block on the frame count follows the ratio of the rates.
   std::optional<AudioBlock> convert(const AudioBlock& input);
 
   const AudioFormat& target() const { return m_target; }
@@ -25,21 +33,16 @@ class Resampler {
   static std::int64_t capacity(AudioFormat input, AudioFormat target, std::int64_t frames);
 
  private:
+  struct FreeSwr {
+    void operator()(SwrContext* swr) const;
+  };
   void reset(AudioFormat input);
 
   AudioFormat m_target;
   AudioFormat m_input;
   int m_convertersMade = 0;
-  // Output frame k sits at input position k * m_step / m_phases: an index into m_history and
-  // a phase, the remainder in steps of 1 / m_phases frames.
-  std::int64_t m_phases = 1;
-  std::int64_t m_step = 1;
-  std::size_t m_index = 0;
-  std::int64_t m_phase = 0;
-  int m_halfTaps = 0;  // taps on each side of the position; 0 when the rates are equal
-  std::size_t m_tables = 1;
-  std::vector<float> m_coefficients;  // m_tables rows of 2 * m_halfTaps taps
-  std::vector<std::vector<float>> m_history;  // per target channel, the input still needed
+  std::unique_ptr<SwrContext, FreeSwr> m_swr;  // none when the rates are equal
+  std::vector<float> m_mixed;                  // the block in the target's channels
 };
 
 }  // namespace vuro

@@ -40,7 +40,6 @@ Result<std::string> Transcriber::transcribe(SpeechRecognizer& speech, AudioFileR
   return collect(*results);
 }
 
-// Named awaitables throughout: g++ 12 copies a temporary one bitwise, breaking what it holds.
 Task<Result<void>> Transcriber::prepare(WorkerPool& pool, SpeechRecognizer& speech, std::string localeIdentifier) {
   SpeechRecognizer* recognizer = &speech;
   auto job = onWorker(pool, [recognizer, id = std::move(localeIdentifier)] { return prepare(*recognizer, id); });

@@ -7,7 +7,7 @@
 
 #include "core/Files.h"
 #include "core/Unicode.h"
-#include "mcp/Lines.h"
+#include "core/Lines.h"
 #include "mcp/MCPServer.h"
 #include "mcp/NoteFolder.h"
 #include "mcp/PhraseSearch.h"

@@ -14,7 +14,7 @@
 #include <unicode/unorm2.h>
 
 #include "core/Unicode.h"
-#include "mcp/Lines.h"
+#include "core/Lines.h"
 
 namespace vuro {
 namespace {

@@ -25,7 +25,4 @@ class AacFileWriter {
   using Factory = std::function<Result<std::unique_ptr<AacFileWriter>>(const std::filesystem::path&)>;
 };
 
-// The FFmpeg writer (platform/linux).
-Result<std::unique_ptr<AacFileWriter>> openAacFileWriter(const std::filesystem::path& file);
-
 }  // namespace vuro

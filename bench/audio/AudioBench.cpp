@@ -16,7 +16,7 @@ extern "C" {
 
 #include "dictation/AudioInput.h"
 #include "dictation/Resampler.h"
-#include "platform/AacFileWriter.h"
+#include "platform/linux/AacFileWriterFfmpeg.h"
 
 using namespace vuro;
 using Seconds = std::chrono::duration<double>;

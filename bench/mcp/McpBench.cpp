@@ -209,6 +209,10 @@ int main(int argc, char** argv) {
     vuro::Json listed = vuro::Json::parse(vuro::Json::parse(server.call(toolCall("list_notes", {{"limit", count}})))
                                               ["result"]["content"][0]["text"].get<std::string>());
     std::string someId = listed["notes"][listed["notes"].size() / 2]["id"];
+    // Its real last part: part 1 says how many there are ("part 1 of N").
+    std::string first = vuro::Json::parse(server.call(toolCall("get_note", {{"id", someId}})))["result"]["content"][0]["text"];
+    auto of = first.find("(Transcript part 1 of ");
+    int lastPart = of == std::string::npos ? 1 : std::atoi(first.c_str() + of + 22);
     struct Case {
       std::string name;
       std::string request;
@@ -220,7 +224,7 @@ int main(int argc, char** argv) {
         {"search_notes common", toolCall("search_notes", {{"query", kCommon}}), kCommon},
         {"search_notes non-ASCII", toolCall("search_notes", {{"query", "\u0411\u042e\u0414\u0416\u0415\u0422"}}), kNonAscii},
         {"get_note part 1", toolCall("get_note", {{"id", someId}}), ""},
-        {"get_note last part", toolCall("get_note", {{"id", someId}, {"part", 2}}), ""},
+        {"get_note last part", toolCall("get_note", {{"id", someId}, {"part", lastPart}}), ""},
     };
     for (const auto& c : cases) {
       std::string reply = server.call(c.request);  // warm-up, and the answer to show

@@ -17,9 +17,8 @@ namespace vuro {
 // job's value (or its exception). The job owns what it captures and never touches the frame:
 // its result goes into shared state and the resume is posted. A stop request does not cut the
 // job short (pass it the stop token to make it give up); the task still resumes with the result
-// unless its scope has been destroyed, in which case the result is dropped.
-// Write the job as a named local and pass std::move(job): g++ 12 destroys a capturing lambda
-// written inside the co_await expression twice.
+// unless its scope has been destroyed, in which case the result is dropped. The job and the
+// OnWorker are named locals (the co_await rule in Task.h).
 template <class F>
 class [[nodiscard]] OnWorker {
  public:

@@ -87,11 +87,18 @@ class TaskPromise<void> final : public TaskPromiseBase {
 
 // A lazy coroutine that owns its frame: it starts when awaited (or spawned in a TaskScope) and
 // resumes on its scope's executor. Exceptions reach the awaiter. Move-only. Task<Result<T>> is
-// the shape of fallible work. Parameters are taken by value: the frame keeps only references.
-// g++ 12 destroys twice a capturing lambda or a braced aggregate that initializes a by-value
-// parameter of its own type inside a co_await expression (`co_await send(Request{...})`,
-// `co_await onWorker(pool, [x] {...})`; a lambda converted to std::function is fine): build
-// such arguments in a named local first and pass std::move(local).
+// the shape of fallible work. Parameters are taken by value (no const& or string_view): the
+// frame keeps only references.
+//
+// The co_await rule. g++ 12 destroys twice a temporary that a co_await expression builds for
+// a by-value parameter of its own type: a capturing lambda or a braced aggregate
+// (`co_await onWorker(pool, [x] {...})`, `co_await send(Request{...})`), as
+// tests/core/async/CompilerFaultTest.cpp shows on this compiler; and it may copy a temporary
+// awaitable bitwise, which breaks one holding strings. So: no coroutine lambdas with
+// captures; inside a co_await expression no capturing lambda, no braced aggregate and no
+// awaitable holding strings: build them as named locals first and pass std::move(local)
+// (`auto job = [x] {...}; auto asking = onWorker(pool, std::move(job)); co_await asking;`).
+// A lambda converted to std::function on the way is fine.
 template <class T>
 class [[nodiscard]] Task {
   static_assert(!std::is_reference_v<T>, "return values, not references");

@@ -1,12 +1,19 @@
 #include "core/async/WorkerPool.h"
 
+#include <pthread.h>
+
 #include <utility>
 
 namespace vuro {
 
-WorkerPool::WorkerPool(std::size_t threads) : m_threadCount(threads == 0 ? 1 : threads) {
+WorkerPool::WorkerPool(std::size_t threads, std::string name) : m_threadCount(threads == 0 ? 1 : threads) {
   m_threads.reserve(m_threadCount);
-  for (std::size_t i = 0; i < m_threadCount; ++i) m_threads.emplace_back([this] { work(); });
+  for (std::size_t i = 0; i < m_threadCount; ++i) {
+    m_threads.emplace_back([this, name] {
+      if (!name.empty()) pthread_setname_np(pthread_self(), name.c_str());
+      work();
+    });
+  }
 }
 
 WorkerPool::~WorkerPool() { shutdown(); }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -11,11 +12,13 @@
 namespace vuro {
 
 // A fixed set of threads for blocking work (HTTP, decoding, recognition), jobs taken in FIFO
-// order. Jobs own their inputs and report back by posting to an executor, which must outlive
-// the pool. Shutting down runs the jobs already queued, then joins.
+// order; with one thread, a serial queue (the log's, the sound server's requests). Jobs own
+// their inputs and report back by posting to an executor, which must outlive the pool.
+// Shutting down runs the jobs already queued, then joins.
 class WorkerPool {
  public:
-  explicit WorkerPool(std::size_t threads);
+  // `name` (at most 15 bytes) names the threads for debuggers and `top -H`.
+  explicit WorkerPool(std::size_t threads, std::string name = {});
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;

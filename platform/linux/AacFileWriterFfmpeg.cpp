@@ -18,7 +18,7 @@ extern "C" {
 
 #include "core/Files.h"
 #include "platform/linux/FfmpegError.h"
-#include "platform/AacFileWriter.h"
+#include "platform/linux/AacFileWriterFfmpeg.h"
 
 namespace vuro {
 namespace {

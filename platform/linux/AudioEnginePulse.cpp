@@ -1,6 +1,5 @@
 #include "platform/linux/AudioEnginePulse.h"
 
-#include <pthread.h>
 
 #include <cstring>
 #include <utility>
@@ -149,41 +148,12 @@ class PulseCapture final : public AudioCapture {
 
 }  // namespace
 
-AudioEnginePulse::AudioEnginePulse(Executor& executor)
-    : m_executor(executor), m_loop(PulseLoop::shared()), m_thread([this] { run(); }) {}
+AudioEnginePulse::AudioEnginePulse(Executor& executor) : m_executor(executor), m_loop(PulseLoop::shared()) {}
 
-AudioEnginePulse::~AudioEnginePulse() {
-  {
-    std::lock_guard guard(m_lock);
-    m_stopping = true;
-  }
-  m_wake.notify_all();
-  m_thread.join();
-}
+// Requests already made are answered before the engine goes (the queue runs them, then joins).
+AudioEnginePulse::~AudioEnginePulse() = default;
 
-void AudioEnginePulse::enqueue(std::function<void()> job) {
-  {
-    std::lock_guard guard(m_lock);
-    m_jobs.push_back(std::move(job));
-  }
-  m_wake.notify_one();
-}
-
-void AudioEnginePulse::run() {
-  pthread_setname_np(pthread_self(), "vuro.audio");
-  for (;;) {
-    std::function<void()> job;
-    {
-      std::unique_lock guard(m_lock);
-      m_wake.wait(guard, [this] { return m_stopping || !m_jobs.empty(); });
-      // Requests already made are answered before the engine goes.
-      if (m_jobs.empty()) return;
-      job = std::move(m_jobs.front());
-      m_jobs.pop_front();
-    }
-    job();
-  }
-}
+void AudioEnginePulse::enqueue(Closure job) { (void)m_requests.submit(std::move(job)); }
 
 void AudioEnginePulse::devices(std::function<void(AudioDevices)> done) {
   enqueue([this, done = std::move(done)] {

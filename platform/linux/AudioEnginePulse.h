@@ -1,12 +1,9 @@
 #pragma once
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "core/async/Executor.h"
+#include "core/async/WorkerPool.h"
 #include "platform/AudioEngine.h"
 
 namespace vuro {
@@ -28,16 +25,11 @@ class AudioEnginePulse final : public AudioEngine {
             std::function<void(Result<std::unique_ptr<AudioCapture>>)> done) override;
 
  private:
-  void enqueue(std::function<void()> job);
-  void run();
+  void enqueue(Closure job);
 
   Executor& m_executor;
   std::shared_ptr<PulseLoop> m_loop;
-  std::mutex m_lock;
-  std::condition_variable m_wake;
-  std::deque<std::function<void()>> m_jobs;
-  bool m_stopping = false;
-  std::thread m_thread;
+  WorkerPool m_requests{1, "vuro.audio"};  // last: its jobs use the members above
 };
 
 }  // namespace vuro

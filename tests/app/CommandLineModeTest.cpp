@@ -8,11 +8,13 @@
 
 #include "core/AccountFile.h"
 #include "core/Config.h"
+#include "core/async/ManualExecutor.h"
 #include "platform/linux/AudioFileReaderFfmpeg.h"
 #include "platform/linux/SpeechPocketsphinx.h"
-#include "tests/dictation/speech/SpeechFixtures.h"
+#include "tests/support/SpeechFixtures.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TestServices.h"
 
 namespace vuro {
 namespace {
@@ -54,10 +56,15 @@ TEST(CommandLineParse, TakesValuesFlagsAndUsageErrors) {
 // Runs the mode in-process against a temporary home and the stand-in service.
 class CommandLineModeTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { s_speech = new SpeechPocketsphinx(); }
+  // The real on-device speech and file reader, loaded once for the suite.
+  static void SetUpTestSuite() {
+    s_platform = new Platform;
+    s_platform->speech = std::make_unique<SpeechPocketsphinx>();
+    s_platform->audioFiles = std::make_unique<AudioFileReaderFfmpeg>();
+  }
   static void TearDownTestSuite() {
-    delete s_speech;
-    s_speech = nullptr;
+    delete s_platform;
+    s_platform = nullptr;
   }
 
   void SetUp() override {
@@ -68,14 +75,15 @@ class CommandLineModeTest : public ::testing::Test {
   int run(std::vector<std::string> args) {
     m_out.str("");
     m_err.str("");
-    CommandLineMode::Environment environment{*s_speech, m_files, m_out, m_err};
+    Services services(m_executor, testing::testServices());
+    CommandLineMode::Environment environment{*s_platform, services, m_out, m_err};
     return CommandLineMode::run(args, environment);
   }
 
-  static inline SpeechPocketsphinx* s_speech = nullptr;
+  static inline Platform* s_platform = nullptr;
   testing::TempHome m_home;
   StandInService m_service;
-  AudioFileReaderFfmpeg m_files;
+  ManualExecutor m_executor;
   std::ostringstream m_out, m_err;
 };
 

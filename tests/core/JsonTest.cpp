@@ -1,4 +1,5 @@
 #include "core/Json.h"
+#include "core/JsonFields.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "core/Dictation.h"
+#include "core/Files.h"
+#include "tests/support/RefusingFolder.h"
 #include "tests/support/TempHome.h"
 
 namespace vuro {
@@ -168,6 +170,27 @@ TEST_F(ReadAllTest, ReadsOnlyJsonFilesNewestFirstAndSkipsBadOnes) {
   EXPECT_EQ(notes[1], same);
   EXPECT_EQ(notes[2], older);
   EXPECT_TRUE(std::filesystem::exists(Note::folder() / "bad.json"));
+}
+
+TEST_F(ReadAllTest, AFolderThatFailsPartWayGivesWhatCouldBeRead) {
+  for (int i = 0; i < 6; ++i) {
+    Note note = sample();
+    note.created = Date{static_cast<double>(i)};
+    put("n" + std::to_string(i) + ".json", *note.fileText());
+  }
+  std::vector<Note> notes;
+  {
+    testing::RefusingFolder failing(Note::folder(), 5);
+    EXPECT_NO_THROW(notes = Note::readAll());
+    EXPECT_GT(testing::RefusingFolder::refusals(), 0);
+  }
+  // Five entries came before the error, "." and ".." among them.
+  EXPECT_GE(notes.size(), 3u);
+  EXPECT_LT(notes.size(), 6u);
+  EXPECT_EQ(Note::readAll().size(), 6u);
+  // The store and the folder helper under it never throw either.
+  testing::RefusingFolder failing(Note::folder(), 0);
+  EXPECT_TRUE(files::listFolder(Note::folder()).empty());
 }
 
 }  // namespace

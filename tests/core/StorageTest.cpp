@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Files.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempHome.h"
 
 namespace vuro {
@@ -75,15 +76,16 @@ TEST(StorageTest, AFileThatRefusesTheAppendIsNeverReplaced) {
 
 TEST(StorageTest, FailuresLeaveTheOldFile) {
   testing::TempHome home;
-  auto folder = home.path() / "ro";
-  auto file = folder / "f";
+  auto file = home.path() / "data" / "f";
   Storage::write("old", file);
-  ::chmod(folder.c_str(), 0500);
-  Storage::write("new", file);
-  ::chmod(folder.c_str(), 0700);
-  if (::geteuid() != 0) {  // root writes anyway
-    EXPECT_EQ(files::readAll(file).value(), "old");
+  {
+    // A disk that refuses the new bytes, whoever runs the test.
+    testing::FileSizeLimit full(2);
+    Storage::write("new and longer", file);
   }
+  EXPECT_EQ(files::readAll(file).value(), "old");
+  // Nor is a half-written temporary file left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1);
   // A folder in the way of the file: nothing happens, nothing throws.
   std::filesystem::create_directories(home.path() / "dir");
   Storage::write("x", home.path() / "dir");

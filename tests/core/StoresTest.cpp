@@ -37,6 +37,7 @@ class HistoryTest : public ::testing::Test {
 
 TEST_F(HistoryTest, FirstAppendCreatesTheFileOwnerOnlyAndObserversSeeIt) {
   HistoryStore store(file());
+  store.load();
   EXPECT_TRUE(store.entries().empty());
   std::vector<ListChange> seen;
   auto sub = store.changed.connect([&](const ListChange& c) { seen.push_back(c); });
@@ -56,6 +57,7 @@ TEST_F(HistoryTest, LoadsNewestFirstAcrossEveryLineBreakAndKeepsBadLines) {
   std::string la = *json::write(a.toJson()), lb = *json::write(b.toJson()), lc = *json::write(c.toJson());
   put(la + "\r\n\n" + "{broken\n" + lb + "\xE2\x80\xA8" + "\xff\xfe not utf-8\r" + lc + "\n");
   HistoryStore store(file());
+  store.load();
   ASSERT_EQ(store.entries().size(), 3u);
   EXPECT_EQ(store.entries()[0].text, "c");
   EXPECT_EQ(store.entries()[2].text, "a");
@@ -69,10 +71,12 @@ TEST_F(HistoryTest, LoadsNewestFirstAcrossEveryLineBreakAndKeepsBadLines) {
 TEST_F(HistoryTest, EntriesWithLineSeparatorsSurviveAReload) {
   {
     HistoryStore store(file());
+    store.load();
     store.append(entry("one\u2028two\u2029three\u0085four"));
     store.append(entry("plain"));
   }
   HistoryStore again(file());
+  again.load();
   ASSERT_EQ(again.entries().size(), 2u);
   EXPECT_EQ(again.entries()[1].text, "one\u2028two\u2029three\u0085four");
 }
@@ -82,8 +86,10 @@ TEST_F(HistoryTest, AppendAfterATornLineKeepsBothReadable) {
   std::string la = *json::write(a.toJson());
   put(la + "\n" + la.substr(0, 20));  // interrupted write
   HistoryStore store(file());
+  store.load();
   store.append(entry("b"));
   HistoryStore again(file());
+  again.load();
   ASSERT_EQ(again.entries().size(), 2u);
   EXPECT_EQ(again.entries()[0].text, "b");
 }
@@ -93,6 +99,7 @@ TEST_F(HistoryTest, OverTheLimitTrimsAndRewritesOldestFirst) {
   for (int i = 0; i < 1000; ++i) bytes += *json::write(entry(std::to_string(i)).toJson()) + "\n";
   put(bytes);
   HistoryStore store(file());
+  store.load();
   ASSERT_EQ(store.entries().size(), 1000u);
   std::vector<ListChange> seen;
   auto sub = store.changed.connect([&](const ListChange& c) { seen.push_back(c); });
@@ -111,6 +118,7 @@ TEST_F(HistoryTest, OverTheLimitTrimsAndRewritesOldestFirst) {
 
 TEST_F(HistoryTest, ClearRemovesTheFileOrEmptiesIt) {
   HistoryStore store(file());
+  store.load();
   store.clear();  // no file: nothing to report
   store.append(entry("a"));
   store.clear();
@@ -123,13 +131,16 @@ TEST_F(HistoryTest, ClearRemovesTheFileOrEmptiesIt) {
 TEST_F(HistoryTest, ClearEmptiesAFileThatCannotBeRemoved) {
   {
     HistoryStore store(file());
+    store.load();
     store.append(entry("secret"));
   }
   HistoryStore store(file(), [](const std::filesystem::path&) { return false; });
+  store.load();
   store.clear();
   EXPECT_TRUE(store.entries().empty());
   EXPECT_EQ(files::readAll(file()).value(), "");
   HistoryStore again(file());
+  again.load();
   EXPECT_TRUE(again.entries().empty());
 }
 
@@ -147,6 +158,7 @@ Note note(const std::string& title, double created) {
 
 TEST_F(NotesStoreTest, SaveInsertsReplacesAndSkipsUnchangedNotes) {
   NotesStore store;
+  store.load();
   std::vector<ListChange> seen;
   auto sub = store.changed.connect([&](const ListChange& c) { seen.push_back(c); });
   Note a = note("a", 100), b = note("b", 50);
@@ -169,6 +181,7 @@ TEST_F(NotesStoreTest, SaveInsertsReplacesAndSkipsUnchangedNotes) {
                                            {ListChange::Kind::inserted, 0, 1},
                                            {ListChange::Kind::changed, 1, 1}}));
   NotesStore reloaded;
+  reloaded.load();
   ASSERT_EQ(reloaded.notes().size(), 2u);
   EXPECT_EQ(reloaded.notes()[0].title, "a2");  // by creation time now
   ASSERT_NE(reloaded.note(b.id), nullptr);
@@ -181,6 +194,7 @@ TEST_F(NotesStoreTest, DeleteRemovesEveryCopyAndTheNamedFile) {
   std::ofstream(Note::folder() / "copy.json") << *a.fileText();
   std::ofstream(Note::fileFor(a.id)) << *a.fileText();
   NotesStore store;
+  store.load();
   ASSERT_EQ(store.notes().size(), 2u);
   store.deleteNote(a.id);
   EXPECT_TRUE(store.notes().empty());

@@ -2,10 +2,37 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "core/Utf8.h"
 #include "core/Uuid.h"
 
 namespace vuro {
 namespace {
+
+TEST(Utf8, DecodesCodePointsAndStepsOverIllFormedStarts) {
+  struct Case {
+    std::string bytes;
+    std::vector<char32_t> decoded;  // one per call, until the end
+  };
+  const char32_t bad = utf8::kInvalid;
+  const std::vector<Case> cases = {
+      {"a\u00e9\u20ac\U0001F600", {U'a', 0xE9, 0x20AC, 0x1F600}},
+      {"\x80x", {bad, U'x'}},                  // a stray continuation byte
+      {"\xC3", {bad}},                         // cut short at the end
+      {"\xE2\x82x", {bad, U'x'}},             // cut short: the two bytes go as one
+      {"\xC0\xAF", {bad, bad}},               // overlong
+      {"\xED\xA0\x80", {bad, bad, bad}},     // a surrogate
+      {"\xF4\x90\x80\x80", {bad, bad, bad, bad}},  // beyond U+10FFFF
+      {"\xEF\xBF\xBD", {0xFFFD}},            // the replacement character itself is fine
+  };
+  for (const auto& c : cases) {
+    std::vector<char32_t> got;
+    for (std::size_t i = 0; i < c.bytes.size();) got.push_back(utf8::next(c.bytes, i));
+    EXPECT_EQ(got, c.decoded) << ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(unicode::isValidUtf8(c.bytes), std::find(got.begin(), got.end(), bad) == got.end());
+  }
+}
 
 TEST(Unicode, BlanksAreSpaceSeparatorsAndLineBreaks) {
   EXPECT_EQ(unicode::trimmed("\u00a0\t hi there\u2029\u0085\r\n"), "hi there");

@@ -8,6 +8,7 @@
 
 #include "core/Files.h"
 #include "mcp/MCPServer.h"
+#include "tests/support/RefusingFolder.h"
 #include "tests/support/TempHome.h"
 
 namespace vuro {
@@ -76,6 +77,17 @@ TEST_F(NoteTools, ListOfAnEmptyOrMissingFolder) {
   EXPECT_EQ(text(call("list_notes", Json::object())), "{\n  \"notes\": [],\n  \"total\": 0\n}");
   fs::remove_all(Note::folder());
   EXPECT_EQ(result(call("list_notes", Json::object())), (Json{{"notes", Json::array()}, {"total", 0}}));
+}
+
+TEST_F(NoteTools, AFolderThatFailsPartWayIsListedAndSearchedAsFarAsItReads) {
+  save(note("3D1219C7-C4C5-404A-AA1F-6D2A48ADFDA4", "one", kMarch4));
+  save(note("4D1219C7-C4C5-404A-AA1F-6D2A48ADFDA4", "two", kMarch4));
+  testing::RefusingFolder failing(Note::folder(), 3);
+  Json listed = result(call("list_notes", Json::object()));
+  EXPECT_EQ(listed["total"], 1);
+  Json searched = result(call("search_notes", Json{{"query", "anything"}}));
+  EXPECT_EQ(searched["total"], 0);
+  EXPECT_GT(testing::RefusingFolder::refusals(), 0);
 }
 
 TEST_F(NoteTools, HeadingsWithSummaryLineTitleFallbackAndLocalDate) {

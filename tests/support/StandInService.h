@@ -21,7 +21,7 @@ namespace vuro::testing {
 //   StandInService service;                  // listening when the constructor returns
 //   service.useAsServer();                    // config.json of the current (temporary) home
 //   service.script("cleanup", Reply::json(200, R"({"text":"Hi."})"));
-//   ... ServerClient::current().cleanup(...) ...
+//   ... currentClient().cleanup(...) ...
 //   service.requests("cleanup")[0].body      // exactly what arrived
 //
 // Paths are relative to the base path "/api/v1" ("auth/poll"). A path without a script

@@ -174,7 +174,6 @@ TEST(TaskScopeDeathTest, AnExceptionEscapingASpawnedTaskEndsTheProcess) {
 
 Task<void> computeOnWorker(WorkerPool* pool, Log* log, std::thread::id* resumedOn) {
   auto text = std::make_unique<std::string>("owned by the job");
-  // Jobs are named locals: g++ 12 destroys a capturing lambda written inside co_await twice.
   auto job = [t = std::move(text)] { return *t + " ran"; };
   std::string result = co_await onWorker(*pool, std::move(job));
   *resumedOn = std::this_thread::get_id();

@@ -13,6 +13,7 @@
 #include "core/async/ManualExecutor.h"
 #include "core/async/TaskScope.h"
 #include "tests/core/net/ServiceFixture.h"
+#include "tests/support/Async.h"
 
 namespace vuro::testing {
 namespace {
@@ -60,26 +61,20 @@ class AccountStoreTest : public ::testing::Test {
 
   AccountStore& makeStore() {
     m_store = std::make_unique<AccountStore>(watched, workers, [probe = probe] {
-      ServerClient client = ServerClient::current();
+      ServerClient client = currentClient();
       client.transport = probe;
       return client;
     });
+    m_store->load();
     m_subscription = m_store->subscribeSignIn([this](const SignIn& s) { states.push_back(s); });
     return *m_store;
   }
 
   // Runs the executor until `done`, giving worker threads the time to post their results.
   bool runUntil(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      executor.runUntilIdle();
-      if (done()) {
-        executor.runUntilIdle();
-        return true;
-      }
-      std::this_thread::yield();
-    }
-    return false;
+    if (!testing::runUntil(executor, done)) return false;
+    executor.runUntilIdle();
+    return true;
   }
   // Waits for the n-th worker job to report back and runs what follows on the main thread.
   bool jobsDone(int n) {

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "core/Files.h"
 #include "tests/core/net/ServiceFixture.h"
 #include "tests/support/StandInTlsServer.h"
 
@@ -115,7 +116,8 @@ TEST_F(CurlTransportTest, NoAnswerCasesAreOffline) {
   EXPECT_TRUE(service.requests().empty());
 }
 
-TEST(CurlTransportTls, AnUntrustedCertificateIsRefused) {
+TEST(CurlTransportTls, AnUntrustedCertificateIsRefusedTheSameServerTrustedIsReached) {
+  TempHome home;
   StandInTlsServer server;
   HttpRequest request{"GET", server.baseURL() + "/account", {}, std::nullopt, 5s};
   auto result = CurlTransport().send(request, {});
@@ -123,6 +125,14 @@ TEST(CurlTransportTls, AnUntrustedCertificateIsRefused) {
   ASSERT_NE(result.failure().server(), nullptr);
   EXPECT_EQ(result.failure().server()->kind, ServerError::Case::offline);
   EXPECT_EQ(server.requestCount(), 0);
+  // The control: trusting its certificate, the same request gets through, so the refusal
+  // above was the verification and not a broken handshake.
+  auto trusted = home.path() / "stand-in.pem";
+  ASSERT_TRUE(files::writeAtomically(trusted, server.certificatePem()).ok());
+  auto reached = CurlTransport(trusted).send(request, {});
+  ASSERT_TRUE(reached.ok()) << reached.failure().description();
+  EXPECT_EQ(reached->status, 200);
+  EXPECT_EQ(server.requestCount(), 1);
 }
 
 }  // namespace

@@ -17,10 +17,10 @@ TEST_F(ServerClientTest, HeadersComeInOrderAndAuthorizationOnlyWithAToken) {
   service.script("account", Reply::json(200, R"({"email":"ann@example.com"})"));
   service.script("auth/sign-out", Reply::json(200, ""));
 
-  ASSERT_TRUE(ServerClient::current().account().ok());
+  ASSERT_TRUE(currentClient().account().ok());
   signIn("tok-1");
-  ASSERT_TRUE(ServerClient::current().account().ok());
-  ASSERT_TRUE(ServerClient::current().signOut().ok());
+  ASSERT_TRUE(currentClient().account().ok());
+  ASSERT_TRUE(currentClient().signOut().ok());
 
   auto gets = service.requests("account");
   ASSERT_EQ(gets.size(), 2u);
@@ -59,7 +59,7 @@ TEST_P(ServerErrorMapping, ReachesTheCallerThroughARealAnswer) {
   if (c.body.starts_with("<")) reply.contentType = "text/html";
   service.script("account", reply);
 
-  auto result = ServerClient::current().account();
+  auto result = currentClient().account();
   const ServerError* error = serverError(result);
   ASSERT_NE(error, nullptr) << (result.ok() ? "succeeded" : result.failure().description());
   EXPECT_EQ(*error, (ServerError{c.kind, c.message, c.raw}));
@@ -107,7 +107,7 @@ TEST_F(ServerClientTest, AnswersThatDoNotDecodeFailWithAClearReason) {
   };
   for (const auto& row : rows) {
     service.script("account", Reply::json(200, row.body));
-    auto result = ServerClient::current().account();
+    auto result = currentClient().account();
     ASSERT_FALSE(result.ok()) << row.body;
     EXPECT_EQ(result.failure().server(), nullptr) << row.body;
     EXPECT_NE(result.failure().description().find(row.names), std::string::npos)
@@ -118,8 +118,8 @@ TEST_F(ServerClientTest, AnswersThatDoNotDecodeFailWithAClearReason) {
 TEST_F(ServerClientTest, EmptySuccessBodiesDecodeAsAnEmptyObject) {
   service.script("auth/sign-out", Reply::json(204, ""));
   service.script("auth/poll", Reply::json(200, ""));
-  EXPECT_TRUE(ServerClient::current().signOut().ok());
-  auto poll = ServerClient::current().poll("R1");
+  EXPECT_TRUE(currentClient().signOut().ok());
+  auto poll = currentClient().poll("R1");
   ASSERT_TRUE(poll.ok());
   EXPECT_TRUE(poll->pending());
 }
@@ -128,7 +128,7 @@ TEST_F(ServerClientTest, ClosedPortIsOffline) {
   Config config;
   config.serverURL = StandInService::closedBaseURL();
   ASSERT_TRUE(config.write().ok());
-  auto result = ServerClient::current().account();
+  auto result = currentClient().account();
   ASSERT_NE(serverError(result), nullptr);
   EXPECT_EQ(serverError(result)->kind, Case::offline);
   EXPECT_EQ(result.failure().description(), "Vuro could not reach its server. Check the internet connection.");
@@ -146,7 +146,7 @@ TEST(ServerClientKeys, SnakeCaseKeysMapToFieldNames) {
 
 TEST_F(ServerClientTest, NestedAnswerKeysAreMappedToo) {
   service.script("auth/start", Reply::json(200, R"({"request":"R9","poll_every":2.5,"extra_key":{"deep_key":1}})"));
-  auto started = ServerClient::current().startSignIn("ann@example.com");
+  auto started = currentClient().startSignIn("ann@example.com");
   ASSERT_TRUE(started.ok()) << started.failure().description();
   EXPECT_EQ(started->request, "R9");
   EXPECT_EQ(started->pollEvery, 2.5);
@@ -177,10 +177,10 @@ TEST_F(ServerClientTest, CurrentFallsBackToDefaultsSilently) {
   };
   for (const auto& row : rows) {
     ASSERT_TRUE(files::writeAtomically(Config::file(), row.file).ok());
-    EXPECT_EQ(ServerClient::current().baseURL, row.baseURL) << row.file;
+    EXPECT_EQ(currentClient().baseURL, row.baseURL) << row.file;
   }
   std::filesystem::remove(Config::file());
-  EXPECT_EQ(ServerClient::current().baseURL, Config::defaultServerURL());
+  EXPECT_EQ(currentClient().baseURL, Config::defaultServerURL());
   EXPECT_TRUE(std::filesystem::exists(Config::file()));  // the missing file was written with the defaults
 }
 
@@ -198,10 +198,10 @@ TEST_F(ServerClientTest, TokenComesFromAValidAccountFileOnly) {
   ASSERT_TRUE(files::createFolders(Config::directory(), std::filesystem::perms::owner_all).ok());
   for (const auto& row : rows) {
     ASSERT_TRUE(files::writeAtomically(AccountFile::file(), row.file).ok());
-    EXPECT_EQ(ServerClient::current().token, row.token) << row.file;
+    EXPECT_EQ(currentClient().token, row.token) << row.file;
   }
   AccountFile::remove();
-  EXPECT_EQ(ServerClient::current().token, std::nullopt);
+  EXPECT_EQ(currentClient().token, std::nullopt);
 }
 
 TEST_F(ServerClientTest, RedirectsAreNotFollowed) {
@@ -210,7 +210,7 @@ TEST_F(ServerClientTest, RedirectsAreNotFollowed) {
   service.script("account", moved);
   service.script("elsewhere", Reply::json(200, R"({"email":"eve@example.com"})"));
   signIn("tok-1");
-  auto result = ServerClient::current().account();
+  auto result = currentClient().account();
   ASSERT_NE(serverError(result), nullptr);
   EXPECT_EQ(*serverError(result), (ServerError{Case::other, "The Vuro server answered 302.", std::nullopt}));
   EXPECT_TRUE(service.requests("elsewhere").empty());
@@ -221,24 +221,6 @@ TEST(ServerClientIdentity, DeviceIdDigestsAFixedPrefixAndTheMachineId) {
   EXPECT_EQ(ServerClient::deviceIDFor("unknown"), "33e67305ae5791ab6c2d4ef62783db96a7d34295472c07af4aa39d174f80c4dc");
   EXPECT_EQ(ServerClient::deviceIDFor("3D1219C7-C4C5-404A-AA1F-6D2A48ADFDA4"),
             "efb2a499b0ed9a4efc74b7ee1f853eb404da5f8a56102cd4a64dc73c8c3b0e10");
-  EXPECT_EQ(ServerClient::deviceID(), ServerClient::deviceIDFor(ServerClient::platformUUID()));
-  EXPECT_EQ(&ServerClient::deviceID(), &ServerClient::deviceID());
-}
-
-TEST(ServerClientIdentity, MachineIdBecomesAnUpperCaseUuid) {
-  TempHome home;
-  auto file = home.path() / "machine-id";
-  std::pair<const char*, const char*> rows[] = {
-      {"3d1219c7c4c5404aaa1f6d2a48adfda4\n", "3D1219C7-C4C5-404A-AA1F-6D2A48ADFDA4"},
-      {"3d1219c7c4c5404aaa1f6d2a48adfd\n", "unknown"},
-      {"3d1219c7-c4c5-404a-aa1f-6d2a48adfda4", "unknown"},
-      {"", "unknown"},
-  };
-  for (const auto& [content, uuid] : rows) {
-    ASSERT_TRUE(files::writeAtomically(file, content).ok());
-    EXPECT_EQ(ServerClient::platformUUID(file), uuid) << content;
-  }
-  EXPECT_EQ(ServerClient::platformUUID(home.path() / "missing"), "unknown");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/ServerClient.h"
 #include "core/Uuid.h"
 #include "tests/core/net/ServiceFixture.h"
+#include "tests/support/ScriptedTransport.h"
 
 namespace vuro::testing {
 namespace {
@@ -36,7 +37,7 @@ class ServerRequestsTest : public ServiceFixture {
 
 TEST_F(ServerRequestsTest, SignInBodiesCarryTheAddressAndTheDevice) {
   service.scriptSignIn("ann@example.com", "tok-9", 0);
-  auto client = ServerClient::current();
+  auto client = currentClient();
   ASSERT_TRUE(client.startSignIn(" ann@example.com").ok());
   auto poll = client.poll("R1");
   ASSERT_TRUE(poll.ok());
@@ -45,7 +46,7 @@ TEST_F(ServerRequestsTest, SignInBodiesCarryTheAddressAndTheDevice) {
 
   Json start = *service.requests("auth/start").at(0).json();
   EXPECT_EQ(start, (Json{{"email", " ann@example.com"},
-                         {"device", {{"id", ServerClient::deviceID()}, {"name", ServerClient::deviceName()}}}}));
+                         {"device", {{"id", testDevice().id}, {"name", "Test computer"}}}}));
   EXPECT_EQ(service.requests("auth/poll").at(0).body, R"({"request":"R1"})");
 }
 
@@ -65,7 +66,7 @@ TEST_F(ServerRequestsTest, PollIsSignedInOnlyWithTokenAndAccount) {
   };
   for (const auto& row : rows) {
     service.script("auth/poll", Reply::json(200, row.answer));
-    auto poll = ServerClient::current().poll("R1");
+    auto poll = currentClient().poll("R1");
     ASSERT_EQ(poll.ok(), row.ok) << row.answer;
     if (poll.ok()) {
       EXPECT_EQ(!poll->pending(), row.signedIn) << row.answer;
@@ -75,7 +76,7 @@ TEST_F(ServerRequestsTest, PollIsSignedInOnlyWithTokenAndAccount) {
 
 TEST_F(ServerRequestsTest, CleanupLeavesOutAnAbsentContext) {
   service.script("cleanup", Reply::json(200, R"({"text":"Hello."})"));
-  auto client = ServerClient::current();
+  auto client = currentClient();
   auto cleaned = client.cleanup("hello", std::nullopt, {});
   ASSERT_TRUE(cleaned.ok());
   EXPECT_EQ(*cleaned, "Hello.");
@@ -116,7 +117,7 @@ TEST_F(ServerRequestsTest, DictationSendsTheFormAndTheAudioByteExact) {
   std::string bytes("RIFF\0\r\n--x\xff", 11);
   auto file = audioFile("take.wav", bytes);
   FocusFields focus{"App", "id.app", {}, {}, {}, {}, {}, {}, false};
-  auto client = ServerClient::current();
+  auto client = currentClient();
   auto first = client.dictation(file, std::nullopt, {});
   ASSERT_TRUE(first.ok()) << first.failure().description();
   EXPECT_EQ(first->text, "Hi.");
@@ -144,7 +145,7 @@ TEST_F(ServerRequestsTest, AudioNameAndTypeFollowTheExtension) {
       {"a.WAV", "wav"}, {"a.Wav", "wav"}, {"a.m4a", "m4a"}, {"a.mp3", "m4a"}, {"noextension", "m4a"}};
   for (const auto& [name, ext] : rows) {
     auto file = audioFile(name, "data");
-    ASSERT_TRUE(ServerClient::current().dictation(file, std::nullopt, {}).ok()) << name;
+    ASSERT_TRUE(currentClient().dictation(file, std::nullopt, {}).ok()) << name;
     auto request = service.requests("dictation").back();
     std::string type = std::string(ext) == "wav" ? "audio/wav" : "audio/mp4";
     EXPECT_NE(request.body.find(audioPart(boundaryOf(request), ext, type, "data")), std::string::npos) << name;
@@ -153,7 +154,7 @@ TEST_F(ServerRequestsTest, AudioNameAndTypeFollowTheExtension) {
 
 TEST_F(ServerRequestsTest, CommandSendsTheInstructionOrTheAudio) {
   service.script("command", Reply::json(200, R"({"text":"HI","unchanged":false,"instruction":"shout"})"));
-  auto client = ServerClient::current();
+  auto client = currentClient();
   auto typed = client.command("hi", "shout", std::nullopt, std::nullopt, {});
   ASSERT_TRUE(typed.ok()) << typed.failure().description();
   EXPECT_EQ(typed->text, "HI");
@@ -174,7 +175,7 @@ TEST_F(ServerRequestsTest, CommandSendsTheInstructionOrTheAudio) {
 }
 
 TEST_F(ServerRequestsTest, UnreadableAudioOrUnwritableJsonFailsBeforeSending) {
-  auto client = ServerClient::current();
+  auto client = currentClient();
   std::filesystem::create_directory(home.path() / "folder.m4a");
   for (const auto& result : {client.dictation(home.path() / "missing.m4a", std::nullopt, {}),
                              client.dictation(home.path() / "folder.m4a", std::nullopt, {})}) {
@@ -190,15 +191,15 @@ TEST_F(ServerRequestsTest, UnreadableAudioOrUnwritableJsonFailsBeforeSending) {
 TEST_F(ServerRequestsTest, AnswersMissingARequiredKeyFail) {
   std::tuple<const char*, const char*, std::function<bool()>> rows[] = {
       {"dictation", R"({"text":"a","raw":"a"})",
-       [this] { return ServerClient::current().dictation(audioFile("x.m4a", "x"), std::nullopt, {}).ok(); }},
+       [this] { return currentClient().dictation(audioFile("x.m4a", "x"), std::nullopt, {}).ok(); }},
       {"dictation", R"({"text":"a","raw":"a","words":1.5})",
-       [this] { return ServerClient::current().dictation(audioFile("x.m4a", "x"), std::nullopt, {}).ok(); }},
+       [this] { return currentClient().dictation(audioFile("x.m4a", "x"), std::nullopt, {}).ok(); }},
       {"command", R"({"text":"a","instruction":"b"})",
-       [] { return ServerClient::current().command("s", "i", std::nullopt, std::nullopt, {}).ok(); }},
-      {"auth/start", R"({"request":"R"})", [] { return ServerClient::current().startSignIn("a@b").ok(); }},
+       [] { return currentClient().command("s", "i", std::nullopt, std::nullopt, {}).ok(); }},
+      {"auth/start", R"({"request":"R"})", [] { return currentClient().startSignIn("a@b").ok(); }},
       {"notes/summary", R"({"title":"T"})",
-       [] { return ServerClient::current().noteSummary(Json::object(), {}).ok(); }},
-      {"cleanup", R"({})", [] { return ServerClient::current().cleanup("t", std::nullopt, {}).ok(); }},
+       [] { return currentClient().noteSummary(Json::object(), {}).ok(); }},
+      {"cleanup", R"({})", [] { return currentClient().cleanup("t", std::nullopt, {}).ok(); }},
   };
   for (const auto& [path, answer, call] : rows) {
     service.script(path, Reply::json(200, answer));
@@ -211,7 +212,7 @@ TEST_F(ServerRequestsTest, NoteRequestsSendTheirBodies) {
   service.script("notes/ask", Reply::json(200, R"({"answer":"Yes."})"));
   service.script("notes/ask-all", Reply::json(200, R"({"answer":"Twice."})"));
   Json material = {{"my_notes", "n"}, {"transcript", "t"}};
-  auto client = ServerClient::current();
+  auto client = currentClient();
 
   auto summary = client.noteSummary(material, {"Vuro"});
   ASSERT_TRUE(summary.ok());
@@ -236,21 +237,10 @@ TEST_F(ServerRequestsTest, NoteRequestsSendTheirBodies) {
             R"({"notes":[{"title":"A"},{"title":"B"}],"question":"How often?","vocabulary":[]})");
 }
 
-// Records what the client hands to the transport; answers every request alike.
-class RecordingTransport final : public HttpTransport {
- public:
-  Result<HttpResponse> send(const HttpRequest& request, std::stop_token) override {
-    sent.push_back(request);
-    return HttpResponse{200, answer};
-  }
-  std::vector<HttpRequest> sent;
-  std::string answer = "{}";
-};
-
 TEST(ServerRequestShapes, MethodPathAndTimeOutOfEveryRequest) {
   TempHome home;
-  auto transport = std::make_shared<RecordingTransport>();
-  ServerClient client{"https://svc.example/api/v1", "tok", transport};
+  auto transport = std::make_shared<ScriptedTransport>();
+  ServerClient client{"https://svc.example/api/v1", "tok", transport, {}};
   auto audio = home.path() / "a.m4a";
   ASSERT_TRUE(files::writeAtomically(audio, "x").ok());
   (void)client.account();
@@ -269,12 +259,13 @@ TEST(ServerRequestShapes, MethodPathAndTimeOutOfEveryRequest) {
       {"POST", "auth/sign-out", 30'000}, {"POST", "cleanup", 30'000},     {"POST", "dictation", 60'000},
       {"POST", "command", 60'000},       {"POST", "notes/summary", 120'000}, {"POST", "notes/ask", 120'000},
       {"POST", "notes/ask-all", 120'000}};
-  ASSERT_EQ(transport->sent.size(), std::size(expected));
-  for (std::size_t i = 0; i < transport->sent.size(); ++i) {
+  auto sent = transport->sent();
+  ASSERT_EQ(sent.size(), std::size(expected));
+  for (std::size_t i = 0; i < sent.size(); ++i) {
     const auto& [method, path, ms] = expected[i];
-    EXPECT_EQ(transport->sent[i].method, method) << path;
-    EXPECT_EQ(transport->sent[i].url, "https://svc.example/api/v1/" + path);
-    EXPECT_EQ(transport->sent[i].timeout.count(), ms) << path;
+    EXPECT_EQ(sent[i].method, method) << path;
+    EXPECT_EQ(sent[i].url, "https://svc.example/api/v1/" + path);
+    EXPECT_EQ(sent[i].timeout.count(), ms) << path;
   }
 }
 
@@ -287,17 +278,17 @@ TEST(ServerRequestShapes, TokenTravelsOverPlainHttpOnlyToThisMachine) {
       {"http://10.0.0.1/api/v1", false},      {"HTTP://svc.example/api/v1", false},
   };
   for (const auto& [base, sends] : rows) {
-    auto transport = std::make_shared<RecordingTransport>();
+    auto transport = std::make_shared<ScriptedTransport>();
     transport->answer = R"({"email":"a@b"})";
-    auto result = ServerClient{base, "secret", transport}.account();
-    EXPECT_EQ(transport->sent.size(), sends ? 1u : 0u) << base;
+    auto result = ServerClient{base, "secret", transport, {}}.account();
+    EXPECT_EQ(transport->sent().size(), sends ? 1u : 0u) << base;
     EXPECT_EQ(result.ok(), sends) << base;
     if (!sends) {
       EXPECT_EQ(result.failure().server(), nullptr);
       EXPECT_NE(result.failure().description().find("https"), std::string::npos);
     }
     // Without a token there is nothing to protect.
-    EXPECT_TRUE(ServerClient(base, std::nullopt, transport).account().ok()) << base;
+    EXPECT_TRUE(ServerClient(base, std::nullopt, transport, ServerClient::Device{}).account().ok()) << base;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "core/Failure.h"
 #include "core/ServerError.h"
 #include "tests/support/StandInService.h"
+#include "tests/support/TestServices.h"
 #include "tests/support/TempHome.h"
 
 namespace vuro::testing {

@@ -10,6 +10,7 @@
 #include "dictation/CloudRecording.h"
 #include "dictation/RecordingFolder.h"
 #include "platform/fake/FakeAudioEngine.h"
+#include "platform/linux/AacFileWriterFfmpeg.h"
 
 namespace vuro {
 namespace {
@@ -246,14 +247,14 @@ TEST(RecordingFolderTest, OnlyAPrivateFolderOfOursIsUsed) {
   std::ofstream(file) << "";
   EXPECT_FALSE(RecordingFolder::ensure(file));
 
-  if (::geteuid() == 0) {
-    auto foreign = base / "foreign";
-    std::filesystem::create_directory(foreign);
-    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
-    auto refused = RecordingFolder::ensure(foreign);
-    ASSERT_FALSE(refused);
-    EXPECT_NE(refused.failure().description().find("is not ours"), std::string::npos);
-  }
+  // Someone else's folder, whoever runs the test (root included): ours seen as another user's.
+  auto foreign = base / "foreign";
+  std::filesystem::create_directory(foreign);
+  ::chmod(foreign.c_str(), 0700);
+  auto refused = RecordingFolder::ensure(foreign, ::geteuid() + 1);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.failure().description().find("is not ours"), std::string::npos);
+  EXPECT_EQ(modeOf(foreign), 0700u);
   std::filesystem::remove_all(base);
 }
 

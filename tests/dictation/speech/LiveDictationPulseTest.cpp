@@ -9,18 +9,15 @@
 #include "dictation/LiveDictation.h"
 #include "platform/linux/AudioEnginePulse.h"
 #include "platform/linux/SpeechPocketsphinx.h"
-#include "tests/dictation/speech/SpeechFixtures.h"
+#include "tests/support/Async.h"
+#include "tests/support/SpeechFixtures.h"
 #include "tests/support/TempHome.h"
 
 namespace vuro {
 namespace {
 
 namespace speech = testing::speech;
-
-template <class T>
-Task<void> into(Task<T> task, std::optional<T>* out) {
-  out->emplace(co_await std::move(task));
-}
+using testing::into;
 
 // Real speech played into the test sound server's sink is heard by its microphones and
 // recognized while it plays.

@@ -10,14 +10,12 @@
 #include "dictation/Resampler.h"
 #include "platform/fake/FakeAudioEngine.h"
 #include "platform/fake/FakeSpeechRecognizer.h"
+#include "tests/support/Async.h"
 
 namespace vuro {
 namespace {
 
-template <class T>
-Task<void> into(Task<T> task, std::optional<T>* out) {
-  out->emplace(co_await std::move(task));
-}
+using testing::into;
 
 AudioBlock tone(float value) {
   AudioBlock block;
@@ -35,14 +33,7 @@ class LiveDictationTest : public ::testing::Test {
   }
 
   // Runs the executor until `done` holds; the recognizer's worker posts into it meanwhile.
-  template <class Pred>
-  void runUntil(Pred done) {
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < limit) {
-      if (m_executor.runUntilIdle() == 0) std::this_thread::yield();
-    }
-    ASSERT_TRUE(done());
-  }
+  void runUntil(const std::function<bool()>& done) { ASSERT_TRUE(testing::runUntil(m_executor, done)); }
 
   Result<void> awaitSetup(LiveDictation& live) {
     std::optional<Result<void>> out;

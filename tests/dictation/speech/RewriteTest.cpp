@@ -67,6 +67,7 @@ TEST(InserterKeepingEdges, PutsTheOldWhiteSpaceAroundTheNewText) {
       {"\u00A0hello\u2003", "Hi", "\u00A0Hi\u2003"},
       {"a b", "c", "c"},
       {"\r\nwörld  ", "Welt", "\r\nWelt  "},
+      {" \xA0x ", "y", " y "},  // a stray byte is no blank, even one that looks like U+00A0's
   };
   for (const auto& c : cases) EXPECT_EQ(Inserter::keepingEdges(c.old, c.replacement), c.result) << c.old;
 }

@@ -11,13 +11,15 @@
 #include "platform/fake/FakeSpeechRecognizer.h"
 #include "platform/linux/AudioFileReaderFfmpeg.h"
 #include "platform/linux/SpeechPocketsphinx.h"
-#include "tests/dictation/speech/SpeechFixtures.h"
+#include "tests/support/Async.h"
+#include "tests/support/SpeechFixtures.h"
 #include "tests/support/TempHome.h"
 
 namespace vuro {
 namespace {
 
 namespace speech = testing::speech;
+using testing::into;
 using ::testing::HasSubstr;
 
 TEST(TranscriberCollect, JoinsResultsWithSingleSpaces) {
@@ -134,11 +136,6 @@ TEST(TranscriberWithFake, HandsTheVocabularyOnAndCollectsItsResults) {
   EXPECT_TRUE(opened[0].closed);
 }
 
-template <class T>
-Task<void> into(Task<T> task, std::optional<T>* out) {
-  out->emplace(co_await std::move(task));
-}
-
 TEST(TranscriberOnWorker, PreparesAndTranscribesOffTheExecutorsThread) {
   testing::TempHome home;
   ManualExecutor executor;
@@ -155,10 +152,7 @@ TEST(TranscriberOnWorker, PreparesAndTranscribesOffTheExecutorsThread) {
   std::optional<Result<std::string>> text;
   scope.spawn(into(Transcriber::prepare(pool, speech, "en-US"), &prepared));
   scope.spawn(into(Transcriber::transcribe(pool, speech, files, speech::goForwardWav(home.path()), "en-US", {}), &text));
-  for (auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-       !text && std::chrono::steady_clock::now() < limit;) {
-    if (executor.runUntilIdle() == 0) std::this_thread::yield();
-  }
+  ASSERT_TRUE(testing::runUntil(executor, [&] { return text.has_value(); }));
   ASSERT_TRUE(prepared && text);
   EXPECT_TRUE(prepared->ok());
   EXPECT_EQ(text->value(), "off main");

@@ -12,11 +12,15 @@
 #include "core/async/RunLoopExecutor.h"
 #include "core/async/Task.h"
 #include "core/async/TaskScope.h"
+#include "tests/support/Async.h"
 
 extern char** environ;
 
 // Helpers for the tests that run against the private sound server of the suite's fixture.
 namespace vuro::testing::pulse {
+
+using testing::into;
+using testing::runUntil;
 
 inline const std::string kSpeech = "/usr/share/pocketsphinx/test/data/goforward.raw";
 inline constexpr double kSpeechSeconds = 89160.0 / 2 / 16000;  // 16 kHz s16 mono
@@ -72,34 +76,6 @@ inline bool run(std::vector<std::string> args) {
 inline std::unique_ptr<Child> playSpeech() {
   return std::make_unique<Child>(std::vector<std::string>{"pacat", "--playback", "--device=feed", "--raw",
                                                           "--format=s16le", "--rate=16000", "--channels=1", kSpeech});
-}
-
-// Runs the loop until `done` holds, checking after every 10 ms of real time; false when the
-// time ran out first (the real server is slow or silent: the test then fails).
-inline bool runUntil(RunLoopExecutor& loop, const std::function<bool()>& done,
-                     std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
-  const auto deadline = loop.now() + timeout;
-  bool reached = done();
-  std::function<void()> check;
-  TimerHandle timer;
-  check = [&] {
-    reached = done();
-    if (reached || loop.now() >= deadline) {
-      loop.quit();
-      return;
-    }
-    timer = loop.postAfter(std::chrono::milliseconds(10), [&] { check(); });
-  };
-  if (!reached) {
-    timer = loop.postAfter(std::chrono::milliseconds(10), [&] { check(); });
-    loop.run();
-  }
-  return reached;
-}
-
-template <class T>
-Task<void> into(Task<T> task, std::optional<T>* out) {
-  out->emplace(co_await std::move(task));
 }
 
 // Awaits a task on the loop, within the time limit; none when it did not end in time.

@@ -13,6 +13,7 @@ namespace vuro {
 
 // The outcome of a piece of work that any number of tasks may await, before or after it is
 // known (a recording's setup: session control and finish both wait for it). Executor thread.
+// The Completion outlives the tasks awaiting it (both belong to one owner).
 template <class T>
 class Completion {
   struct State {
@@ -21,8 +22,9 @@ class Completion {
   };
 
  public:
+  // Holds a plain pointer: a copy made bitwise (the co_await rule in Task.h) owns nothing twice.
   struct Awaiter {
-    std::shared_ptr<State> state;
+    State* state;
     bool await_ready() const noexcept { return state->value.has_value(); }
     template <detail::HasTaskContext P>
     void await_suspend(std::coroutine_handle<P> handle) {
@@ -42,7 +44,7 @@ class Completion {
   }
   bool done() const { return m_state->value.has_value(); }
   // Awaits the outcome and gives a copy of it.
-  Awaiter wait() const { return Awaiter{m_state}; }
+  Awaiter wait() const { return Awaiter{m_state.get()}; }
 
  private:
   std::shared_ptr<State> m_state;

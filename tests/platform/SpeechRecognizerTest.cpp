@@ -8,7 +8,7 @@
 #include "dictation/Transcriber.h"
 #include "platform/fake/FakeSpeechRecognizer.h"
 #include "platform/linux/SpeechPocketsphinx.h"
-#include "tests/dictation/speech/SpeechFixtures.h"
+#include "tests/support/SpeechFixtures.h"
 
 namespace vuro {
 namespace {

@@ -4,10 +4,10 @@
 #include <memory>
 #include <ostream>
 
-#include "dictation/Pending.h"
+#include "core/async/Pending.h"
 #include "platform/fake/FakeAudioEngine.h"
 #include "platform/linux/AudioEnginePulse.h"
-#include "tests/dictation/audio/PulseTestSupport.h"
+#include "tests/platform/PulseTestSupport.h"
 
 // What every sound server backend promises, checked on the fake and on the real one against
 // the fixture's server, so the fake cannot drift from the real thing.

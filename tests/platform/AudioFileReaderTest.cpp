@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "tests/dictation/speech/SpeechFixtures.h"
+#include "tests/support/SpeechFixtures.h"
 #include "tests/support/TempHome.h"
 
 namespace vuro {

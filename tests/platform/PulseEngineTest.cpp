@@ -14,9 +14,10 @@ extern "C" {
 #include "dictation/AudioInput.h"
 #include "dictation/CloudRecording.h"
 #include "dictation/Microphone.h"
-#include "dictation/Pending.h"
+#include "core/async/Pending.h"
+#include "platform/linux/AacFileWriterFfmpeg.h"
 #include "platform/linux/AudioEnginePulse.h"
-#include "tests/dictation/audio/PulseTestSupport.h"
+#include "tests/platform/PulseTestSupport.h"
 
 namespace vuro {
 namespace {

@@ -1,4 +1,4 @@
-#include "mcp/Lines.h"
+#include "core/Lines.h"
 
 namespace vuro {
 

@@ -1,0 +1,43 @@
+#include "core/Services.h"
+
+#include <cassert>
+
+#include "core/Paths.h"
+
+namespace vuro {
+namespace {
+
+Services* g_current = nullptr;
+
+}  // namespace
+
+Services::Services(Executor& executor, Options options)
+    : m_executor(executor),
+      m_appData(paths::appData()),
+      m_logFolder(paths::logFolder()),
+      m_clients(std::move(options.device), std::move(options.transport)),
+      m_history(m_appData / "history.jsonl"),
+      m_workers(options.workerThreads),
+      m_account(executor, m_workers, m_clients) {
+  assert(!g_current && "one Services at a time");
+  g_current = this;
+}
+
+Services::~Services() {
+  if (g_current == this) g_current = nullptr;
+}
+
+Services& Services::shared() {
+  assert(g_current && "the application, the command-line mode or the test makes the Services first");
+  return *g_current;
+}
+
+bool Services::exists() { return g_current != nullptr; }
+
+void Services::load() {
+  m_history.load();
+  m_notes.load();
+  m_account.load();
+}
+
+}  // namespace vuro

@@ -1,0 +1,63 @@
+#pragma once
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+
+#include "core/AccountStore.h"
+#include "core/HistoryStore.h"
+#include "core/HttpTransport.h"
+#include "core/NotesStore.h"
+#include "core/ServerClient.h"
+#include "core/ServiceClients.h"
+#include "core/async/Executor.h"
+#include "core/async/WorkerPool.h"
+
+namespace vuro {
+
+// The program's services: made once by the application, the command-line mode or a test,
+// and handed to what needs them. The stores' `shared()` accessors answer with this instance.
+// Nothing is read from disk until load(). Main thread only, like the stores it holds.
+class Services {
+ public:
+  struct Options {
+    ServerClient::Device device;               // this computer, from the platform
+    std::shared_ptr<HttpTransport> transport;  // none: libcurl
+    std::size_t workerThreads = 4;
+  };
+
+  // The paths are those of the home folder in force now (see paths::home()).
+  Services(Executor& executor, Options options);
+  ~Services();
+  Services(const Services&) = delete;
+  Services& operator=(const Services&) = delete;
+
+  // The instance alive now; there is at most one at a time.
+  static Services& shared();
+  static bool exists();
+
+  // Reads the history, the notes and the account file into their stores.
+  void load();
+
+  Executor& executor() { return m_executor; }
+  WorkerPool& workers() { return m_workers; }
+  // The data folder (config.json, account.json, history.jsonl, Notes/) and the log folder.
+  const std::filesystem::path& appData() const { return m_appData; }
+  const std::filesystem::path& logFolder() const { return m_logFolder; }
+  const ServiceClients& clients() const { return m_clients; }
+  HistoryStore& history() { return m_history; }
+  NotesStore& notes() { return m_notes; }
+  AccountStore& account() { return m_account; }
+
+ private:
+  Executor& m_executor;
+  std::filesystem::path m_appData;
+  std::filesystem::path m_logFolder;
+  ServiceClients m_clients;
+  HistoryStore m_history;
+  NotesStore m_notes;
+  // The pool outlives nothing that posts through it: the account store's requests end first.
+  WorkerPool m_workers;
+  AccountStore m_account;
+};
+
+}  // namespace vuro

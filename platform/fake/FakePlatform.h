@@ -1,0 +1,32 @@
+#pragma once
+#include "core/async/Executor.h"
+#include "platform/Platform.h"
+#include "platform/fake/FakeAacFileWriter.h"
+#include "platform/fake/FakeAudioEngine.h"
+#include "platform/fake/FakeAudioFileReader.h"
+#include "platform/fake/FakeDeviceIdentity.h"
+#include "platform/fake/FakeSpeechRecognizer.h"
+
+namespace vuro {
+
+// The platform of a test: `platform` is handed to the code under test, the accessors reach
+// each fake to script it.
+struct FakePlatform {
+  Platform platform;
+  FakeAacFileWriters aacWriters;  // shares its record with platform.aacWriter
+
+  FakeAudioEngine& audio() { return fake<FakeAudioEngine>(platform.audio); }
+  FakeSpeechRecognizer& speech() { return fake<FakeSpeechRecognizer>(platform.speech); }
+  FakeAudioFileReader& audioFiles() { return fake<FakeAudioFileReader>(platform.audioFiles); }
+  FakeDeviceIdentity& device() { return fake<FakeDeviceIdentity>(platform.device); }
+
+  template <class Fake, class Facility>
+  static Fake& fake(const std::unique_ptr<Facility>& facility) {
+    return static_cast<Fake&>(*facility);
+  }
+};
+
+// In-memory doubles of every facility; asynchronous answers are posted to `executor`.
+FakePlatform makeFakePlatform(Executor& executor);
+
+}  // namespace vuro

@@ -1,0 +1,89 @@
+#include "core/Services.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/AccountFile.h"
+#include "core/Config.h"
+#include "core/Dictation.h"
+#include "core/Json.h"
+#include "core/Note.h"
+#include "core/async/ManualExecutor.h"
+#include "tests/support/ScriptedTransport.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/TestServices.h"
+
+namespace vuro::testing {
+namespace {
+
+class ServicesTest : public ::testing::Test {
+ protected:
+  void writeFiles() {
+    Dictation d;
+    d.text = "hello";
+    std::filesystem::create_directories(Note::folder());
+    std::ofstream(Note::folder().parent_path() / "history.jsonl") << *json::write(d.toJson()) << "\n";
+    Note n;
+    n.title = "standup";
+    std::ofstream(Note::fileFor(n.id)) << *n.fileText();
+    ASSERT_TRUE((AccountFile{"tok", "ann@example.com"}.write().ok()));
+  }
+
+  TempHome home;
+  ManualExecutor executor;
+};
+
+TEST_F(ServicesTest, StoresReadNothingUntilLoaded) {
+  writeFiles();
+  Services services(executor, testServices());
+  EXPECT_TRUE(services.history().entries().empty());
+  EXPECT_TRUE(services.notes().notes().empty());
+  EXPECT_FALSE(services.account().signedIn());
+  services.load();
+  ASSERT_EQ(services.history().entries().size(), 1u);
+  EXPECT_EQ(services.history().entries()[0].text, "hello");
+  ASSERT_EQ(services.notes().notes().size(), 1u);
+  EXPECT_EQ(services.notes().notes()[0].title, "standup");
+  EXPECT_EQ(services.account().email(), "ann@example.com");
+}
+
+TEST_F(ServicesTest, SharedAccessorsAnswerWithTheInstanceAliveNow) {
+  EXPECT_FALSE(Services::exists());
+  {
+    Services services(executor, testServices());
+    EXPECT_TRUE(Services::exists());
+    EXPECT_EQ(&Services::shared(), &services);
+    EXPECT_EQ(&HistoryStore::shared(), &services.history());
+    EXPECT_EQ(&NotesStore::shared(), &services.notes());
+    EXPECT_EQ(&AccountStore::shared(), &services.account());
+    EXPECT_EQ(&services.executor(), &executor);
+    EXPECT_EQ(services.history().file(), home.path() / "Library/Application Support/Vuro/history.jsonl");
+    EXPECT_EQ(services.logFolder(), home.path() / "Library/Logs");
+  }
+  EXPECT_FALSE(Services::exists());
+  // A second run (the next test, say) has its own executor and its own stores.
+  ManualExecutor other;
+  Services again(other, testServices());
+  EXPECT_EQ(&AccountStore::shared(), &again.account());
+  EXPECT_EQ(&again.executor(), &other);
+}
+
+TEST_F(ServicesTest, ClientsNameThisComputerFollowTheAccountFileAndUseTheGivenTransport) {
+  auto transport = std::make_shared<ScriptedTransport>();
+  transport->script.push_back(HttpResponse{200, R"({"email":"ann@example.com"})"});
+  auto options = testServices();
+  options.transport = transport;
+  Services services(executor, options);
+  EXPECT_EQ(services.clients().make().device, testDevice());
+  EXPECT_EQ(services.clients().make().token, std::nullopt);
+  ASSERT_TRUE((AccountFile{"tok", "ann@example.com"}.write().ok()));
+  ServerClient client = services.clients().make();
+  EXPECT_EQ(client.token, "tok");
+  EXPECT_EQ(client.account().value().email, "ann@example.com");
+  ASSERT_EQ(transport->sent().size(), 1u);
+  EXPECT_EQ(transport->sent()[0].url, Config::defaultServerURL() + "/account");
+}
+
+}  // namespace
+}  // namespace vuro::testing

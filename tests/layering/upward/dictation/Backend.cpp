@@ -1,0 +1,1 @@
+#include "platform/linux/AudioEnginePulse.h"
