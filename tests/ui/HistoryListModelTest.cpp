@@ -61,6 +61,7 @@ TEST_F(HistoryListModelTest, TheEntryTrimmedAtTheLimitIsOneRemovedRow) {
     lines += *json::write(entry(double(HistoryStore::kLimit - i), "x").toJson()) + "\n";
   std::ofstream(home.path() / "full.jsonl") << lines;
   HistoryStore full(home.path() / "full.jsonl");
+  full.load();
   HomeContext fullContext(full, executor, formats, [](const QString&) {}, [this] { return now; });
   HistoryListModel fullModel(fullContext);
   QAbstractItemModelTester fullTester(&fullModel, QAbstractItemModelTester::FailureReportingMode::Fatal);

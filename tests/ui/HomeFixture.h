@@ -22,6 +22,7 @@ class HomeFixture : public ::testing::Test {
   HomeFixture() {
     qtApp();
     store = std::make_unique<HistoryStore>(home.path() / "history.jsonl");
+    store->load();
     context = std::make_unique<HomeContext>(*store, executor, formats,
                                             [this](const QString& text) { copies << text; }, [this] { return now; });
   }

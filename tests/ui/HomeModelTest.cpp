@@ -4,6 +4,7 @@
 #include "core/AccountFile.h"
 #include "core/AccountStore.h"
 #include "core/async/WorkerPool.h"
+#include "tests/support/TestServices.h"
 #include "tests/ui/HomeFixture.h"
 #include "ui/main/HistoryListModel.h"
 #include "ui/main/HomeModel.h"
@@ -80,13 +81,15 @@ TEST_F(HomeModelTest, NoticesFollowTheAccountAndTheHistorySetting) {
 TEST_F(HomeModelTest, TheCardFollowsTheStoredAccount) {
   WorkerPool workers(1);
   {
-    AccountStore signedOut(executor, workers);
+    AccountStore signedOut(executor, workers, &testing::currentClient);
+    signedOut.load();
     context->followAccount(signedOut);
     EXPECT_TRUE(model.showSignIn());
   }
   AccountFile stored{"token", "ada@example.com"};
   ASSERT_TRUE(stored.write());
-  AccountStore signedIn(executor, workers);
+  AccountStore signedIn(executor, workers, &testing::currentClient);
+  signedIn.load();
   context->followAccount(signedIn);
   EXPECT_FALSE(model.showSignIn());
   EXPECT_TRUE(context->signedIn());

@@ -210,6 +210,7 @@ TEST_F(HomeViewTest, ALongHistoryBuildsOnlyTheRowsInSight) {
   for (int i = 0; i < 1000; ++i) lines += *json::write(entry(1000.0 * (1000 - i), "entry").toJson()) + "\n";
   std::ofstream(home.path() / "long.jsonl") << lines;
   HistoryStore longStore(home.path() / "long.jsonl");
+  longStore.load();
   HomeContext longContext(longStore, executor, formats, [](const QString&) {}, [this] { return now; });
   ASSERT_TRUE(renderer.load("HomeView", {{"context", QVariant::fromValue(&longContext)}}, {730, 680}, &error));
   image = renderer.grab();

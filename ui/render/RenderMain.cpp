@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     vuro::HistoryStore store(scratch);
+    store.load();
     if (parser.isSet(sample)) addSample(store, at);
     vuro::ManualExecutor executor;
     vuro::DisplayFormats formats(parser.value(locale).toStdString(), parser.value(zone).toStdString());
