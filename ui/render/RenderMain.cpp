@@ -9,11 +9,13 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QQuickWindow>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 #include <filesystem>
 
 #include "core/HistoryStore.h"
 #include "core/async/ManualExecutor.h"
+#include "platform/qt/QtExecutor.h"
 #include "ui/main/HomeContext.h"
 #include "ui/render/PageRenderer.h"
 #include "ui/settings/DisplayFormats.h"
@@ -112,7 +114,11 @@ int main(int argc, char** argv) {
     vuro::HistoryStore store(scratch);
     store.load();
     if (parser.isSet(sample)) addSample(store, at);
-    vuro::ManualExecutor executor;
+    // A still picture stops the clock; a shown page runs on Qt's loop like the program.
+    vuro::ManualExecutor stopped;
+    std::unique_ptr<vuro::QtExecutor> running;
+    if (show) running = std::make_unique<vuro::QtExecutor>();
+    vuro::Executor& executor = show ? static_cast<vuro::Executor&>(*running) : stopped;
     vuro::DisplayFormats formats(parser.value(locale).toStdString(), parser.value(zone).toStdString());
     auto copy = [](const QString& text) {
       std::printf("copied %s\n", qPrintable(text));
