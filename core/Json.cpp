@@ -98,9 +98,10 @@ struct Writer {
     return true;
   }
 
+  // depth counts the containers around v; like the reader, up to kMaxDepth containers nest.
   template <class J>
   bool value(const J& v, int depth) {
-    if (depth >= kMaxDepth) {
+    if ((v.is_array() || v.is_object()) && depth >= kMaxDepth) {
       error = "the data is nested too deeply";
       return false;
     }

@@ -1,9 +1,105 @@
 #include "dictation/FocusContext.h"
 
+#include <algorithm>
+#include <utility>
+
+#include "core/Unicode.h"
+#include "core/async/Current.h"
+#include "core/async/Executor.h"
+#include "core/async/Completion.h"
+#include "platform/Accessibility.h"
+
 namespace vuro {
+
+namespace {
+
+// Names that other applications give themselves end up in log lines: one line, plain text.
+std::string plainText(std::string_view raw) {
+  std::string text = unicode::withoutControls(unicode::repaired(raw));
+  for (const char* separator : {"\u2028", "\u2029"}) {
+    for (auto at = text.find(separator); at != std::string::npos; at = text.find(separator, at)) text.replace(at, 3, " ");
+  }
+  return text;
+}
+
+}  // namespace
 
 FocusFields FocusContext::fields() const {
   return FocusFields{appName, bundleID, windowTitle, role, label, textBefore, selectedText, textAfter, isSecure};
+}
+
+Task<std::optional<FocusContext>> FocusContext::capture(Accessibility& accessibility, int selectionLimit) {
+  Executor& executor = co_await currentExecutor();
+  Completion<std::optional<FocusContext>> done;
+  accessibility.read([&executor, done, selectionLimit](FocusReader& reader) mutable {
+    auto context = FocusContext::read(reader, selectionLimit);
+    executor.post([done, context = std::move(context)]() mutable { done.set(std::move(context)); });
+  });
+  auto waiting = done.wait();
+  co_return co_await waiting;
+}
+
+Task<std::optional<bool>> FocusContext::isSecureField(Accessibility& accessibility) {
+  Executor& executor = co_await currentExecutor();
+  Completion<std::optional<bool>> done;
+  accessibility.read([&executor, done](FocusReader& reader) mutable {
+    auto secure = FocusContext::readSecure(reader);
+    executor.post([done, secure]() mutable { done.set(secure); });
+  });
+  auto waiting = done.wait();
+  co_return co_await waiting;
+}
+
+std::optional<bool> FocusContext::readSecure(FocusReader& reader) {
+  if (!reader.application() || !reader.findFocus()) return std::nullopt;
+  if (reader.isPassword()) return true;
+  // A field whose kind cannot be read (the application stopped answering) is unknown.
+  if (!reader.role()) return std::nullopt;
+  return false;
+}
+
+std::optional<FocusContext> FocusContext::read(FocusReader& reader, int selectionLimit) {
+  auto app = reader.application();
+  if (!app) return std::nullopt;
+  FocusContext context;
+  context.appName = plainText(app->name);
+  context.bundleID = plainText(app->id);
+  // The focus and its kind come first, so that even a slow application has its password
+  // field recognised before the deadline cuts the reads short.
+  bool focused = reader.findFocus();
+  bool secure = focused && reader.isPassword();
+  if (focused) context.role = reader.role();
+  context.windowTitle = reader.windowTitle();
+  if (!focused) return context;
+  if (secure) {
+    context.isSecure = true;
+    return context;
+  }
+  for (auto& candidate : reader.labels()) {
+    if (!unicode::isBlankText(candidate)) {
+      context.label = std::move(candidate);
+      break;
+    }
+  }
+
+  auto selection = reader.selection();
+  if (!selection) return context;
+  const long long loc = selection->start;
+  const long long len = std::max(selection->length, 0);
+  const long long end = loc + len;
+  context.isSelectionCut = selectionLimit < len;
+  auto count = reader.characterCount();
+  if (!count) return context;
+  const long long total = std::max(*count, 0);
+  auto window = [&](long long from, long long to) {
+    long long start = std::min(std::max(from, 0LL), total);
+    long long stop = std::min(std::max(start, to), total);
+    return reader.text(static_cast<int>(start), static_cast<int>(stop));
+  };
+  context.textBefore = window(loc - kTextBefore, loc);
+  if (len >= 1) context.selectedText = window(loc, std::min(loc + selectionLimit, end));
+  context.textAfter = window(end, end + kTextAfter);
+  return context;
 }
 
 }  // namespace vuro

@@ -3,11 +3,15 @@
 #include <string>
 
 #include "core/FocusFields.h"
+#include "core/async/Task.h"
 
 namespace vuro {
+class Accessibility;
+class FocusReader;
 
 // A snapshot of the focused field, copied freely; holds nothing of the application it
-// came from. Positions and lengths are UTF-16 code units, as the accessibility layer counts.
+// came from. Positions and lengths are in the units the field's toolkit counts in (UTF-16
+// code units for Qt, code points for GTK), so they always mean what the field means.
 struct FocusContext {
   static constexpr int kTextBefore = 1500;
   static constexpr int kTextAfter = 300;
@@ -27,6 +31,18 @@ struct FocusContext {
 
   // What the service is told: everything but the cut flag.
   FocusFields fields() const;
+
+  // The snapshot of the field that has the focus now, read on the accessibility facility's
+  // own thread, so the caller never blocks; absent when no application is in front.
+  static Task<std::optional<FocusContext>> capture(Accessibility& accessibility, int selectionLimit);
+  // Only whether the focused field is a password field, reading nothing else of it (for a
+  // dictation that may not read the app's text): absent when no focused field could be read,
+  // which callers must not take for "not a password field".
+  static Task<std::optional<bool>> isSecureField(Accessibility& accessibility);
+  static std::optional<bool> readSecure(FocusReader& reader);
+  // The same reads, blocking, on the reader's thread. Whatever cannot be read stays absent;
+  // a password field gives its application, window, role and the flag, never its text.
+  static std::optional<FocusContext> read(FocusReader& reader, int selectionLimit);
 
   bool operator==(const FocusContext&) const = default;
 };

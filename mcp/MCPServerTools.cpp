@@ -1,9 +1,12 @@
 // The three note tools of the notes server and "tools/call".
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <mutex>
+#include <set>
 
 #include "core/Files.h"
 #include "core/Unicode.h"
@@ -43,8 +46,19 @@ std::string textArgument(const Json& arguments, const char* key) {
 
 std::string speaker(Note::Source source) { return source == Note::Source::me ? "Me" : "Them"; }
 
-std::string linePrefix(const Note::Segment& segment) {
+template <class S>
+std::string linePrefix(const S& segment) {
   return "[" + Note::clock(segment.start) + "] " + speaker(segment.source) + ": ";
+}
+
+// The fields of a heading, copied out of a note read in place.
+Note headOf(const NoteView& note) {
+  Note head;
+  head.id = note.id;
+  head.title = std::string(note.title);
+  head.created = note.created;
+  head.duration = note.duration;
+  return head;
 }
 
 std::size_t characters(std::string_view text) { return unicode::graphemeCount(text); }
@@ -96,14 +110,11 @@ Json MCPServer::listNotes(std::int64_t limit) {
   };
   auto files = NoteFolder::files();
   std::vector<Entry> entries(files.size());
-  NoteFolder::forEach(files, [&](std::size_t i, Note& note) {
+  NoteFolder::forEach(files, [&](std::size_t i, const NoteView& note) {
     Entry& e = entries[i];
     auto lines = Lines::nonEmpty(note.summary);
     if (!lines.empty()) e.summary = std::string(lines.front());
-    e.head.id = note.id;
-    e.head.title = note.title;
-    e.head.created = note.created;
-    e.head.duration = note.duration;
+    e.head = headOf(note);
     e.present = true;
   });
   std::vector<std::size_t> order;
@@ -127,44 +138,64 @@ Json MCPServer::searchNotes(const std::string& query, std::int64_t limit) {
   if (q.empty()) throw Refusal{"search_notes needs a query."};
   const PhraseSearch search(q);
   auto files = NoteFolder::files();
+  const std::size_t wanted = atLeastOne(limit);
+  // Only the newest matching notes are answered in full; of the others it is enough to know
+  // that they match. Which are the newest is known at the end, so every note that is among the
+  // newest matching ones seen so far is counted in full.
+  struct Rank {
+    Date created;
+    std::size_t index;
+    bool operator<(const Rank& other) const {
+      return NoteFolder::newerFirst(created, index, other.created, other.index);
+    }
+  };
+  std::mutex lock;
+  std::set<Rank> newest;
+  std::atomic<std::size_t> total{0};
   std::vector<std::optional<Found>> found(files.size());
-  NoteFolder::forEach(files, [&](std::size_t i, Note& note) {
-    Found f;
-    auto field = [&](const char* label, const std::string& text, const Note::Segment* segment) {
-      auto ranges = search.ranges(text);
-      f.matches += ranges.size();
-      for (const auto& r : ranges) {
-        if (f.snippets.size() >= kSnippetsPerNote) break;
-        std::string snippet = PhraseSearch::snippet(text, r);
-        f.snippets.push_back({{"in", label}, {"text", segment ? linePrefix(*segment) + snippet : snippet}});
-      }
-    };
-    field("title", note.title, nullptr);
-    field("summary", note.summary, nullptr);
-    field("owner's notes", note.thoughts, nullptr);
-    for (const auto& s : note.segments) field("transcript", s.text, &s);
-    if (f.matches == 0) return;
-    f.head.id = note.id;
-    f.head.title = note.title;
-    f.head.created = note.created;
-    f.head.duration = note.duration;
-    found[i] = std::move(f);
-  });
-  std::vector<std::size_t> order;
-  for (std::size_t i = 0; i < found.size(); ++i)
-    if (found[i]) order.push_back(i);
-  std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-    return NoteFolder::newerFirst(found[x]->head.created, x, found[y]->head.created, y);
-  });
+  NoteFolder::forEach(
+      files,
+      [&](std::size_t i, const NoteView& note) {
+        auto matches = [&](std::string_view text) { return !search.ranges(text).empty(); };
+        bool any = matches(note.title) || matches(note.summary) || matches(note.thoughts) ||
+                   std::any_of(note.segments.begin(), note.segments.end(),
+                               [&](const NoteView::Segment& s) { return matches(s.text); });
+        if (!any) return;
+        total.fetch_add(1, std::memory_order_relaxed);
+        {
+          std::lock_guard<std::mutex> hold(lock);
+          const Rank rank{note.created, i};
+          if (newest.size() == wanted && !(rank < *newest.rbegin())) return;
+          newest.insert(rank);
+          if (newest.size() > wanted) newest.erase(std::prev(newest.end()));
+        }
+        Found f;
+        auto field = [&](const char* label, std::string_view text, const NoteView::Segment* segment) {
+          auto ranges = search.ranges(text);
+          f.matches += ranges.size();
+          for (const auto& r : ranges) {
+            if (f.snippets.size() >= kSnippetsPerNote) break;
+            std::string snippet = PhraseSearch::snippet(text, r);
+            f.snippets.push_back({{"in", label}, {"text", segment ? linePrefix(*segment) + snippet : snippet}});
+          }
+        };
+        field("title", note.title, nullptr);
+        field("summary", note.summary, nullptr);
+        field("owner's notes", note.thoughts, nullptr);
+        for (const auto& s : note.segments) field("transcript", s.text, &s);
+        f.head = headOf(note);
+        found[i] = std::move(f);
+      },
+      [&](std::string_view bytes) { return search.mayOccurInFile(bytes); });
   Json notes = Json::array();
-  for (std::size_t k = 0; k < order.size() && k < atLeastOne(limit); ++k) {
-    Found& f = *found[order[k]];
+  for (const Rank& rank : newest) {
+    Found& f = *found[rank.index];
     Json h = heading(f.head);
     h["matches"] = f.matches;
     h["snippets"] = std::move(f.snippets);
     notes.push_back(std::move(h));
   }
-  return Json{{"query", q}, {"total", order.size()}, {"notes", std::move(notes)}};
+  return Json{{"query", q}, {"total", total.load()}, {"notes", std::move(notes)}};
 }
 
 std::string MCPServer::getNote(const std::string& id, std::int64_t part) {

@@ -1,49 +1,69 @@
 #include "mcp/NoteDecoder.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <simdjson.h>
 
 namespace vuro {
 namespace {
 
+namespace od = simdjson::ondemand;
+static_assert(NoteDecoder::kPadding >= simdjson::SIMDJSON_PADDING);
+
 // What the last occurrence of a required key held.
 enum class Slot { absent, bad, ok };
 
-class Parser {
- public:
-  explicit Parser(std::string_view bytes)
-      : m_p(reinterpret_cast<const unsigned char*>(bytes.data())), m_end(m_p + bytes.size()) {}
+void keep(std::string& target, std::string_view text) { target.assign(text.data(), text.size()); }
+void keep(std::string_view& target, std::string_view text) { target = text; }
 
-  bool note(Note& n) {
-    // The JSON library skips a byte order mark at the very start.
-    if (m_end - m_p >= 3 && m_p[0] == 0xEF && m_p[1] == 0xBB && m_p[2] == 0xBF) m_p += 3;
-    skipBlanks();
-    if (!at('{')) return false;
+// On-Demand reads only what it is asked for and checks only that. Every value of a note file is
+// therefore read in full, the unknown ones too, so that a file is accepted exactly when the JSON
+// reader of the note record accepts it. N is a Note or a NoteView.
+template <class N>
+class Reader {
+  using Segment = typename N::Segment;
+  using Exchange = typename N::Exchange;
+
+ public:
+  bool note(od::document& doc, N& n) {
+    od::object root;
+    if (doc.get_object().get(root)) return false;
     Slot id = Slot::absent, title = Slot::absent, created = Slot::absent, duration = Slot::absent,
          thoughts = Slot::absent, segments = Slot::absent, summary = Slot::absent, exchanges = Slot::absent;
     double createdValue = 0;
-    bool fine = object([&](std::string_view key) {
-      if (key == "id") return uuidMember(n.id, id);
-      if (key == "title") return stringMember(n.title, title);
-      if (key == "created") return numberMember(createdValue, created);
-      if (key == "duration") return numberMember(n.duration, duration);
-      if (key == "thoughts") return stringMember(n.thoughts, thoughts);
-      if (key == "summary") return stringMember(n.summary, summary);
-      if (key == "segments") return listMember(n.segments, segments, &Parser::segment);
-      if (key == "exchanges") return listMember(n.exchanges, exchanges, &Parser::exchange);
-      return skipValue();
-    });
-    if (!fine) return false;
-    skipBlanks();
-    if (m_p != m_end) return false;
+    for (auto member : root) {
+      od::field f;
+      std::string_view key;
+      if (std::move(member).get(f) || !memberKey(f, key)) return false;
+      od::value v = f.value();
+      bool fine;
+      if (key == "id")
+        fine = uuidMember(v, n.id, id);
+      else if (key == "title")
+        fine = stringMember(v, n.title, title);
+      else if (key == "created")
+        fine = numberMember(v, createdValue, created);
+      else if (key == "duration")
+        fine = numberMember(v, n.duration, duration);
+      else if (key == "thoughts")
+        fine = stringMember(v, n.thoughts, thoughts);
+      else if (key == "summary")
+        fine = stringMember(v, n.summary, summary);
+      else if (key == "segments")
+        fine = listMember(v, n.segments, segments, &Reader::segment);
+      else if (key == "exchanges")
+        fine = listMember(v, n.exchanges, exchanges, &Reader::exchange);
+      else
+        fine = anyValue(v, 1);
+      if (!fine) return false;
+    }
+    // Nothing but blanks after the object.
+    const char* rest = nullptr;
+    if (doc.current_location().get(rest) != simdjson::OUT_OF_BOUNDS) return false;
     for (Slot s : {id, title, created, duration, thoughts, segments, summary, exchanges})
       if (s != Slot::ok) return false;
     n.created = Date{createdValue};
@@ -51,413 +71,399 @@ class Parser {
   }
 
  private:
-  // Counts the containers the parser is inside while it lives.
-  struct Nesting {
-    explicit Nesting(int& depth) : m_depth(depth) { ++m_depth; }
-    ~Nesting() { --m_depth; }
-    Nesting(const Nesting&) = delete;
-    Nesting& operator=(const Nesting&) = delete;
-    int& m_depth;
-  };
+  static bool kind(od::value& v, od::json_type& type) { return !v.type().get(type); }
 
-  int m_depth = 0;
-  const unsigned char* m_p;
-  const unsigned char* m_end;
-  std::string m_key;
-  std::string m_scratch;
-
-  bool at(unsigned char c) const { return m_p != m_end && *m_p == c; }
-
-  void skipBlanks() {
-    while (m_p != m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t')) ++m_p;
-  }
-
-  // An object at m_p ('{'); member(key) reads each value and returns false on a syntax error.
-  template <class F>
-  bool object(F&& member) {
-    Nesting inside(m_depth);
-    ++m_p;
-    skipBlanks();
-    if (at('}')) {
-      ++m_p;
+  // A text without escapes is its bytes between the quotes, which the first pass has checked
+  // (valid UTF-8, no control characters); only one with escapes is copied out.
+  static bool text(od::value& v, std::string_view& out) {
+    std::string_view token = v.raw_json_token();
+    const auto* end = static_cast<const char*>(memrchr(token.data(), '"', token.size()));
+    if (token.size() >= 2 && end && end > token.data() &&
+        !std::memchr(token.data() + 1, '\\', static_cast<std::size_t>(end - token.data() - 1))) {
+      out = std::string_view(token.data() + 1, static_cast<std::size_t>(end - token.data() - 1));
       return true;
     }
-    for (;;) {
-      if (!at('"')) return false;
-      m_key.clear();
-      if (!string(m_key)) return false;
-      skipBlanks();
-      if (!at(':')) return false;
-      ++m_p;
-      skipBlanks();
-      if (m_p == m_end) return false;
-      std::string key = std::move(m_key);  // member() may read nested keys into m_key
-      bool fine = member(std::string_view(key));
-      m_key = std::move(key);
-      if (!fine) return false;
-      skipBlanks();
-      if (at(',')) {
-        ++m_p;
-        skipBlanks();
-        continue;
-      }
-      if (at('}')) {
-        ++m_p;
-        return true;
-      }
-      return false;
-    }
+    return !v.get_string().get(out);
   }
 
-  bool stringMember(std::string& target, Slot& slot) {
-    if (!at('"')) {
+  // A value of the wrong kind leaves its slot bad, but must still be well-formed JSON: a later
+  // duplicate of the key may yet make the note good.
+  template <class S>
+  bool stringMember(od::value& v, S& target, Slot& slot, int depth = 1) {
+    od::json_type type;
+    if (!kind(v, type)) return false;
+    if (type != od::json_type::string) {
       slot = Slot::bad;
-      return skipValue();
+      return anyValue(v, depth);
     }
-    target.clear();
-    if (!string(target)) return false;
+    std::string_view s;
+    if (!text(v, s)) return false;
+    keep(target, s);
     slot = Slot::ok;
     return true;
   }
 
-  bool uuidMember(Uuid& target, Slot& slot) {
-    if (!at('"')) {
+  bool uuidMember(od::value& v, Uuid& target, Slot& slot, int depth = 1) {
+    od::json_type type;
+    if (!kind(v, type)) return false;
+    if (type != od::json_type::string) {
       slot = Slot::bad;
-      return skipValue();
+      return anyValue(v, depth);
     }
-    m_scratch.clear();
-    if (!string(m_scratch)) return false;
-    auto parsed = Uuid::parse(m_scratch);
+    std::string_view s;
+    if (!text(v, s)) return false;
+    auto parsed = Uuid::parse(s);
     slot = parsed ? Slot::ok : Slot::bad;
     if (parsed) target = *parsed;
     return true;
   }
 
-  bool numberMember(double& target, Slot& slot) {
-    if (!at('-') && !(m_p != m_end && *m_p >= '0' && *m_p <= '9')) {
+  bool numberMember(od::value& v, double& target, Slot& slot, int depth = 1) {
+    od::json_type type;
+    if (!kind(v, type)) return false;
+    if (type != od::json_type::number) {
       slot = Slot::bad;
-      return skipValue();
+      return anyValue(v, depth);
     }
-    if (!number(target)) return false;
+    if (!number(v, target)) return false;
     slot = Slot::ok;
     return true;
   }
 
+  // Numbers as the JSON reader gives them: finite, and "-0" the integer zero.
+  static bool number(od::value& v, double& out) {
+    if (v.get_double().get(out) || !std::isfinite(out)) return false;
+    if (out == 0 && v.raw_json_token().find_first_of(".eE") == std::string_view::npos) out = 0;
+    return true;
+  }
+
   template <class T>
-  bool listMember(std::vector<T>& target, Slot& slot, bool (Parser::*item)(T&, bool&)) {
-    if (!at('[')) {
+  bool listMember(od::value& v, std::vector<T>& target, Slot& slot, bool (Reader::*item)(od::value&, T&, bool&)) {
+    od::json_type type;
+    if (!kind(v, type)) return false;
+    if (type != od::json_type::array) {
       slot = Slot::bad;
-      return skipValue();
+      return anyValue(v, 1);
     }
-    ++m_p;
-    Nesting inside(m_depth);
+    od::array list;
+    if (v.get_array().get(list)) return false;
     // Elements of an earlier note are reused, so their texts keep their memory.
     std::size_t used = 0;
     bool good = true;
-    skipBlanks();
-    if (at(']')) {
-      ++m_p;
-      target.clear();
-      slot = Slot::ok;
-      return true;
-    }
-    for (;;) {
-      if (at('{')) {
+    for (auto element : list) {
+      od::value e;
+      if (std::move(element).get(e) || !kind(e, type)) return false;
+      if (type == od::json_type::object) {
         if (used == target.size()) target.emplace_back();
-        if (!(this->*item)(target[used++], good)) return false;
+        if (!(this->*item)(e, target[used++], good)) return false;
       } else {
         good = false;
-        if (!skipValue()) return false;
+        if (!anyValue(e, 2)) return false;
       }
-      skipBlanks();
-      if (at(',')) {
-        ++m_p;
-        skipBlanks();
-        continue;
-      }
-      if (at(']')) {
-        ++m_p;
-        break;
-      }
-      return false;
     }
     target.resize(used);
     slot = good ? Slot::ok : Slot::bad;
     return true;
   }
 
-  bool segment(Note::Segment& s, bool& good) {
-    Slot start = Slot::absent, source = Slot::absent, text = Slot::absent;
-    bool fine = object([&](std::string_view key) {
-      if (key == "start") return numberMember(s.start, start);
-      if (key == "text") return stringMember(s.text, text);
-      if (key == "source") {
-        if (!at('"')) {
-          source = Slot::bad;
-          return skipValue();
-        }
-        m_scratch.clear();
-        if (!string(m_scratch)) return false;
-        auto parsed = noteSourceFromRaw(m_scratch);
-        source = parsed ? Slot::ok : Slot::bad;
-        if (parsed) s.source = *parsed;
-        return true;
-      }
-      return skipValue();
-    });
-    if (start != Slot::ok || source != Slot::ok || text != Slot::ok) good = false;
-    return fine;
-  }
+  // Members of an element of a list: the note, the list and the element hold them.
+  static constexpr int kElementDepth = 3;
 
-  bool exchange(Note::Exchange& e, bool& good) {
-    Slot id = Slot::absent, question = Slot::absent, answer = Slot::absent;
-    bool fine = object([&](std::string_view key) {
-      if (key == "id") return uuidMember(e.id, id);
-      if (key == "question") return stringMember(e.question, question);
-      if (key == "answer") return stringMember(e.answer, answer);
-      return skipValue();
-    });
-    if (id != Slot::ok || question != Slot::ok || answer != Slot::ok) good = false;
-    return fine;
-  }
-
-  static int hex(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  }
-
-  bool hex4(unsigned& value) {
-    if (m_end - m_p < 4) return false;
-    value = 0;
-    for (int i = 0; i < 4; ++i) {
-      int h = hex(m_p[i]);
-      if (h < 0) return false;
-      value = value * 16 + static_cast<unsigned>(h);
-    }
-    m_p += 4;
-    return true;
-  }
-
-  static void appendUtf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
-
-  // The length of a well-formed UTF-8 sequence at p, or 0.
-  std::size_t sequence(const unsigned char* p) const {
-    auto cont = [&](std::ptrdiff_t i, unsigned char lo, unsigned char hi) {
-      return m_end - p > i && p[i] >= lo && p[i] <= hi;
-    };
-    unsigned char c = *p;
-    if (c >= 0xC2 && c <= 0xDF) return cont(1, 0x80, 0xBF) ? 2 : 0;
-    if (c == 0xE0) return cont(1, 0xA0, 0xBF) && cont(2, 0x80, 0xBF) ? 3 : 0;
-    if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(1, 0x80, 0xBF) && cont(2, 0x80, 0xBF) ? 3 : 0;
-    if (c == 0xED) return cont(1, 0x80, 0x9F) && cont(2, 0x80, 0xBF) ? 3 : 0;
-    if (c == 0xF0) return cont(1, 0x90, 0xBF) && cont(2, 0x80, 0xBF) && cont(3, 0x80, 0xBF) ? 4 : 0;
-    if (c >= 0xF1 && c <= 0xF3) return cont(1, 0x80, 0xBF) && cont(2, 0x80, 0xBF) && cont(3, 0x80, 0xBF) ? 4 : 0;
-    if (c == 0xF4) return cont(1, 0x80, 0x8F) && cont(2, 0x80, 0xBF) && cont(3, 0x80, 0xBF) ? 4 : 0;
-    return 0;
-  }
-
-  // A string at m_p ('"'), appended to out.
-  bool string(std::string& out) {
-    ++m_p;
-    for (;;) {
-      const unsigned char* run = m_p;
-#if defined(__SSE2__)
-      // Sixteen bytes at a time up to the first quote, backslash, control or non-ASCII byte.
-      const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), space = _mm_set1_epi8(0x20);
-      while (m_end - m_p >= 16) {
-        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_p));
-        __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
-                                       _mm_cmplt_epi8(block, space));
-        int mask = _mm_movemask_epi8(special);
-        if (mask) {
-          m_p += __builtin_ctz(static_cast<unsigned>(mask));
-          break;
-        }
-        m_p += 16;
-      }
-#endif
-      while (m_p != m_end && *m_p >= 0x20 && *m_p < 0x80 && *m_p != '"' && *m_p != '\\') ++m_p;
-      out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(m_p - run));
-      if (m_p == m_end) return false;
-      unsigned char c = *m_p;
-      if (c == '"') {
-        ++m_p;
-        return true;
-      }
-      if (c == '\\') {
-        if (!escape(out)) return false;
-        continue;
-      }
-      if (c < 0x20) return false;
-      std::size_t n = sequence(m_p);
-      if (n == 0) return false;
-      out.append(reinterpret_cast<const char*>(m_p), n);
-      m_p += n;
-    }
-  }
-
-  bool escape(std::string& out) {
-    ++m_p;
-    if (m_p == m_end) return false;
-    unsigned char c = *m_p++;
-    switch (c) {
-      case '"': out.push_back('"'); return true;
-      case '\\': out.push_back('\\'); return true;
-      case '/': out.push_back('/'); return true;
-      case 'b': out.push_back('\b'); return true;
-      case 'f': out.push_back('\f'); return true;
-      case 'n': out.push_back('\n'); return true;
-      case 'r': out.push_back('\r'); return true;
-      case 't': out.push_back('\t'); return true;
-      case 'u': break;
-      default: return false;
-    }
-    unsigned cp = 0;
-    if (!hex4(cp)) return false;
-    if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
-    if (cp >= 0xD800 && cp <= 0xDBFF) {
-      if (m_end - m_p < 2 || m_p[0] != '\\' || m_p[1] != 'u') return false;
-      m_p += 2;
-      unsigned low = 0;
-      if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-    }
-    appendUtf8(out, cp);
-    return true;
-  }
-
-  bool digits() {
-    const unsigned char* begin = m_p;
-    while (m_p != m_end && *m_p >= '0' && *m_p <= '9') ++m_p;
-    return m_p != begin;
-  }
-
-  bool number(double& out) {
-    const unsigned char* begin = m_p;
-    if (at('-')) ++m_p;
-    if (at('0')) {
-      ++m_p;
-    } else if (!digits()) {
-      return false;
-    }
-    bool integer = true;
-    if (at('.')) {
-      ++m_p;
-      integer = false;
-      if (!digits()) return false;
-    }
-    if (at('e') || at('E')) {
-      ++m_p;
-      integer = false;
-      if (at('+') || at('-')) ++m_p;
-      if (!digits()) return false;
-    }
-    const char* first = reinterpret_cast<const char*>(begin);
-    const char* last = reinterpret_cast<const char*>(m_p);
-    auto [end, ec] = std::from_chars(first, last, out);
-    if (ec == std::errc::result_out_of_range) {
-      // Overflow fails like the JSON library; underflow gives what strtod gives.
-      std::string copy(first, last);
-      out = std::strtod(copy.c_str(), nullptr);
-    } else if (ec != std::errc() || end != last) {
-      return false;
-    }
-    if (!std::isfinite(out)) return false;
-    if (integer && out == 0) out = 0;  // "-0" is the integer zero
-    return true;
-  }
-
-  bool literal(const char* word) {
-    std::size_t n = std::strlen(word);
-    if (static_cast<std::size_t>(m_end - m_p) < n || std::memcmp(m_p, word, n) != 0) return false;
-    m_p += n;
-    return true;
-  }
-
-  // Any value, checked as strictly as the rest but kept nowhere; nesting without recursion.
-  bool skipValue() {
-    std::vector<unsigned char> open;  // '{' or '['
-    for (;;) {
-      if (m_p == m_end) return false;
-      unsigned char c = *m_p;
-      if (c == '{' || c == '[') {
-        // The same depth limit as the JSON reader's, so both accept the same files.
-        if (m_depth + static_cast<int>(open.size()) >= json::kMaxDepth) return false;
-        ++m_p;
-        skipBlanks();
-        if (at(c == '{' ? '}' : ']')) {
-          ++m_p;
+  bool segment(od::value& v, Segment& s, bool& good) {
+    od::object object;
+    if (v.get_object().get(object)) return false;
+    Slot start = Slot::absent, source = Slot::absent, words = Slot::absent;
+    for (auto member : object) {
+      od::field f;
+      std::string_view key;
+      if (std::move(member).get(f) || !memberKey(f, key)) return false;
+      od::value value = f.value();
+      bool fine;
+      if (key == "start") {
+        fine = numberMember(value, s.start, start, kElementDepth);
+      } else if (key == "text") {
+        fine = stringMember(value, s.text, words, kElementDepth);
+      } else if (key == "source") {
+        od::json_type type;
+        if (!kind(value, type)) return false;
+        if (type == od::json_type::string) {
+          std::string_view raw;
+          if (!text(value, raw)) return false;
+          auto parsed = noteSourceFromRaw(raw);
+          source = parsed ? Slot::ok : Slot::bad;
+          if (parsed) s.source = *parsed;
+          fine = true;
         } else {
-          open.push_back(c);
-          if (c == '{' && !objectKey()) return false;
-          continue;
+          source = Slot::bad;
+          fine = anyValue(value, kElementDepth);
         }
-      } else if (c == '"') {
-        m_scratch.clear();
-        if (!string(m_scratch)) return false;
-      } else if (c == 't') {
-        if (!literal("true")) return false;
-      } else if (c == 'f') {
-        if (!literal("false")) return false;
-      } else if (c == 'n') {
-        if (!literal("null")) return false;
       } else {
-        double ignored;
-        if (!number(ignored)) return false;
+        fine = anyValue(value, kElementDepth);
       }
-      // After a complete value: close containers or move to the next member.
-      for (;;) {
-        if (open.empty()) return true;
-        skipBlanks();
-        unsigned char closer = open.back() == '{' ? '}' : ']';
-        if (at(closer)) {
-          ++m_p;
-          open.pop_back();
-          continue;
-        }
-        if (!at(',')) return false;
-        ++m_p;
-        skipBlanks();
-        if (open.back() == '{' && !objectKey()) return false;
-        break;
-      }
+      if (!fine) return false;
     }
+    if (start != Slot::ok || source != Slot::ok || words != Slot::ok) good = false;
+    return true;
   }
 
-  // A member's key and colon inside a skipped object, leaving m_p at its value.
-  bool objectKey() {
-    if (!at('"')) return false;
-    m_scratch.clear();
-    if (!string(m_scratch)) return false;
-    skipBlanks();
-    if (!at(':')) return false;
-    ++m_p;
-    skipBlanks();
+  bool exchange(od::value& v, Exchange& e, bool& good) {
+    od::object object;
+    if (v.get_object().get(object)) return false;
+    Slot id = Slot::absent, question = Slot::absent, answer = Slot::absent;
+    for (auto member : object) {
+      od::field f;
+      std::string_view key;
+      if (std::move(member).get(f) || !memberKey(f, key)) return false;
+      od::value value = f.value();
+      bool fine;
+      if (key == "id")
+        fine = uuidMember(value, e.id, id, kElementDepth);
+      else if (key == "question")
+        fine = stringMember(value, e.question, question, kElementDepth);
+      else if (key == "answer")
+        fine = stringMember(value, e.answer, answer, kElementDepth);
+      else
+        fine = anyValue(value, kElementDepth);
+      if (!fine) return false;
+    }
+    if (id != Slot::ok || question != Slot::ok || answer != Slot::ok) good = false;
     return true;
+  }
+
+  // A key without escapes is its bytes up to the closing quote; only others are unescaped.
+  static bool memberKey(od::field& f, std::string_view& key) {
+    const char* raw = f.key().raw();
+    const char* end = static_cast<const char*>(std::memchr(raw, '"', 16));
+    if (end && !std::memchr(raw, '\\', static_cast<std::size_t>(end - raw))) {
+      key = std::string_view(raw, static_cast<std::size_t>(end - raw));
+      return true;
+    }
+    return !f.unescaped_key().get(key);
+  }
+
+  // Any value, read in full and kept nowhere; depth is the number of containers around it,
+  // and no more than json::kMaxDepth containers nest, as in the JSON reader.
+  static bool anyValue(od::value& v, int depth) {
+    od::json_type type;
+    if (!kind(v, type)) return false;
+    switch (type) {
+      case od::json_type::object: {
+        if (depth >= json::kMaxDepth) return false;
+        od::object object;
+        if (v.get_object().get(object)) return false;
+        for (auto member : object) {
+          od::field f;
+          std::string_view key;
+          if (std::move(member).get(f) || !memberKey(f, key)) return false;
+          od::value inner = f.value();
+          if (!anyValue(inner, depth + 1)) return false;
+        }
+        return true;
+      }
+      case od::json_type::array: {
+        if (depth >= json::kMaxDepth) return false;
+        od::array list;
+        if (v.get_array().get(list)) return false;
+        for (auto element : list) {
+          od::value inner;
+          if (std::move(element).get(inner) || !anyValue(inner, depth + 1)) return false;
+        }
+        return true;
+      }
+      case od::json_type::string: {
+        std::string_view ignored;
+        return text(v, ignored);
+      }
+      case od::json_type::number: {
+        double ignored;
+        return number(v, ignored);
+      }
+      case od::json_type::boolean: {
+        bool ignored;
+        return !v.get_bool().get(ignored);
+      }
+      case od::json_type::null: {
+        bool isNull = false;
+        return !v.is_null().get(isNull) && isNull;
+      }
+    }
+    return false;
   }
 };
 
+// The common case the quick way: simdjson's DOM parser checks the whole file in both of its
+// passes with the kernels best for the processor; the record's fields are then picked from its
+// tape. It is held to fewer levels than the JSON reader allows, and whatever it refuses (deep
+// files, integers beyond 64 bits, damaged files) goes to the On-Demand reader above, which
+// decides exactly.
+namespace dom = simdjson::dom;
+constexpr std::size_t kTapeDepth = 500;
+static_assert(kTapeDepth < static_cast<std::size_t>(json::kMaxDepth));
+
+template <class N>
+class TapeReader {
+  using Segment = typename N::Segment;
+  using Exchange = typename N::Exchange;
+
+ public:
+  static bool note(dom::element root, N& n) {
+    dom::object object;
+    if (root.get_object().get(object)) return false;
+    Slot id = Slot::absent, title = Slot::absent, created = Slot::absent, duration = Slot::absent,
+         thoughts = Slot::absent, segments = Slot::absent, summary = Slot::absent, exchanges = Slot::absent;
+    double createdValue = 0;
+    for (auto [key, value] : object) {
+      if (key == "id")
+        uuid(value, n.id, id);
+      else if (key == "title")
+        text(value, n.title, title);
+      else if (key == "created")
+        number(value, createdValue, created);
+      else if (key == "duration")
+        number(value, n.duration, duration);
+      else if (key == "thoughts")
+        text(value, n.thoughts, thoughts);
+      else if (key == "summary")
+        text(value, n.summary, summary);
+      else if (key == "segments")
+        list(value, n.segments, segments, &TapeReader::segment);
+      else if (key == "exchanges")
+        list(value, n.exchanges, exchanges, &TapeReader::exchange);
+    }
+    for (Slot s : {id, title, created, duration, thoughts, segments, summary, exchanges})
+      if (s != Slot::ok) return false;
+    n.created = Date{createdValue};
+    return true;
+  }
+
+ private:
+  template <class S>
+  static void text(dom::element v, S& target, Slot& slot) {
+    std::string_view s;
+    if (v.get_string().get(s)) {
+      slot = Slot::bad;
+      return;
+    }
+    keep(target, s);
+    slot = Slot::ok;
+  }
+
+  static void uuid(dom::element v, Uuid& target, Slot& slot) {
+    std::string_view s;
+    auto parsed = v.get_string().get(s) ? std::nullopt : Uuid::parse(s);
+    slot = parsed ? Slot::ok : Slot::bad;
+    if (parsed) target = *parsed;
+  }
+
+  // Integers are numbers too; "-0" is the integer zero, as in the JSON reader.
+  static void number(dom::element v, double& target, Slot& slot) {
+    if (!v.is_number() || v.get_double().get(target) || !std::isfinite(target)) {
+      slot = Slot::bad;
+      return;
+    }
+    if (!v.is_double() && target == 0) target = 0;
+    slot = Slot::ok;
+  }
+
+  template <class T>
+  static void list(dom::element v, std::vector<T>& target, Slot& slot, bool (*item)(dom::object, T&)) {
+    dom::array array;
+    if (v.get_array().get(array)) {
+      slot = Slot::bad;
+      return;
+    }
+    std::size_t used = 0;
+    bool good = true;
+    for (dom::element e : array) {
+      dom::object object;
+      if (e.get_object().get(object)) {
+        good = false;
+        continue;
+      }
+      if (used == target.size()) target.emplace_back();
+      if (!item(object, target[used++])) good = false;
+    }
+    target.resize(used);
+    slot = good ? Slot::ok : Slot::bad;
+  }
+
+  static bool segment(dom::object object, Segment& s) {
+    Slot start = Slot::absent, source = Slot::absent, words = Slot::absent;
+    for (auto [key, value] : object) {
+      if (key == "start") {
+        number(value, s.start, start);
+      } else if (key == "text") {
+        text(value, s.text, words);
+      } else if (key == "source") {
+        std::string_view raw;
+        auto parsed = value.get_string().get(raw) ? std::nullopt : noteSourceFromRaw(raw);
+        source = parsed ? Slot::ok : Slot::bad;
+        if (parsed) s.source = *parsed;
+      }
+    }
+    return start == Slot::ok && source == Slot::ok && words == Slot::ok;
+  }
+
+  static bool exchange(dom::object object, Exchange& e) {
+    Slot id = Slot::absent, question = Slot::absent, answer = Slot::absent;
+    for (auto [key, value] : object) {
+      if (key == "id")
+        uuid(value, e.id, id);
+      else if (key == "question")
+        text(value, e.question, question);
+      else if (key == "answer")
+        text(value, e.answer, answer);
+    }
+    return id == Slot::ok && question == Slot::ok && answer == Slot::ok;
+  }
+};
+
+dom::parser& threadTapeParser() {
+  thread_local dom::parser parser = [] {
+    dom::parser p;
+    if (p.allocate(1 << 16, kTapeDepth) != simdjson::SUCCESS) return dom::parser();
+    return p;
+  }();
+  return parser;
+}
+
+od::parser& threadParser() {
+  thread_local od::parser parser;
+  return parser;
+}
+
+template <class N>
+bool decodePaddedBytes(std::string_view bytes, std::size_t capacity, N& note) {
+  // The JSON reader skips a byte order mark at the very start.
+  if (bytes.size() >= 3 && std::memcmp(bytes.data(), "\xEF\xBB\xBF", 3) == 0) {
+    bytes.remove_prefix(3);
+    capacity -= 3;
+  }
+  dom::element root;
+  dom::parser& tape = threadTapeParser();
+  if (tape.max_depth() == kTapeDepth && !tape.parse(bytes.data(), bytes.size(), false).get(root))
+    return TapeReader<N>::note(root, note);
+  od::document doc;
+  if (threadParser().iterate(bytes.data(), bytes.size(), capacity).get(doc)) return false;
+  return Reader<N>().note(doc, note);
+}
+
 }  // namespace
 
-bool NoteDecoder::decodeInto(std::string_view bytes, Note& note) { return Parser(bytes).note(note); }
+bool NoteDecoder::decodeInto(std::string_view bytes, Note& note) {
+  thread_local std::string padded;
+  padded.assign(bytes.data(), bytes.size());
+  padded.append(kPadding, ' ');
+  return decodePaddedBytes(std::string_view(padded.data(), bytes.size()), padded.size(), note);
+}
+
+bool NoteDecoder::decodePaddedInto(std::string_view bytes, Note& note) {
+  return decodePaddedBytes(bytes, bytes.size() + kPadding, note);
+}
+
+bool NoteDecoder::decodePaddedView(std::string_view bytes, NoteView& note) {
+  return decodePaddedBytes(bytes, bytes.size() + kPadding, note);
+}
 
 std::optional<Note> NoteDecoder::decode(std::string_view bytes) {
   Note note;

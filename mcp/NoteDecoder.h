@@ -1,21 +1,54 @@
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/Note.h"
 
 namespace vuro {
 
-// Decodes a note file straight from its bytes, several times faster than building a JSON tree
-// first. It accepts exactly the files that Note::fromFileText accepts, with the same result:
-// strict JSON (valid UTF-8, paired surrogates, finite numbers, the last of duplicate keys wins)
-// and every key of the record present with its kind.
+// A note read in place: its texts are views into the decoded bytes (or into the decoder's own
+// memory for texts with escapes), good until the bytes go or the thread decodes again.
+struct NoteView {
+  struct Segment {
+    double start = 0;
+    Note::Source source = Note::Source::me;
+    std::string_view text;
+  };
+  struct Exchange {
+    Uuid id;
+    std::string_view question;
+    std::string_view answer;
+  };
+  Uuid id;
+  std::string_view title;
+  Date created;
+  double duration = 0;
+  std::string_view thoughts;
+  std::vector<Segment> segments;
+  std::string_view summary;
+  std::vector<Exchange> exchanges;
+};
+
+// Decodes a note file straight from its bytes with simdjson (its DOM parser, and its On-Demand
+// reader for whatever that refuses), several times faster than building a JSON tree first. It accepts exactly the files that Note::fromFileText
+// accepts, with the same result: strict JSON (valid UTF-8, paired surrogates, finite numbers, the
+// last of duplicate keys wins, at most json::kMaxDepth containers) and every key of the record
+// present with its kind.
 class NoteDecoder {
  public:
   NoteDecoder() = delete;
+  // Bytes the reader may look at past the end of the text (never beyond them).
+  static constexpr std::size_t kPadding = 64;
+
   static std::optional<Note> decode(std::string_view bytes);
   // The same into an existing note, reusing its memory; on false the note holds anything.
   static bool decodeInto(std::string_view bytes, Note& note);
+  // The same without a copy, for bytes followed by kPadding readable bytes.
+  static bool decodePaddedInto(std::string_view bytes, Note& note);
+  // The same, the texts left where they are.
+  static bool decodePaddedView(std::string_view bytes, NoteView& note);
 };
 
 }  // namespace vuro

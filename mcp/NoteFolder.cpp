@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 #include <thread>
 
@@ -21,38 +22,42 @@ constexpr std::size_t kMaxNoteFileBytes = 256u << 20;
 // Files taken by a worker at a time: large enough to keep the counter cold, small enough to balance.
 constexpr std::size_t kBatch = 4;
 
-// Reads a regular file whole into buffer, reusing its memory; never blocks on a FIFO.
-bool readInto(const std::filesystem::path& file, std::string& buffer) {
+// Reads a regular file whole into buffer, reusing its memory, followed by the decoder's padding;
+// never blocks on a FIFO. The file's bytes come back.
+std::optional<std::string_view> readInto(const std::filesystem::path& file, std::string& buffer) {
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
+  if (fd < 0) return std::nullopt;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kMaxNoteFileBytes) {
     ::close(fd);
-    return false;
+    return std::nullopt;
   }
   // A file that grows while it is read is read to its end, within the bound.
-  buffer.resize(static_cast<std::size_t>(st.st_size) + 1);
+  std::size_t room = static_cast<std::size_t>(st.st_size) + 1;
+  if (buffer.size() < room + NoteDecoder::kPadding) buffer.resize(room + NoteDecoder::kPadding);
   std::size_t used = 0;
   for (;;) {
-    if (used == buffer.size()) {
-      if (buffer.size() > kMaxNoteFileBytes) {
+    if (used == room) {
+      if (room > kMaxNoteFileBytes) {
         ::close(fd);
-        return false;
+        return std::nullopt;
       }
-      buffer.resize(buffer.size() * 2);
+      room *= 2;
+      buffer.resize(room + NoteDecoder::kPadding);
     }
-    ssize_t n = ::read(fd, buffer.data() + used, buffer.size() - used);
+    ssize_t n = ::read(fd, buffer.data() + used, room - used);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ::close(fd);
-      return false;
+      return std::nullopt;
     }
     if (n == 0) break;
     used += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  buffer.resize(used);
-  return used <= kMaxNoteFileBytes;
+  if (used > kMaxNoteFileBytes) return std::nullopt;
+  std::memset(buffer.data() + used, ' ', NoteDecoder::kPadding);
+  return std::string_view(buffer.data(), used);
 }
 
 // The processors this process may run on, which a container or taskset may limit.
@@ -79,25 +84,29 @@ std::vector<std::filesystem::path> NoteFolder::files() {
 }
 
 std::optional<Note> NoteFolder::read(const std::filesystem::path& file) {
-  std::string bytes;
-  if (!readInto(file, bytes)) return std::nullopt;
-  return NoteDecoder::decode(bytes);
+  std::string buffer;
+  auto bytes = readInto(file, buffer);
+  Note note;
+  if (!bytes || !NoteDecoder::decodePaddedInto(*bytes, note)) return std::nullopt;
+  return note;
 }
 
 void NoteFolder::forEach(const std::vector<std::filesystem::path>& files,
-                         const std::function<void(std::size_t, Note&)>& visit) {
+                         const std::function<void(std::size_t, const NoteView&)>& visit,
+                         const std::function<bool(std::string_view)>& wanted) {
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     // One buffer and one note per thread, refilled file after file.
-    std::string bytes;
-    Note note;
+    std::string buffer;
+    NoteView note;
     for (;;) {
       std::size_t first = next.fetch_add(kBatch, std::memory_order_relaxed);
       if (first >= files.size()) return;
       std::size_t last = std::min(files.size(), first + kBatch);
       for (std::size_t i = first; i < last; ++i) {
         try {
-          if (readInto(files[i], bytes) && NoteDecoder::decodeInto(bytes, note)) visit(i, note);
+          auto bytes = readInto(files[i], buffer);
+          if (bytes && (!wanted || wanted(*bytes)) && NoteDecoder::decodePaddedView(*bytes, note)) visit(i, note);
         } catch (const std::exception&) {
           // Out of memory on one file: it is skipped like any unreadable file.
         }

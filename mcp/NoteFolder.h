@@ -3,9 +3,11 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "core/Note.h"
+#include "mcp/NoteDecoder.h"
 
 namespace vuro {
 
@@ -21,10 +23,12 @@ class NoteFolder {
   // A regular file that decodes as a note; anything else gives nothing.
   static std::optional<Note> read(const std::filesystem::path& file);
   // Reads every file and calls visit(index, note) for each that decodes, from worker threads,
-  // each index once. visit must only touch state of its own index and must not keep the note,
-  // whose memory is reused for the next file.
+  // each index once. visit must only touch state of its own index and must not keep the note or
+  // its texts, whose memory is reused for the next file. A file whose bytes wanted refuses is not
+  // decoded.
   static void forEach(const std::vector<std::filesystem::path>& files,
-                      const std::function<void(std::size_t, Note&)>& visit);
+                      const std::function<void(std::size_t, const NoteView&)>& visit,
+                      const std::function<bool(std::string_view)>& wanted = {});
   // Newest first; equal creation times keep the order of the file names.
   static bool newerFirst(Date a, std::size_t indexA, Date b, std::size_t indexB) {
     return a != b ? a > b : indexA < indexB;

@@ -1,8 +1,9 @@
-// Generates note folders of 100, 1,000 and 10,000 hour-long notes, runs the notes server's calls
-// through a real `vuro --mcp` over a pipe and prints each call's time next to `grep -rliF` of
-// the same word over the same folder, measured in the same run, plus the server's peak memory.
+// Generates note folders of 100, 1,000 and 10,000 hour-long notes, mostly ASCII and mixed-script,
+// runs the notes server's calls through a real `vuro --mcp` over a pipe, on all cores and pinned to
+// one, and prints each call's time next to `grep -rliF` of the same word over the same folder,
+// measured in the same run, plus the server's peak memory.
 #include <fcntl.h>
-#include <spawn.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,7 +22,6 @@
 #include "core/Json.h"
 #include "core/Note.h"
 
-extern char** environ;
 
 namespace {
 
@@ -33,6 +33,7 @@ constexpr int kRuns = 5;
 const char* const kRare = "zanzibar";
 const char* const kCommon = "budget";
 const char* const kNonAscii = "\u0431\u044e\u0434\u0436\u0435\u0442";  // бюджет
+const char* const kRareNonAscii = "\u041f\u043b\u043e\u0432\u0434\u0438\u0432";  // Пловдив
 
 std::vector<std::string> vocabulary() {
   std::vector<std::string> words = {"the", "and", "we", "to", "of", "a", "in", "that", "is", "for", "it", "on", "with",
@@ -52,8 +53,23 @@ const std::vector<std::string> kOther = {"caf\u00e9", "na\u00efve", "Zo\u00eb", 
                                          "\u043f\u0440\u043e\u0435\u043a\u0442", "\u0434\u043e\u0433\u043e\u0432\u043e\u0440",
                                          kNonAscii, "Stra\u00dfe", "\u00fcber"};
 
-// One hour: about 700 segments of 8 to 20 words, one in twenty with non-ASCII words.
-vuro::Note makeNote(int index, std::mt19937& r, const std::vector<std::string>& words) {
+// Words of a speaker who mixes languages: accented Latin, Cyrillic, Greek, CJK and emoji, some of
+// them decomposed (as pasted from other systems), and case pairs that change length when folded.
+const std::vector<std::string> kMixed = {
+    "r\u00e9union", "\u00e9quipe", "d\u00e9j\u00e0", "\u00eatre", "fran\u00e7ais", "ma\u00f1ana", "\u00fcber",
+    "Stra\u00dfe", "gro\u00df", "\u0130stanbul", "\u0131\u015f\u0131k", "Zo\u00eb", "caf\u00e9",
+    "re\u0301union", "e\u0301quipe", "cafe\u0301", "\u0431\u044e\u0434\u0436\u0435\u0442",
+    "\u0441\u0440\u0435\u0449\u0430", "\u043f\u0440\u043e\u0435\u043a\u0442",
+    "\u0434\u043e\u0433\u043e\u0432\u043e\u0440", "\u0435\u043a\u0438\u043f",
+    "\u0440\u0435\u0448\u0435\u043d\u0438\u0435", "\u0421\u043e\u0444\u0438\u044f",
+    "\u0439\u0438\u0306", "\u03c3\u03c5\u03bd\u03ac\u03bd\u03c4\u03b7\u03c3\u03b7",
+    "\u03bf\u03bc\u03ac\u03b4\u03b1", "\u0391\u0398\u0397\u039d\u0391", "\u03b1\u0301\u03bb\u03c6\u03b1",
+    "\u4f1a\u8bae", "\u9884\u7b97", "\u9879\u76ee", "\u30c1\u30fc\u30e0", "\u3059\u3057",
+    "\U0001F44D", "\U0001F600", "\U0001F389", "\U0001F44D\U0001F3FD", "\U0001F469\u200D\U0001F4BB"};
+
+// One hour: about 700 segments of 8 to 20 words. Mostly ASCII: one segment in twenty with
+// non-ASCII words. Mixed: nearly every segment carries several words of other scripts.
+vuro::Note makeNote(int index, std::mt19937& r, const std::vector<std::string>& words, bool mixed) {
   vuro::Note n;
   n.title = "Meeting " + std::to_string(index);
   n.created = vuro::Date{700000000.0 + index * 3600.0};
@@ -63,20 +79,22 @@ vuro::Note makeNote(int index, std::mt19937& r, const std::vector<std::string>& 
   for (int s = 0; s < kSegments; ++s) {
     std::string text;
     int count = 8 + static_cast<int>(r() % 13);
-    bool other = r() % 20 == 0;
+    bool other = mixed ? r() % 20 != 0 : r() % 20 == 0;
+    const auto& foreign = mixed ? kMixed : kOther;
     for (int w = 0; w < count; ++w) {
       if (!text.empty()) text += ' ';
-      text += other && w % 3 == 0 ? kOther[r() % kOther.size()] : words[r() % words.size()];
+      text += other && w % 3 == 0 ? foreign[r() % foreign.size()] : words[r() % words.size()];
     }
     if (r() % 50 == 0) text += " budget";
     if (s == 350 && index % 997 == 3) text += std::string(" ") + kRare;
+    if (mixed && s == 420 && index % 991 == 5) text += std::string(" ") + kRareNonAscii;
     n.segments.push_back({s * 5.1, r() % 2 ? vuro::Note::Source::me : vuro::Note::Source::them, text + "."});
   }
   return n;
 }
 
-fs::path prepare(int count) {
-  fs::path home = fs::temp_directory_path() / ("vuro-mcp-bench-" + std::to_string(count));
+fs::path prepare(int count, bool mixed) {
+  fs::path home = fs::temp_directory_path() / ((mixed ? "vuro-mcp-bench-mixed-" : "vuro-mcp-bench-") + std::to_string(count));
   fs::path folder = home / "Library/Application Support/Vuro/Notes";
   if (fs::exists(home / "ready")) return home;
   fs::remove_all(home);
@@ -88,7 +106,7 @@ fs::path prepare(int count) {
     pool.emplace_back([&, t] {
       for (int i = static_cast<int>(t); i < count; i += static_cast<int>(threads)) {
         std::mt19937 r(static_cast<unsigned>(i));
-        vuro::Note n = makeNote(i, r, words);
+        vuro::Note n = makeNote(i, r, words, mixed);
         std::string text = *n.fileText();
         if (i % 500 == 250) text.resize(text.size() / 2);  // a few that fail to decode
         (void)vuro::files::writeAtomically(folder / (n.id.text() + ".json"), text);
@@ -107,29 +125,51 @@ double median(std::vector<double> v) {
 
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
+// The processor that pinned runs use: the last one this process may run on.
+int lastProcessor() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+  for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu)
+    if (CPU_ISSET(cpu, &set)) return cpu;
+  return 0;
+}
+
+// In a child before exec: what `taskset -c cpu` does; a negative cpu leaves every core.
+void pinTo(int cpu) {
+  if (cpu < 0) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  sched_setaffinity(0, sizeof set, &set);
+}
+
 // grep -rliF word folder, its output thrown away; wall seconds.
-double grepOnce(const std::string& word, const fs::path& folder) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+double grepOnce(const std::string& word, const fs::path& folder, int cpu) {
   std::string dir = folder.string();
-  const char* argv[] = {"grep", "-rliF", word.c_str(), dir.c_str(), nullptr};
   auto start = Clock::now();
-  pid_t pid;
-  if (posix_spawnp(&pid, "grep", &actions, nullptr, const_cast<char**>(argv), environ) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    pinTo(cpu);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    execlp("grep", "grep", "-rliF", word.c_str(), dir.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid < 0) return -1;
   int status;
   waitpid(pid, &status, 0);
-  posix_spawn_file_actions_destroy(&actions);
   return seconds(start, Clock::now());
 }
 
 class Server {
  public:
-  Server(const std::string& exe, const fs::path& home) {
+  Server(const std::string& exe, const fs::path& home, int cpu) {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) std::abort();
     m_pid = fork();
     if (m_pid == 0) {
+      pinTo(cpu);
       dup2(in[0], 0);
       dup2(out[1], 1);
       int null = open("/dev/null", O_WRONLY);
@@ -182,6 +222,65 @@ std::string toolCall(const char* name, const vuro::Json& arguments) {
                     {"params", {{"name", name}, {"arguments", arguments}}}}.dump();
 }
 
+struct Case {
+  std::string name;
+  vuro::Json request;  // tool name and arguments
+  std::string grepWord;  // the word grep looks for in the same folder
+};
+
+struct Figures {
+  double mine = 0, grep = 0;  // median seconds; grep < 0 when there is none
+  std::string answer;
+};
+
+std::string describe(const std::string& reply) {
+  vuro::Json r = vuro::Json::parse(reply)["result"];
+  std::string text = r["content"][0]["text"];
+  if (r["isError"] == true) return "refused: " + text;
+  if (text.starts_with("{")) return "total " + std::to_string(vuro::Json::parse(text)["total"].get<int>());
+  return std::to_string(text.size()) + " bytes";
+}
+
+// Every case through one server (pinned to cpu, or on all cores), each timed kRuns times after
+// a warm-up, in turn with grep of the same word; and the server's peak memory.
+std::vector<Figures> measure(const std::string& exe, const fs::path& home, const std::vector<Case>& cases, int cpu,
+                             double& peak) {
+  fs::path folder = home / "Library/Application Support/Vuro/Notes";
+  Server server(exe, home, cpu);
+  server.call(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{}})");
+  std::vector<Figures> out;
+  for (const auto& c : cases) {
+    std::string request = toolCall(c.request["name"].get<std::string>().c_str(), c.request["arguments"]);
+    Figures f;
+    f.answer = describe(server.call(request));  // warm-up, and the answer to show
+    std::vector<double> mine, theirs;
+    for (int run = 0; run < kRuns; ++run) {
+      auto start = Clock::now();
+      server.call(request);
+      mine.push_back(seconds(start, Clock::now()));
+      if (!c.grepWord.empty()) theirs.push_back(grepOnce(c.grepWord, folder, cpu));
+    }
+    f.mine = median(mine);
+    f.grep = theirs.empty() ? -1 : median(theirs);
+    out.push_back(f);
+  }
+  peak = server.finish();
+  return out;
+}
+
+std::string milliseconds(double s) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.0f", s * 1000);
+  return buffer;
+}
+
+std::string ratio(double a, double b) {
+  if (b <= 0) return "-";
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.2fx", a / b);
+  return buffer;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -198,59 +297,60 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
   if (counts.empty()) counts = {100, 1000, 10000};
   setenv("LC_ALL", "C.UTF-8", 1);  // grep folds non-ASCII letters only in a UTF-8 locale
+  // VURO_BENCH_CPU picks the processor of the pinned runs, say a quiet one on a shared machine.
+  const char* chosen = std::getenv("VURO_BENCH_CPU");
+  const int cpu = chosen ? std::atoi(chosen) : lastProcessor();
 
-  std::printf("%-7s %-26s %10s %10s %7s   %s\n", "notes", "call", "vuro ms", "grep ms", "ratio", "answer");
+  std::printf("All cores, and pinned to processor %d (as taskset -c %d); grep pinned alike. Medians of %d runs.\n\n",
+              cpu, cpu, kRuns);
+  std::printf("| notes | folder | call | vuro ms | grep ms | ratio | vuro 1 core ms | grep 1 core ms | ratio | answer |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
   for (int count : counts) {
-    fs::path home = prepare(count);
-    fs::path folder = home / "Library/Application Support/Vuro/Notes";
-    Server server(exe, home);
-    server.call(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{}})");
-    // The id of the middle note (by listing) for get_note.
-    vuro::Json listed = vuro::Json::parse(vuro::Json::parse(server.call(toolCall("list_notes", {{"limit", count}})))
-                                              ["result"]["content"][0]["text"].get<std::string>());
-    std::string someId = listed["notes"][listed["notes"].size() / 2]["id"];
-    // Its real last part: part 1 says how many there are ("part 1 of N").
-    std::string first = vuro::Json::parse(server.call(toolCall("get_note", {{"id", someId}})))["result"]["content"][0]["text"];
-    auto of = first.find("(Transcript part 1 of ");
-    int lastPart = of == std::string::npos ? 1 : std::atoi(first.c_str() + of + 22);
-    struct Case {
-      std::string name;
-      std::string request;
-      std::string grepWord;  // the word grep looks for in the same folder
-    };
-    std::vector<Case> cases = {
-        {"list_notes", toolCall("list_notes", vuro::Json::object()), kRare},
-        {"search_notes rare", toolCall("search_notes", {{"query", kRare}}), kRare},
-        {"search_notes common", toolCall("search_notes", {{"query", kCommon}}), kCommon},
-        {"search_notes non-ASCII", toolCall("search_notes", {{"query", "\u0411\u042e\u0414\u0416\u0415\u0422"}}), kNonAscii},
-        {"get_note part 1", toolCall("get_note", {{"id", someId}}), ""},
-        {"get_note last part", toolCall("get_note", {{"id", someId}, {"part", lastPart}}), ""},
-    };
-    for (const auto& c : cases) {
-      std::string reply = server.call(c.request);  // warm-up, and the answer to show
-      std::vector<double> mine, theirs;
-      for (int run = 0; run < kRuns; ++run) {
-        auto start = Clock::now();
-        server.call(c.request);
-        mine.push_back(seconds(start, Clock::now()));
-        if (!c.grepWord.empty()) theirs.push_back(grepOnce(c.grepWord, folder));
+    for (bool mixed : {false, true}) {
+      fs::path home = prepare(count, mixed);
+      const char* folderName = mixed ? "mixed" : "ASCII";
+      // The id of the middle note (by listing) for get_note.
+      std::string someId;
+      int lastPart = 1;
+      {
+        Server server(exe, home, -1);
+        vuro::Json listed = vuro::Json::parse(vuro::Json::parse(server.call(toolCall("list_notes", {{"limit", count}})))
+                                                  ["result"]["content"][0]["text"].get<std::string>());
+        someId = listed["notes"][listed["notes"].size() / 2]["id"];
+        // Its real last part: part 1 says how many there are ("part 1 of N").
+        std::string first =
+            vuro::Json::parse(server.call(toolCall("get_note", {{"id", someId}})))["result"]["content"][0]["text"];
+        auto of = first.find("(Transcript part 1 of ");
+        if (of != std::string::npos) lastPart = std::atoi(first.c_str() + of + 22);
+        server.finish();
       }
-      vuro::Json r = vuro::Json::parse(reply)["result"];
-      std::string text = r["content"][0]["text"];
-      std::string answer;
-      if (r["isError"] == true) answer = "refused: " + text;
-      else if (text.starts_with("{")) answer = "total " + std::to_string(vuro::Json::parse(text)["total"].get<int>());
-      else answer = std::to_string(text.size()) + " bytes";
-      double m = median(mine) * 1000;
-      if (theirs.empty()) {
-        std::printf("%-7d %-26s %10.1f %10s %7s   %s\n", count, c.name.c_str(), m, "-", "-", answer.c_str());
-      } else {
-        double g = median(theirs) * 1000;
-        std::printf("%-7d %-26s %10.1f %10.1f %6.2fx   %s\n", count, c.name.c_str(), m, g, m / g, answer.c_str());
+      auto tool = [](const char* name, vuro::Json arguments) { return vuro::Json{{"name", name}, {"arguments", arguments}}; };
+      std::vector<Case> cases = {
+          {"list_notes", tool("list_notes", vuro::Json::object()), kRare},
+          {"search_notes rare", tool("search_notes", {{"query", kRare}}), kRare},
+          {"search_notes common", tool("search_notes", {{"query", kCommon}}), kCommon},
+          {"search_notes Cyrillic", tool("search_notes", {{"query", "\u0411\u042e\u0414\u0416\u0415\u0422"}}), kNonAscii},
+      };
+      if (mixed)
+        cases.push_back({"search_notes rare Cyrillic",
+                         tool("search_notes", {{"query", "\u043f\u043b\u043e\u0432\u0434\u0438\u0432"}}), kRareNonAscii});
+      cases.push_back({"get_note part 1", tool("get_note", {{"id", someId}}), ""});
+      cases.push_back({"get_note last part", tool("get_note", {{"id", someId}, {"part", lastPart}}), ""});
+      double peakAll = 0, peakOne = 0;
+      auto all = measure(exe, home, cases, -1, peakAll);
+      auto one = measure(exe, home, cases, cpu, peakOne);
+      for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Figures &a = all[i], &o = one[i];
+        std::string answer = a.answer == o.answer ? a.answer : a.answer + " / " + o.answer;
+        std::printf("| %d | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", count, folderName, cases[i].name.c_str(),
+                    milliseconds(a.mine).c_str(), a.grep < 0 ? "-" : milliseconds(a.grep).c_str(),
+                    ratio(a.mine, a.grep).c_str(), milliseconds(o.mine).c_str(),
+                    o.grep < 0 ? "-" : milliseconds(o.grep).c_str(), ratio(o.mine, o.grep).c_str(), answer.c_str());
       }
+      std::printf("| %d | %s | peak memory (server) | %.0f MiB | | | %.0f MiB | | | |\n", count, folderName, peakAll,
+                  peakOne);
       std::fflush(stdout);
     }
-    std::printf("%-7d %-26s %10.1f MiB\n", count, "peak memory (server)", server.finish());
   }
   return 0;
 }

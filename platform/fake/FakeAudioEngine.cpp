@@ -88,8 +88,10 @@ void FakeAudioEngine::answerOpen(std::string source, CaptureHandlers handlers,
     return answer(Failure::system("The sound server cannot be reached: " + devicesAnswer.problem));
   }
   std::string name = source.empty() ? devicesAnswer.defaultSource : source;
+  // Like the server, the monitor of the default output by its special name: here the first monitor.
+  bool defaultMonitor = name == "@DEFAULT_MONITOR@";
   auto found = std::find_if(devicesAnswer.sources.begin(), devicesAnswer.sources.end(),
-                            [&](const AudioSource& s) { return s.name == name; });
+                            [&](const AudioSource& s) { return defaultMonitor ? s.isMonitor : s.name == name; });
   if (name.empty() || found == devicesAnswer.sources.end() || !found->format.usable()) {
     return answer(VuroError::noMicrophone());
   }

@@ -9,6 +9,13 @@ FakePlatform makeFakePlatform(Executor& executor) {
   fake.platform.audioFiles = std::make_unique<FakeAudioFileReader>();
   fake.platform.aacWriter = fake.aacWriters.factory();
   fake.platform.device = std::make_unique<FakeDeviceIdentity>();
+  fake.platform.keys = std::make_unique<FakeKeyMonitor>(executor);
+  fake.platform.keySynth = std::make_unique<FakeKeySynth>();
+  fake.platform.accessibility = std::make_unique<FakeAccessibility>(executor);
+  fake.platform.clipboard = std::make_unique<FakeClipboard>();
+  fake.platform.calendar = std::make_unique<FakeCalendar>(executor);
+  fake.platform.notifications = std::make_unique<FakeNotifications>(executor);
+  fake.platform.urls = std::make_unique<FakeUrlOpener>();
   return fake;
 }
 

@@ -2,10 +2,17 @@
 #include "core/async/Executor.h"
 #include "platform/Platform.h"
 #include "platform/fake/FakeAacFileWriter.h"
+#include "platform/fake/FakeAccessibility.h"
 #include "platform/fake/FakeAudioEngine.h"
 #include "platform/fake/FakeAudioFileReader.h"
+#include "platform/fake/FakeCalendar.h"
+#include "platform/fake/FakeClipboard.h"
 #include "platform/fake/FakeDeviceIdentity.h"
+#include "platform/fake/FakeKeyMonitor.h"
+#include "platform/fake/FakeKeySynth.h"
+#include "platform/fake/FakeNotifications.h"
 #include "platform/fake/FakeSpeechRecognizer.h"
+#include "platform/fake/FakeUrlOpener.h"
 
 namespace vuro {
 
@@ -19,6 +26,13 @@ struct FakePlatform {
   FakeSpeechRecognizer& speech() { return fake<FakeSpeechRecognizer>(platform.speech); }
   FakeAudioFileReader& audioFiles() { return fake<FakeAudioFileReader>(platform.audioFiles); }
   FakeDeviceIdentity& device() { return fake<FakeDeviceIdentity>(platform.device); }
+  FakeKeyMonitor& keys() { return fake<FakeKeyMonitor>(platform.keys); }
+  FakeKeySynth& keySynth() { return fake<FakeKeySynth>(platform.keySynth); }
+  FakeAccessibility& accessibility() { return fake<FakeAccessibility>(platform.accessibility); }
+  FakeClipboard& clipboard() { return fake<FakeClipboard>(platform.clipboard); }
+  FakeCalendar& calendar() { return fake<FakeCalendar>(platform.calendar); }
+  FakeNotifications& notifications() { return fake<FakeNotifications>(platform.notifications); }
+  FakeUrlOpener& urls() { return fake<FakeUrlOpener>(platform.urls); }
 
   template <class Fake, class Facility>
   static Fake& fake(const std::unique_ptr<Facility>& facility) {

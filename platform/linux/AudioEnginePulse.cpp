@@ -203,7 +203,9 @@ void AudioEnginePulse::open(std::string source, CaptureHandlers handlers,
                           static_cast<uint8_t>(chosen.format.channels)};
     pa_channel_map map;
     pa_channel_map_init_auto(&map, format.channels, PA_CHANNEL_MAP_DEFAULT);
-    state->stream = pa_stream_new(connection.context, "Microphone", &format, &map);
+    // The sound server's mixer shows this name next to the recording.
+    const char* streamName = chosen.isMonitor ? "System audio" : "Microphone";
+    state->stream = pa_stream_new(connection.context, streamName, &format, &map);
     if (!state->stream) {
       return answer(Failure::system(std::string("The microphone cannot be opened: ") +
                                     pa_strerror(pa_context_errno(connection.context))));

@@ -1,10 +1,17 @@
 #include "platform/linux/LinuxPlatform.h"
 
 #include "platform/linux/AacFileWriterFfmpeg.h"
+#include "platform/linux/AccessibilityAtspi.h"
 #include "platform/linux/AudioEnginePulse.h"
 #include "platform/linux/AudioFileReaderFfmpeg.h"
+#include "platform/linux/CalendarEds.h"
+#include "platform/linux/ClipboardUnavailable.h"
 #include "platform/linux/DeviceIdentityLinux.h"
+#include "platform/linux/KeyMonitorXi2.h"
+#include "platform/linux/KeySynthXTest.h"
+#include "platform/linux/NotificationsUnavailable.h"
 #include "platform/linux/SpeechPocketsphinx.h"
+#include "platform/linux/UrlOpenerXdg.h"
 
 namespace vuro {
 
@@ -15,6 +22,14 @@ Platform makeLinuxPlatform(Executor& executor) {
   platform.audioFiles = std::make_unique<AudioFileReaderFfmpeg>();
   platform.aacWriter = &openAacFileWriter;
   platform.device = std::make_unique<DeviceIdentityLinux>();
+  // Each connects to the desktop only when first used, so the command line never does.
+  platform.keys = std::make_unique<KeyMonitorXi2>(executor);
+  platform.keySynth = std::make_unique<KeySynthXTest>();
+  platform.accessibility = std::make_unique<AccessibilityAtspi>();
+  platform.clipboard = std::make_unique<ClipboardUnavailable>();
+  platform.calendar = std::make_unique<CalendarEds>(executor);
+  platform.notifications = std::make_unique<NotificationsUnavailable>(executor);
+  platform.urls = std::make_unique<UrlOpenerXdg>();
   return platform;
 }
 

@@ -56,6 +56,30 @@ TEST(JsonDepth, DeepDocumentsAreRefusedBothWays) {
   EXPECT_FALSE(json::write(deep).ok());
 }
 
+TEST(JsonDepth, WhatIsReadCanBeWrittenBack) {
+  // 512 containers are the most either way, whether the innermost holds a value or is empty.
+  for (const std::string inner : {"", "1", "\"x\""}) {
+    for (int depth : {511, 512, 513}) {
+      const std::string text = std::string(static_cast<std::size_t>(depth), '[') + inner + std::string(static_cast<std::size_t>(depth), ']');
+      auto read = json::parse(text);
+      ASSERT_EQ(read.ok(), depth <= 512) << depth << " " << inner;
+      Json value = Json::array();
+      if (!inner.empty()) value = Json::array({Json::parse(inner)});
+      for (int i = 1; i < depth; ++i) value = Json::array({std::move(value)});
+      auto written = json::write(value, {.pretty = depth % 2 == 0});
+      ASSERT_EQ(written.ok(), depth <= 512) << depth << " " << inner;
+      if (read.ok()) {
+        EXPECT_EQ(*read, value);
+        EXPECT_EQ(*json::parse(*written), value);
+      }
+    }
+  }
+  Json object = Json::object();
+  for (int i = 1; i < 511; ++i) object = Json{{"k", std::move(object)}};  // 511 objects
+  EXPECT_TRUE(json::write(Json{{"k", object}}, {.pretty = true}).ok());
+  EXPECT_FALSE(json::write(Json{{"k", Json{{"k", object}}}}).ok());
+}
+
 TEST(JsonRead, TypedAccessAndRangeChecks) {
   Json o = {{"i", 3}, {"f", 3.0}, {"g", 3.5}, {"big", 1e30}, {"u", 18446744073709551615ull}, {"s", "x"}, {"n", nullptr}};
   EXPECT_EQ(*json::requireInteger(o, "i"), 3);

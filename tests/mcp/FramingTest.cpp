@@ -194,6 +194,17 @@ TEST(ServingLoop, RepliesAreSingleLinesWithUnescapedSlashes) {
             "{\"error\":{\"code\":-32601,\"message\":\"Method not found: nope/x\"},\"id\":\"a/b\\u2028\",\"jsonrpc\":\"2.0\"}\n");
 }
 
+TEST(ServingLoop, AnIdNestedAsDeeplyAsTheReaderAllowsIsAnswered) {
+  testing::TempHome home;
+  auto nested = [](int depth) { return std::string(depth, '[') + "7" + std::string(depth, ']'); };
+  // The request object and 511 arrays: the 512 containers a line may hold; in a batch one fewer.
+  const std::string deepest = nested(511), inBatch = nested(510);
+  std::string out = served("{\"id\":" + deepest + ",\"method\":\"ping\"}\n[{\"id\":" + inBatch +
+                           ",\"method\":\"ping\"}]\n{\"id\":" + nested(512) + ",\"method\":\"ping\"}\n");
+  EXPECT_EQ(out, "{\"id\":" + deepest + ",\"jsonrpc\":\"2.0\",\"result\":{}}\n[{\"id\":" + inBatch +
+                     ",\"jsonrpc\":\"2.0\",\"result\":{}}]\n" + Json::parse(kParse).dump() + "\n");
+}
+
 TEST(ServingLoop, NothingComesOutForNothingIn) {
   testing::TempHome home;
   EXPECT_EQ(served(""), "");

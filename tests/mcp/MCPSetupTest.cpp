@@ -105,6 +105,21 @@ TEST_F(Registration, AddingKeepsEverythingElse) {
   EXPECT_EQ(static_cast<unsigned>(mode(file())), 0640u);
 }
 
+TEST_F(Registration, AFileNestedAsDeeplyAsTheReaderAllowsIsRegisteredInto) {
+  // The top object and 511 arrays: the deepest file the reader takes must be written back whole.
+  const std::string deep = std::string(511, '[') + "\"keep\"" + std::string(511, ']');
+  put("{\"deep\": " + deep + "}");
+  ASSERT_TRUE(MCPSetup::addToClaudeDesktop());
+  Json root = Json::parse(contents());
+  EXPECT_EQ(root["deep"], Json::parse(deep));
+  EXPECT_EQ(MCPSetup::claudeDesktopState(), (MCPSetup::State{Kind::added, ""}));
+  // One more level is not read, so nothing is written.
+  const std::string tooDeep = "{\"deep\": [" + deep + "]}";
+  put(tooDeep);
+  EXPECT_FALSE(MCPSetup::addToClaudeDesktop());
+  EXPECT_EQ(contents(), tooDeep);
+}
+
 TEST_F(Registration, KeepsPermissionsAndFollowsLinks) {
   for (unsigned bits : {0600u, 0644u, 0400u}) {
     put("{}");

@@ -18,7 +18,14 @@ TEST(FakePlatform, HandsOutEveryFacilityWithAHandleOnEachFake) {
   EXPECT_EQ(platform.speech.get(), &fake.speech());
   EXPECT_EQ(platform.audioFiles.get(), &fake.audioFiles());
   EXPECT_EQ(platform.device.get(), &fake.device());
+  EXPECT_EQ(platform.keys.get(), &fake.keys());
+  EXPECT_EQ(platform.keySynth.get(), &fake.keySynth());
+  EXPECT_EQ(platform.accessibility.get(), &fake.accessibility());
+  EXPECT_EQ(platform.clipboard.get(), &fake.clipboard());
   EXPECT_EQ(platform.device->deviceName(), "Test computer");
+  EXPECT_EQ(platform.calendar.get(), &fake.calendar());
+  EXPECT_EQ(platform.notifications.get(), &fake.notifications());
+  EXPECT_EQ(platform.urls.get(), &fake.urls());
   ASSERT_TRUE(platform.aacWriter);
 }
 

@@ -1,3 +1,0 @@
-#pragma once
-// Lines moved to core; this keeps the includes of the notes server's search building.
-#include "core/Lines.h"

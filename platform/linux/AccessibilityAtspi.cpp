@@ -1,0 +1,428 @@
+#include "platform/linux/AccessibilityAtspi.h"
+
+#include <atspi/atspi.h>
+#include <gio/gio.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <utility>
+
+#include "platform/linux/X11Connection.h"
+
+namespace vuro {
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// Takes a GLib string (nullptr: absent) and frees it.
+std::optional<std::string> taken(gchar* s) {
+  if (!s) return std::nullopt;
+  std::string out(s);
+  g_free(s);
+  return out;
+}
+
+// The program's file name: what the application runs as, when it names itself nothing better.
+std::string programName(guint pid) {
+  if (pid == 0) return {};
+  std::error_code error;
+  auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+  if (!error && !exe.filename().empty()) return exe.filename().string();
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
+// The reads of one capture, all on the AT-SPI thread, all under one deadline.
+class AtspiReader final : public FocusReader {
+ public:
+  // `frontPid`: the process whose window the window manager calls active, when known.
+  AtspiReader(Steady::time_point deadline, std::optional<unsigned> frontPid)
+      : m_deadline(deadline), m_frontPid(frontPid) {}
+  ~AtspiReader() override {
+    for (gpointer object : {static_cast<gpointer>(m_text), static_cast<gpointer>(m_focus),
+                            static_cast<gpointer>(m_window), static_cast<gpointer>(m_app)})
+      if (object) g_object_unref(object);
+  }
+
+  std::optional<FrontApp> application() override {
+    if (!findFront()) return std::nullopt;
+    FrontApp app;
+    GError* error = nullptr;
+    app.name = taken(atspi_accessible_get_name(m_app, &error)).value_or("");
+    clear(error);
+    if (!expired()) {
+      guint pid = atspi_accessible_get_process_id(m_app, &error);
+      if (!clear(error)) app.id = programName(pid);
+    }
+    return app;
+  }
+
+  std::optional<std::string> windowTitle() override {
+    if (!m_window || expired()) return std::nullopt;
+    GError* error = nullptr;
+    auto title = taken(atspi_accessible_get_name(m_window, &error));
+    return clear(error) ? std::nullopt : title;
+  }
+
+  bool findFocus() override {
+    if (!m_window || expired()) return false;
+    if (m_focus) return true;
+    if (AtspiCollection* collection = atspi_accessible_get_collection_iface(m_window)) {
+      m_focus = focusedByCollection(collection);
+      g_object_unref(collection);
+    }
+    if (!m_focus && !expired()) m_focus = focusedByWalk(m_window);
+    return m_focus != nullptr;
+  }
+
+  std::optional<std::string> role() override {
+    if (!m_focus || expired()) return std::nullopt;
+    GError* error = nullptr;
+    auto name = taken(atspi_accessible_get_role_name(m_focus, &error));
+    return clear(error) ? std::nullopt : name;
+  }
+
+  bool isPassword() override {
+    if (!m_focus || expired()) return false;
+    GError* error = nullptr;
+    AtspiRole r = atspi_accessible_get_role(m_focus, &error);
+    return !clear(error) && r == ATSPI_ROLE_PASSWORD_TEXT;
+  }
+
+  std::vector<std::string> labels() override {
+    std::vector<std::string> out;
+    if (!m_focus || expired()) return out;
+    GError* error = nullptr;
+    // GTK gives a placeholder as an attribute; Qt gives it as the description.
+    if (GHashTable* attributes = atspi_accessible_get_attributes(m_focus, &error)) {
+      if (auto* placeholder = static_cast<const char*>(g_hash_table_lookup(attributes, "placeholder-text")))
+        out.emplace_back(placeholder);
+      g_hash_table_unref(attributes);
+    }
+    clear(error);
+    if (expired()) return out;
+    if (auto description = taken(atspi_accessible_get_description(m_focus, &error))) out.push_back(*description);
+    clear(error);
+    if (expired()) return out;
+    if (auto name = taken(atspi_accessible_get_name(m_focus, &error))) out.push_back(*name);
+    clear(error);
+    return out;
+  }
+
+  std::optional<TextSpan> selection() override {
+    if (!textInterface()) return std::nullopt;
+    GError* error = nullptr;
+    gint n = atspi_text_get_n_selections(m_text, &error);
+    if (clear(error) || expired()) return std::nullopt;
+    if (n > 0) {
+      AtspiRange* range = atspi_text_get_selection(m_text, 0, &error);
+      if (clear(error) || !range) return std::nullopt;
+      TextSpan span{std::min(range->start_offset, range->end_offset),
+                    std::abs(range->end_offset - range->start_offset)};
+      g_free(range);
+      if (span.length > 0) return span;
+      if (expired()) return std::nullopt;
+    }
+    gint caret = atspi_text_get_caret_offset(m_text, &error);
+    if (clear(error) || caret < 0) return std::nullopt;
+    return TextSpan{caret, 0};
+  }
+
+  std::optional<int> characterCount() override {
+    if (!textInterface()) return std::nullopt;
+    GError* error = nullptr;
+    gint count = atspi_text_get_character_count(m_text, &error);
+    if (clear(error) || count < 0) return std::nullopt;
+    return count;
+  }
+
+  std::optional<std::string> text(int start, int end) override {
+    if (!textInterface()) return std::nullopt;
+    if (end <= start) return std::string();
+    GError* error = nullptr;
+    auto text = taken(atspi_text_get_text(m_text, start, end, &error));
+    return clear(error) ? std::nullopt : text;
+  }
+
+ private:
+  bool expired() const { return Steady::now() >= m_deadline; }
+
+  // True when there was an error (and frees it).
+  static bool clear(GError*& error) {
+    if (!error) return false;
+    g_error_free(error);
+    error = nullptr;
+    return true;
+  }
+
+  static bool has(AtspiAccessible* object, AtspiStateType state) {
+    AtspiStateSet* states = atspi_accessible_get_state_set(object);
+    if (!states) return false;
+    bool yes = atspi_state_set_contains(states, state);
+    g_object_unref(states);
+    return yes;
+  }
+
+  // The application with the active window: the one the user works in. With the window
+  // manager's word on the active window's process, only that application is asked (the bus
+  // tells every application's process without asking it), so another application that hangs
+  // costs nothing; otherwise each is asked in turn.
+  bool findFront() {
+    if (m_searched) return m_app != nullptr;
+    m_searched = true;
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    if (!desktop) return false;
+    GError* error = nullptr;
+    gint apps = atspi_accessible_get_child_count(desktop, &error);
+    if (clear(error)) apps = 0;
+    if (m_frontPid) {
+      for (gint i = 0; i < apps && !m_app && !expired(); ++i) {
+        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
+        if (clear(error) || !app) continue;
+        guint pid = atspi_accessible_get_process_id(app, &error);
+        if (!clear(error) && pid == *m_frontPid) tryApplication(app);
+        if (!m_app) g_object_unref(app);
+      }
+    }
+    for (gint i = 0; i < apps && !m_app && !expired(); ++i) {
+      AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
+      if (clear(error) || !app) continue;
+      tryApplication(app);
+      if (!m_app) g_object_unref(app);
+    }
+    g_object_unref(desktop);
+    return m_app != nullptr;
+  }
+
+  // Takes `app` (its reference stays the caller's unless taken) when one of its windows is active.
+  void tryApplication(AtspiAccessible* app) {
+    GError* error = nullptr;
+    // States change without our hearing of every event: read them afresh.
+    atspi_accessible_clear_cache(app);
+    gint windows = atspi_accessible_get_child_count(app, &error);
+    if (clear(error)) windows = 0;
+    for (gint j = 0; j < windows && !m_window && !expired(); ++j) {
+      AtspiAccessible* window = atspi_accessible_get_child_at_index(app, j, &error);
+      if (clear(error) || !window) continue;
+      if (has(window, ATSPI_STATE_ACTIVE)) {
+        m_window = window;
+      } else {
+        g_object_unref(window);
+      }
+    }
+    if (m_window) m_app = app;
+  }
+
+  AtspiAccessible* focusedByCollection(AtspiCollection* collection) {
+    GArray* wanted = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
+    AtspiStateType focused = ATSPI_STATE_FOCUSED;
+    g_array_append_val(wanted, focused);
+    AtspiStateSet* states = atspi_state_set_new(wanted);
+    g_array_free(wanted, TRUE);
+    AtspiMatchRule* rule = atspi_match_rule_new(states, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE,
+                                                nullptr, ATSPI_Collection_MATCH_NONE, nullptr,
+                                                ATSPI_Collection_MATCH_NONE, FALSE);
+    g_object_unref(states);
+    GError* error = nullptr;
+    GArray* matches =
+        atspi_collection_get_matches(collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, &error);
+    g_object_unref(rule);
+    AtspiAccessible* found = nullptr;
+    if (!clear(error) && matches) {
+      for (guint i = 0; i < matches->len; ++i) {
+        auto* object = g_array_index(matches, AtspiAccessible*, i);
+        if (!found) {
+          found = object;
+        } else {
+          g_object_unref(object);
+        }
+      }
+    }
+    if (matches) g_array_free(matches, TRUE);
+    return found;
+  }
+
+  // Toolkits without the collection interface (Qt): depth first, a bounded number of nodes.
+  AtspiAccessible* focusedByWalk(AtspiAccessible* root) {
+    constexpr int kMaxNodes = 4000;
+    int visited = 0;
+    std::vector<AtspiAccessible*> stack{static_cast<AtspiAccessible*>(g_object_ref(root))};
+    AtspiAccessible* found = nullptr;
+    while (!stack.empty()) {
+      AtspiAccessible* node = stack.back();
+      stack.pop_back();
+      if (found || expired() || ++visited > kMaxNodes) {
+        g_object_unref(node);
+        continue;
+      }
+      if (node != root && has(node, ATSPI_STATE_FOCUSED)) {
+        found = node;
+        continue;
+      }
+      GError* error = nullptr;
+      gint children = atspi_accessible_get_child_count(node, &error);
+      if (clear(error)) children = 0;
+      for (gint i = children - 1; i >= 0 && !expired(); --i) {
+        if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, &error)) stack.push_back(child);
+        clear(error);
+      }
+      g_object_unref(node);
+    }
+    return found;
+  }
+
+  bool textInterface() {
+    if (!m_focus || expired()) return false;
+    if (!m_text) m_text = atspi_accessible_get_text_iface(m_focus);
+    return m_text != nullptr;
+  }
+
+  Steady::time_point m_deadline;
+  std::optional<unsigned> m_frontPid;
+  bool m_searched = false;
+  AtspiAccessible* m_app = nullptr;
+  AtspiAccessible* m_window = nullptr;
+  AtspiAccessible* m_focus = nullptr;
+  AtspiText* m_text = nullptr;
+};
+
+// The accessibility bus's switch, org.a11y.Status IsEnabled on the session bus.
+constexpr const char* kBusName = "org.a11y.Bus";
+constexpr const char* kBusPath = "/org/a11y/bus";
+constexpr int kSwitchTimeoutMs = 300;
+
+}  // namespace
+
+struct AccessibilityAtspi::Loop {
+  GMainContext* context = nullptr;
+};
+
+AccessibilityAtspi::AccessibilityAtspi(std::string display) : m_display(std::move(display)) {}
+
+AccessibilityAtspi::~AccessibilityAtspi() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_stopping = true;
+    if (m_loop) g_main_context_wakeup(m_loop->context);
+  }
+  if (m_thread.joinable()) m_thread.join();
+  delete m_loop;
+}
+
+void AccessibilityAtspi::read(std::function<void(FocusReader&)> job) {
+  std::unique_lock lock(m_mutex);
+  if (m_stopping) {
+    lock.unlock();
+    AtspiReader none(Steady::time_point{}, std::nullopt);
+    job(none);
+    return;
+  }
+  // The thread (and the bus connection) starts with the first capture.
+  if (!m_thread.joinable()) {
+    m_thread = std::thread([this] { run(); });
+    m_started.wait(lock, [this] { return m_loop != nullptr; });
+  }
+  m_jobs.push_back(std::move(job));
+  g_main_context_wakeup(m_loop->context);
+}
+
+void AccessibilityAtspi::run() {
+  GMainContext* context = g_main_context_new();
+  g_main_context_push_thread_default(context);
+  // Our own context, so the bus's messages are dispatched here and never on the main thread
+  // (whose Qt loop runs GLib's default context).
+  bool ready = atspi_init() >= 0;
+  if (ready) {
+    atspi_set_main_context(context);
+    atspi_set_timeout(static_cast<gint>(kCallTimeout.count()), static_cast<gint>(kCallTimeout.count()));
+  }
+  {
+    std::lock_guard lock(m_mutex);
+    m_loop = new Loop{context};
+  }
+  m_started.notify_all();
+  std::unique_ptr<X11Connection> x;  // the window manager's active window
+  for (;;) {
+    std::deque<std::function<void(FocusReader&)>> jobs;
+    bool stopping = false;
+    {
+      std::lock_guard lock(m_mutex);
+      jobs.swap(m_jobs);
+      stopping = m_stopping;
+    }
+    for (auto& job : jobs) {
+      bool reading = ready && !stopping;
+      std::optional<unsigned> frontPid;
+      if (reading) {
+        if (!x || x->dead()) {
+          auto opened = X11Connection::open(m_display);
+          x = opened ? std::move(*opened) : nullptr;
+        }
+        if (x) frontPid = x->activeWindowPid();
+      }
+      AtspiReader reader(reading ? Steady::now() + kDeadline : Steady::time_point{}, frontPid);
+      job(reader);
+    }
+    if (stopping) {
+      std::lock_guard lock(m_mutex);
+      if (m_jobs.empty()) break;
+      continue;
+    }
+    g_main_context_iteration(context, TRUE);
+  }
+  // AT-SPI's state is the process's: initialised once, never torn down (it cannot be
+  // initialised again after atspi_exit), and handed to the next instance's thread. Its bus
+  // connection stays attached to this context until then, so the context is kept too.
+  g_main_context_pop_thread_default(context);
+}
+
+bool AccessibilityAtspi::trusted() {
+  if (m_xReady < 0) {
+    auto x = X11Connection::open(m_display);
+    m_xReady = x && (*x)->hasXTest() && (*x)->hasXInput2() ? 1 : 0;
+  }
+  if (m_xReady == 0) return false;
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (!bus) {
+    g_clear_error(&error);
+    return false;
+  }
+  GVariant* reply = g_dbus_connection_call_sync(bus, kBusName, kBusPath, "org.freedesktop.DBus.Properties", "Get",
+                                                g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"),
+                                                G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                                                kSwitchTimeoutMs, nullptr, &error);
+  g_object_unref(bus);
+  if (!reply) {
+    g_clear_error(&error);
+    return false;
+  }
+  GVariant* value = nullptr;
+  g_variant_get(reply, "(v)", &value);
+  bool enabled = value && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
+  if (value) g_variant_unref(value);
+  g_variant_unref(reply);
+  return enabled;
+}
+
+void AccessibilityAtspi::requestTrust() {
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (!bus) {
+    g_clear_error(&error);
+    return;
+  }
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, kBusName, kBusPath, "org.freedesktop.DBus.Properties", "Set",
+      g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(TRUE)), nullptr,
+      G_DBUS_CALL_FLAGS_NONE, kSwitchTimeoutMs, nullptr, &error);
+  if (reply) g_variant_unref(reply);
+  g_clear_error(&error);
+  g_object_unref(bus);
+}
+
+}  // namespace vuro

@@ -1,0 +1,15 @@
+#include "platform/qt/QtPlatform.h"
+
+#include <memory>
+
+#include "platform/qt/ClipboardQt.h"
+#include "platform/qt/NotificationsDBus.h"
+
+namespace vuro {
+
+void useQtFacilities(Platform& platform, Executor& executor) {
+  platform.clipboard = std::make_unique<ClipboardQt>();
+  platform.notifications = std::make_unique<NotificationsDBus>(executor);
+}
+
+}  // namespace vuro

@@ -1,0 +1,227 @@
+#include "tests/desktop/DesktopSession.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+extern char** environ;
+
+namespace vuro::testing {
+
+namespace {
+
+struct Environment {
+  bool ready = false;
+  std::string why;
+  Environment() {
+    std::ifstream file(VURO_DESKTOP_DIR "/env");
+    if (!file) {
+      why = "the headless desktop is not running (no " VURO_DESKTOP_DIR "/env)";
+      return;
+    }
+    std::string line;
+    int found = 0;
+    while (std::getline(file, line)) {
+      auto eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      ::setenv(line.substr(0, eq).c_str(), line.substr(eq + 1).c_str(), 1);
+      ++found;
+    }
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::unsetenv("NO_AT_BRIDGE");
+    ::unsetenv("AT_SPI_BUS_ADDRESS");
+    ready = found >= 3;
+    if (!ready) why = "the desktop's environment file is incomplete";
+  }
+};
+
+// Before any test (and before Qt or Xlib look at the environment).
+const Environment& environment() {
+  static Environment e;
+  return e;
+}
+const bool kLoaded = (environment(), true);
+
+pid_t spawn(const std::vector<std::string>& args, int in, int out, int err) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (in >= 0) posix_spawn_file_actions_adddup2(&actions, in, 0);
+  if (out >= 0) posix_spawn_file_actions_adddup2(&actions, out, 1);
+  if (err >= 0) posix_spawn_file_actions_adddup2(&actions, err, 2);
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+void endProcess(pid_t& pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  for (int i = 0; i < 100; ++i) {
+    if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+      pid = -1;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  pid = -1;
+}
+
+}  // namespace
+
+bool desktopReady(std::string* why) {
+  if (why) *why = environment().why;
+  return environment().ready;
+}
+
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout,
+               const std::function<void()>& pump) {
+  auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    if (pump) pump();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (pump) pump();
+  return done();
+}
+
+FieldWindow::FieldWindow(Toolkit toolkit) {
+  int toChild[2], fromChild[2];
+  if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) return;
+  if (toolkit == Toolkit::gtk) {
+    m_pid = spawn({"/usr/bin/python3", VURO_DESKTOP_WINDOWS "/field-window.py"}, toChild[0], fromChild[1], -1);
+  } else {
+    m_pid = spawn({VURO_QT_FIELD_WINDOW}, toChild[0], fromChild[1], -1);
+  }
+  ::close(toChild[0]);
+  ::close(fromChild[1]);
+  m_in = toChild[1];
+  m_out = fromChild[0];
+  if (m_pid < 0) return;
+  auto first = line({});
+  if (first && first->rfind("ready ", 0) == 0) m_xid = std::stoul(first->substr(6));
+}
+
+FieldWindow::~FieldWindow() {
+  if (m_in >= 0) ::close(m_in);
+  endProcess(m_pid);
+  if (m_out >= 0) ::close(m_out);
+}
+
+std::string FieldWindow::json(const std::string& text) { return nlohmann::json(text).dump(); }
+
+std::optional<std::string> FieldWindow::line(const std::function<void()>& pump) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < end) {
+    auto newline = m_buffer.find('\n');
+    if (newline != std::string::npos) {
+      std::string out = m_buffer.substr(0, newline);
+      m_buffer.erase(0, newline + 1);
+      return out;
+    }
+    if (pump) pump();
+    pollfd fd{m_out, POLLIN, 0};
+    if (::poll(&fd, 1, pump ? 2 : 100) > 0) {
+      char chunk[4096];
+      ssize_t n = ::read(m_out, chunk, sizeof chunk);
+      if (n <= 0) return std::nullopt;
+      m_buffer.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> FieldWindow::send(const std::string& command, const std::function<void()>& pump) {
+  std::string text = command + "\n";
+  if (::write(m_in, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return std::nullopt;
+  return line(pump);
+}
+
+bool FieldWindow::focus(const std::string& field) {
+  pid_t pid = spawn({"/usr/bin/xdotool", "windowfocus", "--sync", std::to_string(m_xid)}, -1, -1, -1);
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  return send("focus " + field) == "ok";
+}
+
+void FieldWindow::pause() { ::kill(m_pid, SIGSTOP); }
+void FieldWindow::resume() { ::kill(m_pid, SIGCONT); }
+
+void setActiveWindow(unsigned long xid) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return;
+  Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+  if (xid == 0) {
+    XDeleteProperty(display, DefaultRootWindow(display), active);
+  } else {
+    long value = static_cast<long>(xid);
+    XChangeProperty(display, DefaultRootWindow(display), active, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&value), 1);
+  }
+  XCloseDisplay(display);
+}
+
+Keyboard::Keyboard() : m_display(XOpenDisplay(nullptr)) {}
+
+Keyboard::~Keyboard() {
+  if (m_display) XCloseDisplay(static_cast<Display*>(m_display));
+}
+
+void Keyboard::key(int code, bool down) {
+  auto* display = static_cast<Display*>(m_display);
+  XTestFakeKeyEvent(display, static_cast<unsigned>(code), down ? True : False, CurrentTime);
+  XSync(display, False);
+}
+
+PrivateXServer::PrivateXServer(bool withXTest) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return;
+  std::vector<std::string> args{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp"};
+  if (!withXTest) args.insert(args.end(), {"-extension", "XTEST"});
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+  int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  posix_spawn_file_actions_adddup2(&actions, devnull, 2);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  ::close(devnull);
+  std::string number;
+  pollfd fd{fds[0], POLLIN, 0};
+  while (m_pid > 0 && ::poll(&fd, 1, 5000) > 0) {
+    char c;
+    if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
+    number += c;
+  }
+  ::close(fds[0]);
+  if (!number.empty()) m_display = ":" + number;
+}
+
+PrivateXServer::~PrivateXServer() { kill(); }
+
+void PrivateXServer::kill() { endProcess(m_pid); }
+
+}  // namespace vuro::testing

@@ -1,0 +1,79 @@
+#pragma once
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace vuro::testing {
+
+// The headless desktop the suite's fixture started: its environment, read once.
+// False (with the reason) when the fixture is not running: the tests that need it fail.
+bool desktopReady(std::string* why = nullptr);
+
+// Waits (in real time, for another process) until `done` holds, running `pump` meanwhile.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout,
+               const std::function<void()>& pump = {});
+
+// A test window (GTK or Qt): a text field and a password field, driven line by line.
+class FieldWindow {
+ public:
+  enum class Toolkit { gtk, qt };
+  explicit FieldWindow(Toolkit toolkit = Toolkit::gtk);
+  ~FieldWindow();
+  FieldWindow(const FieldWindow&) = delete;
+  FieldWindow& operator=(const FieldWindow&) = delete;
+
+  bool ready() const { return m_xid != 0; }
+  unsigned long xid() const { return m_xid; }
+  // One command; its answer line, or nullopt after the timeout. `pump` runs while waiting
+  // (the window may be asking us for the clipboard).
+  std::optional<std::string> send(const std::string& command, const std::function<void()>& pump = {});
+  // The window gets the X focus and the field the keyboard focus.
+  bool focus(const std::string& field);
+  // Stops and continues the window's process: an application that hangs.
+  void pause();
+  void resume();
+  static std::string json(const std::string& text);
+
+ private:
+  std::optional<std::string> line(const std::function<void()>& pump);
+
+  pid_t m_pid = -1;
+  int m_in = -1, m_out = -1;
+  std::string m_buffer;
+  unsigned long m_xid = 0;
+};
+
+// Keys pressed as a user would, through XTest on a connection of the test's own.
+class Keyboard {
+ public:
+  Keyboard();
+  ~Keyboard();
+  Keyboard(const Keyboard&) = delete;
+  Keyboard& operator=(const Keyboard&) = delete;
+  bool ready() const { return m_display != nullptr; }
+  void key(int code, bool down);
+
+ private:
+  void* m_display;
+};
+
+// Says, as a window manager would, which window is active (0: none).
+void setActiveWindow(unsigned long xid);
+
+// An X server of a test's own (to take XTest away, or to take the display away).
+class PrivateXServer {
+ public:
+  explicit PrivateXServer(bool withXTest = true);
+  ~PrivateXServer();
+  const std::string& display() const { return m_display; }
+  void kill();
+
+ private:
+  pid_t m_pid = -1;
+  std::string m_display;
+};
+
+}  // namespace vuro::testing
