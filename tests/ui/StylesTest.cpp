@@ -6,12 +6,11 @@
 
 #include "tests/ui/QtTestApp.h"
 #include "ui/render/PageRenderer.h"
-#include <QClipboard>
 #include <QGuiApplication>
-#include <QMimeData>
 #include <QPalette>
 #include <QQuickStyle>
 
+#include "platform/fake/FakeClipboard.h"
 #include "ui/settings/Palette.h"
 #include "ui/settings/UiSetup.h"
 
@@ -128,16 +127,13 @@ TEST(Setup, TheBasicStyleAndALightPaletteWhateverTheDesktopSays) {
 }
 
 TEST(Clipboard, ACopyLeavesOnlyThePlainText) {
-  testing::qtApp();
-  auto* rich = new QMimeData;
-  rich->setHtml("<b>old</b>");
-  rich->setText("old");
-  QGuiApplication::clipboard()->setMimeData(rich);
-  ui::copyToClipboard("Final text.");
-  const QMimeData* now = QGuiApplication::clipboard()->mimeData();
-  ASSERT_TRUE(now);
-  EXPECT_EQ(now->text(), "Final text.");
-  EXPECT_FALSE(now->hasHtml());
+  FakeClipboard clipboard;
+  clipboard.copiedElsewhere({{{"text/html", "<b>old</b>"}, {"text/plain", "old"}}});
+  ui::copyPlainText(clipboard, QString::fromUtf8("Final text. Grüße"));
+  EXPECT_EQ(clipboard.content, (ClipboardContent{{{"text/plain", "Final text. Grüße"}}}));
+  clipboard.writeFailure = Failure::system("taken");
+  ui::copyPlainText(clipboard, "again");
+  EXPECT_TRUE(clipboard.content.empty());
 }
 
 }  // namespace

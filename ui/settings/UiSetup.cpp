@@ -1,12 +1,12 @@
 #include "ui/settings/UiSetup.h"
 
-#include <QClipboard>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QQmlEngine>
 #include <QQuickStyle>
 
+#include "platform/Clipboard.h"
 #include "ui/settings/Fonts.h"
 #include "ui/settings/Palette.h"
 
@@ -56,10 +56,9 @@ void configureEngine(QQmlEngine& engine) {
 
 namespace vuro::ui {
 
-void copyToClipboard(const QString& text) {
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  clipboard->clear();
-  clipboard->setText(text);
+void copyPlainText(Clipboard& clipboard, const QString& text) {
+  clipboard.clear();
+  (void)clipboard.write(ClipboardContent{{{"text/plain", text.toStdString()}}});
 }
 
 }  // namespace vuro::ui

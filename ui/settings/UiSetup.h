@@ -3,6 +3,10 @@
 class QQmlEngine;
 class QString;
 
+namespace vuro {
+class Clipboard;
+}
+
 namespace vuro::ui {
 
 // Once, after the QGuiApplication exists and before any QML loads: the Basic style, a fixed
@@ -10,7 +14,8 @@ namespace vuro::ui {
 void configureApplication();
 // For every engine: our module's import path.
 void configureEngine(QQmlEngine& engine);
-// Copies from the windows: the clipboard's old content goes, plain text takes its place.
-void copyToClipboard(const QString& text);
+// Copies from the windows: the clipboard's old content goes, plain text alone takes its place
+// (none of the markers a dictation's paste carries). A refused write changes nothing shown.
+void copyPlainText(Clipboard& clipboard, const QString& text);
 
 }  // namespace vuro::ui
