@@ -4,7 +4,7 @@ target_compile_options(vuro_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
   -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough
   # g++ 12 reports string concatenation as overlapping memcpy at -O2 (a known false positive).
-  -Wno-restrict)
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 if(VURO_WERROR)
   target_compile_options(vuro_warnings INTERFACE -Werror)
 endif()

@@ -45,3 +45,13 @@ vuro_build() {
   fi
   cmake --build "$dir" -j "$(nproc)"
 }
+
+# vuro_build_fuzz DIR: the parsers and their fuzz targets, built with clang (fuzz/README.md).
+vuro_build_fuzz() {
+  local dir=$1
+  if [ ! -f "$dir/build.ninja" ]; then
+    CC=clang CXX=clang++ cmake -S "$VURO_ROOT" -B "$dir" -G Ninja -DVURO_FUZZ=ON -DVURO_WERROR=ON \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  fi
+  cmake --build "$dir" -j "$(nproc)"
+}

@@ -288,7 +288,7 @@ TEST(ServerRequestShapes, TokenTravelsOverPlainHttpOnlyToThisMachine) {
       EXPECT_NE(result.failure().description().find("https"), std::string::npos);
     }
     // Without a token there is nothing to protect.
-    EXPECT_TRUE(ServerClient(base, std::nullopt, transport, ServerClient::Device{}).account().ok()) << base;
+    EXPECT_TRUE((ServerClient{base, std::nullopt, transport, ServerClient::Device{}}.account().ok())) << base;
   }
 }
 
