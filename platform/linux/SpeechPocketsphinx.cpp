@@ -12,8 +12,8 @@ namespace vuro {
 
 namespace {
 
-// The decoder processes audio in blocks of this size and looks for the end of an utterance
-// after each, like the library's own continuous tool, so both cut utterances alike.
+// The decoder looks for the end of an utterance after every block of this many samples, like
+// the library's own continuous tool, so both cut utterances alike.
 constexpr std::size_t kBlock = 2048;
 // Converted samples are handed to the decoder in pieces of at most this size.
 constexpr std::size_t kChunk = 1024;
@@ -75,8 +75,9 @@ class SpeechPocketsphinx::Pool {
     // - at most 7000 active HMMs a frame rather than 30000: a third less work per frame, so a
     //   slow or busy processor keeps up with the speech;
     // - the first pass only: the flat second pass reran the whole utterance at its end (about
-    //   40 ms per second of speech) and the lattice rescoring took a further 15 to 45 ms for a
-    //   long one; without them live dictation heard the test recordings better, not worse.
+    //   40 ms per second of speech) and the lattice rescoring took a further 15 to 70 ms for a
+    //   long one; without them live dictation heard the test recordings better and a file a
+    //   little worse, both better than the library's own continuous tool.
     cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(),
                                    "-dict", dict.c_str(), "-fwdflat", "no", "-bestpath", "no",
                                    "-vad_postspeech", "20", "-maxhmmpf", "7000", nullptr);
@@ -135,9 +136,9 @@ class SpeechPocketsphinx::DecoderStream final : public SpeechRecognizer::Stream 
     return {};
   }
 
-  // Every sample is searched before feed returns, so nothing waits in here for the release;
-  // the end of an utterance is still looked for only at block boundaries counted from the
-  // start of the stream, so a recording cuts at the same places however it is split.
+  // Every sample reaches the decoder before feed returns, so at the release only its few frames
+  // of look-ahead remain; ends of utterances are looked for at block boundaries counted from
+  // the start of the stream, so a recording cuts at the same places however it is split.
   Result<void> feed(std::span<const float> samples) override {
     if (m_finished) return recognitionFailure();
     while (!samples.empty()) {
