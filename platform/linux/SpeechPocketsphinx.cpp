@@ -12,11 +12,10 @@ namespace vuro {
 
 namespace {
 
-// The decoder looks for the end of an utterance after every block of this many samples, like
-// the library's own continuous tool, so both cut utterances alike.
-constexpr std::size_t kBlock = 2048;
-// Converted samples are handed to the decoder in pieces of at most this size.
-constexpr std::size_t kChunk = 1024;
+// Samples go to the decoder in blocks of at most this many, and the end of an utterance is
+// looked for after every full block (32 ms): a pause is noticed that much sooner than with
+// the library's own tool, which looks every 2048, and the cuts fall on the same pauses.
+constexpr std::size_t kBlock = 512;
 constexpr const char* kLocale = "en-US";
 
 std::string lowered(std::string s) {
@@ -142,7 +141,7 @@ class SpeechPocketsphinx::DecoderStream final : public SpeechRecognizer::Stream 
   Result<void> feed(std::span<const float> samples) override {
     if (m_finished) return recognitionFailure();
     while (!samples.empty()) {
-      std::size_t n = std::min({samples.size(), kBlock - m_intoBlock, kChunk});
+      std::size_t n = std::min(samples.size(), kBlock - m_intoBlock);
       for (std::size_t i = 0; i < n; ++i) {
         float x = samples[i];
         float scaled = std::isfinite(x) ? std::clamp(x * 32768.0f, -32768.0f, 32767.0f) : 0.0f;
@@ -222,7 +221,7 @@ class SpeechPocketsphinx::DecoderStream final : public SpeechRecognizer::Stream 
   OnRecognized m_onRecognized;
   double m_frameRate = 100;
   std::string m_lastPartial;
-  std::array<int16, kChunk> m_chunk{};
+  std::array<int16, kBlock> m_chunk{};
   std::size_t m_intoBlock = 0;  // samples searched since the last block boundary
   std::vector<std::string> m_results;
   bool m_inUtterance = false;

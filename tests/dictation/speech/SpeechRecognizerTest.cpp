@@ -122,7 +122,7 @@ TEST(SpeechPocketsphinx, CutsAtTheSamePlacesHoweverTheAudioIsSplit) {
 }
 
 // The pause before the key is let go has usually finished the last utterance already, so the
-// release finds nothing left to search; a pause of half a second is more than enough.
+// release finds nothing left to search: a third of a second of quiet is enough.
 TEST(SpeechPocketsphinx, AShortPauseFinishesTheUtteranceBeforeTheAudioEnds) {
   SpeechPocketsphinx recognizer;
   auto words = asFloats(speech::readRaw(speech::kData / "goforward.raw"));
@@ -133,11 +133,10 @@ TEST(SpeechPocketsphinx, AShortPauseFinishesTheUtteranceBeforeTheAudioEnds) {
     if (r.isFinal) finals.push_back(r.text);
   }).value();
   ASSERT_TRUE(stream->feed(words).ok());
-  EXPECT_TRUE(finals.empty());
-  std::vector<float> pause(8000, 0.0f);
+  std::vector<float> pause(16000 / 3, 0.0f);
   ASSERT_TRUE(stream->feed(pause).ok());
   EXPECT_EQ(finals, std::vector<std::string>{speech::kGoForwardWords});
-  // Nothing is heard twice, and speech cut off by the end of the audio is still finished.
+  // Nothing is heard twice, and speech right up to the end of the audio is heard as well.
   EXPECT_EQ(stream->finish().value(), std::vector<std::string>{speech::kGoForwardWords});
 
   auto open = recognizer.open("en-US", {}, nullptr).value();
