@@ -474,7 +474,9 @@ void releaseLatency(const char* name, int cpu, const Reference& reference) {
               static_cast<double>(clipped.size()) / 16000.0, median(clippedLatency),
               *std::max_element(clippedLatency.begin(), clippedLatency.end()),
               median(figureOf(clippedRuns, &LiveRun::lag)), median(figureOf(clippedRuns, &LiveRun::finalSearch)));
-  std::printf("  whole-file decode (model loaded):        median %.0f ms\n", wholeMs);
+  // Above 1, no live decoder could keep up with the speech in these conditions.
+  std::printf("  whole-file decode (model loaded):        median %.0f ms (real-time factor %.2f)\n", wholeMs,
+              wholeMs / 1000 / (static_cast<double>(samples.size()) / 16000.0));
   std::printf("  ratio release / whole-file decode:       %.3f\n", median(latencies) / wholeMs);
   std::printf("  live WER over %zu words: %.1f%%  (%zu errors; pocketsphinx_continuous %.1f%%)\n", words, wer, errors,
               reference.wer());

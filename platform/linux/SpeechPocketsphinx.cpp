@@ -71,15 +71,15 @@ class SpeechPocketsphinx::Pool {
     // (bench/speech has the figures):
     // - an utterance ends after 0.2 s of silence rather than 0.5 s, so the pause before a
     //   release has usually finished the last one already;
-    // - at most 7000 active HMMs a frame rather than 30000: a third less work per frame, so a
-    //   slow or busy processor keeps up with the speech;
+    // - at most 4000 active HMMs a frame rather than 30000: about half the work per frame, so
+    //   a slow or busy processor keeps up with the speech, and it heard as well;
     // - the first pass only: the flat second pass reran the whole utterance at its end (about
     //   40 ms per second of speech) and the lattice rescoring took a further 15 to 70 ms for a
     //   long one; without them live dictation heard the test recordings better and a file a
     //   little worse, both better than the library's own continuous tool.
     cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(),
                                    "-dict", dict.c_str(), "-fwdflat", "no", "-bestpath", "no",
-                                   "-vad_postspeech", "20", "-maxhmmpf", "7000", nullptr);
+                                   "-vad_postspeech", "20", "-maxhmmpf", "4000", nullptr);
     if (!config) return Failure::system("The speech model could not be loaded");
     Decoder d(ps_init(config));
     cmd_ln_free_r(config);  // the decoder keeps its own reference
