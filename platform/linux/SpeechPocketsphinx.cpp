@@ -4,6 +4,7 @@
 #include <pocketsphinx.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
 
@@ -11,9 +12,10 @@ namespace vuro {
 
 namespace {
 
-// The decoder processes audio in blocks of this size and looks for the end of an utterance
-// after each, like the library's own continuous tool, so both cut utterances alike.
-constexpr std::size_t kBlock = 2048;
+// Samples go to the decoder in blocks of at most this many, and the end of an utterance is
+// looked for after every full block (32 ms): a pause is noticed that much sooner than with
+// the library's own tool, which looks every 2048, and the cuts fall on the same pauses.
+constexpr std::size_t kBlock = 512;
 constexpr const char* kLocale = "en-US";
 
 std::string lowered(std::string s) {
@@ -65,11 +67,19 @@ class SpeechPocketsphinx::Pool {
     auto lang = languageFolder();
     auto hmm = (lang / "en-us").string(), lm = (lang / "en-us.lm.bin").string(),
          dict = (lang / "cmudict-en-us.dict").string();
-    // No flat second pass: it reruns the whole utterance when it ends, which made a release
-    // wait about 40 ms per second of speech, and it heard no better on the test recordings
-    // (bench/speech); the lattice rescoring that follows the first pass stays.
+    // What is left to search when the user lets go is what the release waits for
+    // (bench/speech has the figures):
+    // - an utterance ends after 0.2 s of silence rather than 0.5 s, so the pause before a
+    //   release has usually finished the last one already;
+    // - at most 4000 active HMMs a frame rather than 30000: about half the work per frame, so
+    //   a slow or busy processor keeps up with the speech, and it heard as well;
+    // - the first pass only: the flat second pass reran the whole utterance at its end (about
+    //   40 ms per second of speech) and the lattice rescoring took a further 15 to 70 ms for a
+    //   long one; without them live dictation heard the test recordings better and a file a
+    //   little worse, both better than the library's own continuous tool.
     cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(),
-                                   "-dict", dict.c_str(), "-fwdflat", "no", nullptr);
+                                   "-dict", dict.c_str(), "-fwdflat", "no", "-bestpath", "no",
+                                   "-vad_postspeech", "20", "-maxhmmpf", "4000", nullptr);
     if (!config) return Failure::system("The speech model could not be loaded");
     Decoder d(ps_init(config));
     cmd_ln_free_r(config);  // the decoder keeps its own reference
@@ -104,7 +114,6 @@ class SpeechPocketsphinx::DecoderStream final : public SpeechRecognizer::Stream 
  public:
   DecoderStream(std::shared_ptr<Pool> pool, Decoder decoder, OnRecognized onRecognized)
       : m_pool(std::move(pool)), m_decoder(std::move(decoder)), m_onRecognized(std::move(onRecognized)) {
-    m_pending.reserve(kBlock);
     m_frameRate = static_cast<double>(cmd_ln_int32_r(ps_get_config(m_decoder.get()), "-frate"));
     if (m_frameRate <= 0) m_frameRate = 100;
   }
@@ -126,14 +135,20 @@ class SpeechPocketsphinx::DecoderStream final : public SpeechRecognizer::Stream 
     return {};
   }
 
+  // Every sample reaches the decoder before feed returns, so at the release only its few frames
+  // of look-ahead remain; ends of utterances are looked for at block boundaries counted from
+  // the start of the stream, so a recording cuts at the same places however it is split.
   Result<void> feed(std::span<const float> samples) override {
     if (m_finished) return recognitionFailure();
-    for (float x : samples) {
-      float scaled = std::isfinite(x) ? std::clamp(x * 32768.0f, -32768.0f, 32767.0f) : 0.0f;
-      m_pending.push_back(static_cast<int16>(std::lrint(scaled)));
-      if (m_pending.size() == kBlock) {
-        if (auto r = process(); !r) return r;
+    while (!samples.empty()) {
+      std::size_t n = std::min(samples.size(), kBlock - m_intoBlock);
+      for (std::size_t i = 0; i < n; ++i) {
+        float x = samples[i];
+        float scaled = std::isfinite(x) ? std::clamp(x * 32768.0f, -32768.0f, 32767.0f) : 0.0f;
+        m_chunk[i] = static_cast<int16>(std::lrint(scaled));
       }
+      samples = samples.subspan(n);
+      if (auto r = process(n); !r) return r;
     }
     return {};
   }
@@ -141,20 +156,20 @@ class SpeechPocketsphinx::DecoderStream final : public SpeechRecognizer::Stream 
   Result<std::vector<std::string>> finish() override {
     if (m_finished) return recognitionFailure();
     m_finished = true;
-    if (!m_pending.empty()) {
-      if (auto r = process(); !r) return r.failure();
-    }
-    if (auto r = endUtterance(); !r) return r.failure();
+    // After a cut with no speech since, the utterance holds no frames: nothing to search.
+    if (auto r = endUtterance(m_heardSpeech); !r) return r.failure();
     return std::move(m_results);
   }
 
  private:
-  Result<void> process() {
+  Result<void> process(std::size_t n) {
     ps_decoder_t* ps = m_decoder.get();
-    if (ps_process_raw(ps, m_pending.data(), m_pending.size(), FALSE, FALSE) < 0) return recognitionFailure();
-    m_pending.clear();
+    if (ps_process_raw(ps, m_chunk.data(), n, FALSE, FALSE) < 0) return recognitionFailure();
     bool inSpeech = ps_get_in_speech(ps) != 0;
     if (inSpeech) m_heardSpeech = true;
+    m_intoBlock += n;
+    if (m_intoBlock < kBlock) return {};
+    m_intoBlock = 0;
     if (inSpeech && m_onRecognized) {
       const char* partial = ps_get_hyp(ps, nullptr);
       if (partial && *partial && m_lastPartial != partial) {
@@ -164,17 +179,18 @@ class SpeechPocketsphinx::DecoderStream final : public SpeechRecognizer::Stream 
     }
     if (!inSpeech && m_heardSpeech) {
       // A pause ends the utterance: its words are final now, while the user goes on.
-      if (auto r = endUtterance(); !r) return r;
+      if (auto r = endUtterance(true); !r) return r;
       if (auto r = start(); !r) return r;
       m_heardSpeech = false;
     }
     return {};
   }
 
-  Result<void> endUtterance() {
+  Result<void> endUtterance(bool heardSpeech) {
     m_inUtterance = false;
     if (ps_end_utt(m_decoder.get()) < 0) return recognitionFailure();
     m_lastPartial.clear();
+    if (!heardSpeech) return {};
     const char* hyp = ps_get_hyp(m_decoder.get(), nullptr);
     if (hyp && *hyp) {
       m_results.emplace_back(hyp);
@@ -205,7 +221,8 @@ class SpeechPocketsphinx::DecoderStream final : public SpeechRecognizer::Stream 
   OnRecognized m_onRecognized;
   double m_frameRate = 100;
   std::string m_lastPartial;
-  std::vector<int16> m_pending;
+  std::array<int16, kBlock> m_chunk{};
+  std::size_t m_intoBlock = 0;  // samples searched since the last block boundary
   std::vector<std::string> m_results;
   bool m_inUtterance = false;
   bool m_heardSpeech = false;

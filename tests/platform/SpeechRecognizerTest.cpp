@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "dictation/Transcriber.h"
@@ -84,6 +85,63 @@ TEST(SpeechPocketsphinx, CutsUtterancesAtPausesWhileTheAudioComes) {
   EXPECT_GE(finals[1].start, spoken + 1.0);
   EXPECT_LE(finals[1].end, 2 * spoken + 1.0);
   EXPECT_GT(finals[1].end - finals[1].start, 1.0);
+}
+
+// Where an utterance ends depends on the audio, never on how the caller splits it: a file
+// and a microphone cut the same recording alike.
+TEST(SpeechPocketsphinx, CutsAtTheSamePlacesHoweverTheAudioIsSplit) {
+  SpeechPocketsphinx recognizer;
+  auto words = asFloats(speech::readRaw(speech::kData / "goforward.raw"));
+  std::vector<float> audio = words;
+  audio.insert(audio.end(), 8000, 0.0f);
+  audio.insert(audio.end(), words.begin(), words.end());
+  std::optional<std::vector<SpeechRecognizer::Recognized>> first;
+  for (std::size_t piece : {audio.size(), std::size_t{2048}, std::size_t{683}, std::size_t{97}}) {
+    SCOPED_TRACE(piece);
+    std::vector<SpeechRecognizer::Recognized> finals;
+    auto stream = recognizer.open("en-US", {}, [&](const auto& r) {
+      if (r.isFinal) finals.push_back(r);
+    }).value();
+    for (std::size_t i = 0; i < audio.size(); i += piece) {
+      auto n = std::min(piece, audio.size() - i);
+      ASSERT_TRUE(stream->feed(std::span<const float>(audio.data() + i, n)).ok());
+    }
+    EXPECT_EQ(stream->finish().value(), (std::vector<std::string>{speech::kGoForwardWords, speech::kGoForwardWords}));
+    if (!first) {
+      first = finals;
+      continue;
+    }
+    // The decoder's own framing of odd pieces may move a word's edge by one frame.
+    ASSERT_EQ(finals.size(), first->size());
+    for (std::size_t i = 0; i < finals.size(); ++i) {
+      EXPECT_EQ(finals[i].text, (*first)[i].text);
+      EXPECT_NEAR(finals[i].start, (*first)[i].start, 0.0101);
+      EXPECT_NEAR(finals[i].end, (*first)[i].end, 0.0101);
+    }
+  }
+}
+
+// The pause before the key is let go has usually finished the last utterance already, so the
+// release finds nothing left to search: a third of a second of quiet is enough.
+TEST(SpeechPocketsphinx, AShortPauseFinishesTheUtteranceBeforeTheAudioEnds) {
+  SpeechPocketsphinx recognizer;
+  auto words = asFloats(speech::readRaw(speech::kData / "goforward.raw"));
+  // The recording's own trailing quiet (about 0.3 s) is cut off: only the added pause counts.
+  words.resize(static_cast<std::size_t>(2.4 * 16000));
+  std::vector<std::string> finals;
+  auto stream = recognizer.open("en-US", {}, [&](const auto& r) {
+    if (r.isFinal) finals.push_back(r.text);
+  }).value();
+  ASSERT_TRUE(stream->feed(words).ok());
+  std::vector<float> pause(16000 / 3, 0.0f);
+  ASSERT_TRUE(stream->feed(pause).ok());
+  EXPECT_EQ(finals, std::vector<std::string>{speech::kGoForwardWords});
+  // Nothing is heard twice, and speech right up to the end of the audio is heard as well.
+  EXPECT_EQ(stream->finish().value(), std::vector<std::string>{speech::kGoForwardWords});
+
+  auto open = recognizer.open("en-US", {}, nullptr).value();
+  ASSERT_TRUE(open->feed(words).ok());
+  EXPECT_EQ(open->finish().value(), std::vector<std::string>{speech::kGoForwardWords});
 }
 
 TEST(SpeechPocketsphinx, RecognitionsOnTwoThreadsEachHearTheirOwnAudio) {

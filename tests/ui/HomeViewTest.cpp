@@ -1,0 +1,224 @@
+#include <QAccessible>
+#include <QFontInfo>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <fstream>
+#include <functional>
+
+#include "tests/ui/HomeFixture.h"
+#include "ui/render/PageRenderer.h"
+#include "ui/settings/Palette.h"
+
+namespace vuro {
+namespace {
+
+// Items under `root` (the list's delegates included) whose objectName or text matches.
+void walk(QQuickItem* item, const std::function<void(QQuickItem*)>& visit) {
+  visit(item);
+  for (QQuickItem* child : item->childItems()) walk(child, visit);
+}
+std::vector<QQuickItem*> named(QQuickItem* root, const QString& name) {
+  std::vector<QQuickItem*> out;
+  walk(root, [&](QQuickItem* i) {
+    if (i->objectName() == name && i->isVisible()) out.push_back(i);
+  });
+  return out;
+}
+QStringList shownTexts(QQuickItem* root) {
+  QStringList out;
+  walk(root, [&](QQuickItem* i) {
+    QVariant text = i->property("text");
+    if (i->isVisible() && text.isValid() && !text.toString().isEmpty()) out << text.toString();
+  });
+  return out;
+}
+QRect sceneRect(QQuickItem* item) {
+  return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toRect();
+}
+QColor pixel(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
+
+class HomeViewTest : public testing::HomeFixture {
+ protected:
+  void render(QSize size = {730, 680}) {
+    ASSERT_TRUE(renderer.load("HomeView", {{"context", QVariant::fromValue(context.get())}}, size, &error))
+        << error.toStdString();
+    image = renderer.grab();
+    ASSERT_EQ(image.size(), size);
+  }
+  void regrab() { image = renderer.grab(); }
+  QQuickItem* one(const QString& name) {
+    auto items = named(renderer.page(), name);
+    EXPECT_EQ(items.size(), 1u) << name.toStdString();
+    return items.empty() ? nullptr : items.front();
+  }
+  void TearDown() override {
+    EXPECT_EQ(renderer.warnings(), QStringList());
+    EXPECT_EQ(warnings.list(), QStringList());
+  }
+
+  testing::QtWarnings warnings;
+  PageRenderer renderer;
+  QString error;
+  QImage image;
+};
+
+TEST_F(HomeViewTest, ThePageShowsTitleSummaryCardAndDaysAtTheirPlaces) {
+  Dictation command = entry(30, "Fixed text");
+  command.raw = "fixed text";
+  command.kind = "command";
+  command.appName = "Terminal";
+  store->append(entry(86400 * 3 + 2 * 3600, "three days ago at noon"));
+  store->append(entry(86400, "yesterday"));
+  store->append(entry(60, "first today"));
+  store->append(command);
+  render();
+
+  EXPECT_EQ(pixel(image, 4, 4), Palette::panel());
+  QQuickItem* title = one("title");
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->property("text").toString(), "Dictation");
+  QFont font = title->property("font").value<QFont>();
+  EXPECT_EQ(QFontInfo(font).family(), "Quicksand");
+  EXPECT_EQ(font.pixelSize(), 30);
+  EXPECT_EQ(sceneRect(title).topLeft(), QPoint(40, 36));
+
+  QQuickItem* overview = one("overview");
+  ASSERT_TRUE(overview);
+  EXPECT_EQ(overview->property("text").toString(),
+            "2 dictations today and 10 words this week. Text appears 1.0 s after you let go.");
+  EXPECT_EQ(QFontInfo(overview->property("font").value<QFont>()).family(), "Inter");
+
+  QQuickItem* card = one("signInCard");
+  ASSERT_TRUE(card);
+  QRect c = sceneRect(card);
+  EXPECT_EQ(c.left(), 40);
+  EXPECT_EQ(c.width(), 650);
+  EXPECT_EQ(pixel(image, c.left(), c.center().y()), Palette::line());
+  EXPECT_EQ(pixel(image, c.left() + 4, c.center().y()), Palette::card());
+
+  QStringList texts = shownTexts(renderer.page());
+  for (const char* t : {"Today", "Yesterday", "Monday, December 14", "Fixed text", "Terminal, voice command",
+                        "Sign in to clean up what you dictate and to dictate in Bulgarian.", "Sign in"})
+      EXPECT_TRUE(texts.contains(t)) << t;
+  EXPECT_FALSE(texts.contains("History is off, so new dictations are not kept. Turn it on in Settings."));
+
+  // Today's two rows share one card; the rule between them starts 74 px in.
+  auto rows = named(renderer.page(), "dictationRow");
+  ASSERT_GE(rows.size(), 2u);
+  QRect second = sceneRect(rows[1]);
+  EXPECT_EQ(pixel(image, 40 + 74 + 4, second.top()), Palette::line());
+  EXPECT_EQ(pixel(image, 40 + 74 - 4, second.top()), Palette::card());
+  QQuickItem* time = named(rows[0], "time").front();
+  EXPECT_EQ(QFontInfo(time->property("font").value<QFont>()).family(), "DejaVu Sans");
+  EXPECT_EQ(sceneRect(time).left(), 40 + 18);
+  // A 12-hour time stays inside its 42 px column, its marker on a second line.
+  for (QQuickItem* row : rows) {
+    QQuickItem* t = named(row, "time").front();
+    EXPECT_LE(t->property("contentWidth").toDouble(), 42) << t->property("text").toString().toStdString();
+  }
+}
+
+TEST_F(HomeViewTest, SignedInWithHistoryOffShowsTheNoticeAndNoCard) {
+  context->setSignedIn(true);
+  context->setKeepHistory(false);
+  context->setHotkey("fn");
+  render();
+  EXPECT_TRUE(named(renderer.page(), "signInCard").empty());
+  QStringList texts = shownTexts(renderer.page());
+  EXPECT_TRUE(texts.contains("History is off, so new dictations are not kept. Turn it on in Settings."));
+  EXPECT_TRUE(texts.contains("Nothing yet. Hold Fn in any text field, speak and let go."));
+  EXPECT_TRUE(named(renderer.page(), "dictationRow").empty());
+  context->setSignedIn(false);
+  regrab();
+  EXPECT_EQ(named(renderer.page(), "signInCard").size(), 1u);
+}
+
+TEST_F(HomeViewTest, OneWeekdayTitleInTwoYearsMakesTwoSections) {
+  now = Date{kNow + 7 * 86400};
+  store->append(entry(2191 * 86400.0, "2020"));
+  store->append(entry(0, "2026"));
+  render({730, 900});
+  EXPECT_EQ(shownTexts(renderer.page()).count("Thursday, December 17"), 2);
+}
+
+TEST_F(HomeViewTest, ClickingARowShowsAllOfItAndWhatWasHeard) {
+  Dictation d = entry(0, "Final words.");
+  d.raw = "final words";
+  store->append(d);
+  render();
+  EXPECT_FALSE(shownTexts(renderer.page()).contains("Heard: final words"));
+  QQuickItem* area = one("rowArea");
+  ASSERT_TRUE(area);
+  QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(area);
+  ASSERT_TRUE(a11y && a11y->actionInterface());
+  EXPECT_EQ(a11y->text(QAccessible::Name), "Final words.");
+  a11y->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  regrab();
+  EXPECT_TRUE(shownTexts(renderer.page()).contains("Heard: final words"));
+  EXPECT_EQ(one("fullText")->property("text").toString(), "Final words.");
+}
+
+TEST_F(HomeViewTest, TheButtonsWorkFromTheAccessibilityTree) {
+  store->append(entry(0, "Copy me."));
+  render();
+  QSignalSpy asked(context.get(), &HomeContext::signInRequested);
+  QAccessibleInterface* signIn = QAccessible::queryAccessibleInterface(one("signIn"));
+  ASSERT_TRUE(signIn && signIn->actionInterface());
+  EXPECT_EQ(signIn->role(), QAccessible::Button);
+  EXPECT_EQ(signIn->text(QAccessible::Name), "Sign in");
+  signIn->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(asked.count(), 1);
+
+  QQuickItem* copy = one("copy");
+  QAccessibleInterface* copyA11y = QAccessible::queryAccessibleInterface(copy);
+  ASSERT_TRUE(copyA11y && copyA11y->actionInterface());
+  EXPECT_EQ(copyA11y->text(QAccessible::Name), "Copy");
+  copyA11y->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(copies, QStringList{"Copy me."});
+  regrab();
+  // The check mark is drawn in the ok colour while the confirmation shows.
+  auto okPixels = [&] {
+    QRect box = sceneRect(copy);
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x) {
+        QColor p = pixel(image, x, y), ok = Palette::ok();
+        n += std::abs(p.red() - ok.red()) + std::abs(p.green() - ok.green()) + std::abs(p.blue() - ok.blue()) < 60;
+      }
+    return n;
+  };
+  EXPECT_GT(okPixels(), 5);
+  executor.advanceBy(std::chrono::milliseconds(1500));
+  regrab();
+  EXPECT_EQ(okPixels(), 0);
+}
+
+TEST_F(HomeViewTest, LeavingThePageEndsItsTimers) {
+  store->append(entry(0, "x"));
+  render();
+  QAccessibleInterface* copy = QAccessible::queryAccessibleInterface(one("copy"));
+  ASSERT_TRUE(copy && copy->actionInterface());
+  copy->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(executor.pending(), 2u);  // the copy mark and the midnight redraw
+  renderer.unload();
+  EXPECT_EQ(executor.pending(), 0u);
+}
+
+TEST_F(HomeViewTest, ALongHistoryBuildsOnlyTheRowsInSight) {
+  std::string lines;
+  for (int i = 0; i < 1000; ++i) lines += *json::write(entry(1000.0 * (1000 - i), "entry").toJson()) + "\n";
+  std::ofstream(home.path() / "long.jsonl") << lines;
+  HistoryStore longStore(home.path() / "long.jsonl");
+  longStore.load();
+  HomeContext longContext(longStore, executor, formats, [](const QString&) {}, [this] { return now; });
+  ASSERT_TRUE(renderer.load("HomeView", {{"context", QVariant::fromValue(&longContext)}}, {730, 680}, &error));
+  image = renderer.grab();
+  auto rows = named(renderer.page(), "dictationRow").size();
+  EXPECT_GT(rows, 3u);
+  EXPECT_LT(rows, 40u);
+  renderer.unload();
+}
+
+}  // namespace
+}  // namespace vuro

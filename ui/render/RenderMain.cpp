@@ -1,0 +1,165 @@
+// vuro_render: draws one page of the windows offscreen to a PNG, at the page's size in the
+// main window (1000 x 700 minus the sidebar and margins), with the history of a file or a
+// built-in sample, at a fixed time, locale and time zone when asked. With --show it keeps the
+// page open in a window instead and prints what the page asks of its owner, for the
+// accessibility test.
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QImage>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QQuickWindow>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+#include <filesystem>
+
+#include "core/HistoryStore.h"
+#include "core/async/ManualExecutor.h"
+#include "platform/qt/QtExecutor.h"
+#include "ui/main/HomeContext.h"
+#include "ui/render/PageRenderer.h"
+#include "ui/settings/DisplayFormats.h"
+#include "ui/settings/UiSetup.h"
+
+Q_IMPORT_QML_PLUGIN(Vuro_UiPlugin)
+
+namespace {
+
+using vuro::Date;
+using vuro::Dictation;
+
+// A week of plausible dictations ending at `now`, oldest appended first.
+void addSample(vuro::HistoryStore& store, Date now) {
+  struct Sample {
+    double hoursAgo;
+    const char* app;
+    const char* kind;
+    const char* raw;
+    const char* text;
+    double seconds;
+  };
+  const Sample samples[] = {
+      {98, "Mail", "dictation", "lets move the review to thursday", "Let's move the review to Thursday.", 1.4},
+      {51, "Terminal", "command", "make this a bulleted list", "- Buy milk\n- Call the bank\n- Book the train", 2.1},
+      {27, "Text Editor", "dictation", "the build is green again thanks to the new cache",
+       "The build is green again, thanks to the new cache.", 1.1},
+      {26.5, "Chat", "dictation", "sounds good see you at three", "Sounds good, see you at three.", 0.9},
+      {3, "Mail", "dictation",
+       "hi anna thanks for the notes from yesterday i went through them and added two questions about the budget",
+       "Hi Anna, thanks for the notes from yesterday. I went through them and added two questions about the "
+       "budget for the second quarter, and one about the hiring plan.",
+       1.3},
+      {1.2, "Browser", "dictation", "search flights to sofia in march", "Search flights to Sofia in March", 1.2},
+      {0.3, "Chat", "dictation", "on my way", "On my way!", 0.8},
+  };
+  for (const auto& s : samples) {
+    Dictation d;
+    d.date = Date{now.secondsSinceReference - s.hoursAgo * 3600};
+    d.appName = s.app;
+    d.kind = s.kind;
+    d.raw = s.raw;
+    d.text = s.text;
+    d.seconds = s.seconds;
+    store.append(std::move(d));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool show = false;
+  for (int i = 1; i < argc; ++i) show = show || std::string_view(argv[i]) == "--show";
+  if (!show) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("QT_QUICK_BACKEND", "software");
+  QGuiApplication app(argc, argv);
+  QCommandLineParser parser;
+  parser.setApplicationDescription("Renders a page of the windows to a PNG.");
+  parser.addHelpOption();
+  QCommandLineOption page("page", "The page: home.", "name", "home");
+  QCommandLineOption out("out", "The PNG to write.", "file");
+  QCommandLineOption history("history", "A history.jsonl to show (read, never written).", "file");
+  QCommandLineOption sample("sample", "Show a built-in week of dictations.");
+  QCommandLineOption now("now", "The time shown, in seconds since 1970.", "seconds");
+  QCommandLineOption locale("locale", "The locale, e.g. en_US.", "name", "en_US");
+  QCommandLineOption zone("zone", "The time zone, e.g. Europe/Sofia.", "name", "UTC");
+  QCommandLineOption width("width", "Width in pixels.", "px", "730");
+  QCommandLineOption height("height", "Height in pixels.", "px", "680");
+  QCommandLineOption signedIn("signed-in", "Show the page signed in.");
+  QCommandLineOption historyOff("history-off", "Show the page with history keeping off.");
+  QCommandLineOption hotkey("hotkey", "The dictation key's stored name.", "name", "rightOption");
+  QCommandLineOption window("show", "Show the page in a window until it is closed; no PNG.");
+  parser.addOptions({page, out, history, sample, now, locale, zone, width, height, signedIn, historyOff, hotkey, window});
+  parser.process(app);
+  if ((!show && !parser.isSet(out)) || parser.value(page) != "home") {
+    std::fprintf(stderr, "vuro_render: give --out FILE.png or --show (pages: home)\n");
+    return 2;
+  }
+  vuro::ui::configureApplication();
+
+  const Date at = parser.isSet(now) ? Date{parser.value(now).toDouble() - vuro::kReferenceDateOffset} : Date::now();
+  // The store reads a copy, so the fixture is never rewritten.
+  const auto scratch = std::filesystem::temp_directory_path() /
+                       ("vuro-render-" + std::to_string(QCoreApplication::applicationPid()) + ".jsonl");
+  std::filesystem::remove(scratch);
+  if (parser.isSet(history)) {
+    std::error_code ec;
+    std::filesystem::copy_file(parser.value(history).toStdString(), scratch, ec);
+    if (ec) {
+      std::fprintf(stderr, "vuro_render: cannot read %s\n", qPrintable(parser.value(history)));
+      return 1;
+    }
+  }
+  int status = 0;
+  {
+    vuro::HistoryStore store(scratch);
+    store.load();
+    if (parser.isSet(sample)) addSample(store, at);
+    // A still picture stops the clock; a shown page runs on Qt's loop like the program.
+    vuro::ManualExecutor stopped;
+    std::unique_ptr<vuro::QtExecutor> running;
+    if (show) running = std::make_unique<vuro::QtExecutor>();
+    vuro::Executor& executor = show ? static_cast<vuro::Executor&>(*running) : stopped;
+    vuro::DisplayFormats formats(parser.value(locale).toStdString(), parser.value(zone).toStdString());
+    auto copy = [](const QString& text) {
+      std::printf("copied %s\n", qPrintable(text));
+      std::fflush(stdout);
+    };
+    vuro::HomeContext context(store, executor, formats, copy, [at] { return at; });
+    QObject::connect(&context, &vuro::HomeContext::signInRequested, [] {
+      std::printf("sign-in requested\n");
+      std::fflush(stdout);
+    });
+    context.setHotkey(parser.value(hotkey));
+    context.setSignedIn(parser.isSet(signedIn));
+    context.setKeepHistory(!parser.isSet(historyOff));
+
+    vuro::PageRenderer renderer;
+    QString error;
+    const QSize size(parser.value(width).toInt(), parser.value(height).toInt());
+    if (!renderer.load("HomeView", {{"context", QVariant::fromValue(&context)}}, size, &error)) {
+      std::fprintf(stderr, "vuro_render: %s\n", qPrintable(error));
+      status = 1;
+    } else if (show) {
+      renderer.window()->setTitle("Vuro");
+      QObject::connect(renderer.window(), &QWindow::visibleChanged, &app, [&app](bool visible) {
+        if (!visible) app.quit();
+      });
+      std::printf("shown\n");
+      std::fflush(stdout);
+      status = app.exec();
+      for (const auto& w : renderer.warnings()) std::fprintf(stderr, "vuro_render: %s\n", qPrintable(w));
+      if (!renderer.warnings().isEmpty()) status = 1;
+    } else {
+      QImage image = renderer.grab();
+      for (const auto& w : renderer.warnings()) std::fprintf(stderr, "vuro_render: %s\n", qPrintable(w));
+      if (image.isNull() || !image.save(parser.value(out), "PNG")) {
+        std::fprintf(stderr, "vuro_render: cannot write %s\n", qPrintable(parser.value(out)));
+        status = 1;
+      } else if (!renderer.warnings().isEmpty()) {
+        status = 1;
+      }
+    }
+  }
+  std::filesystem::remove(scratch);
+  return status;
+}

@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Templates as T
+import Vuro.Ui
+// Qualified: QtQuick has a Palette type of its own that would win.
+import Vuro.Ui as Ui
+
+// The secondary button: ink label on a card-coloured capsule with a hairline outline.
+T.Button {
+    id: control
+
+    readonly property color labelColor: Ui.Palette.ink
+
+    implicitWidth: Math.max(implicitBackgroundWidth, implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight, implicitContentHeight + topPadding + bottomPadding)
+    leftPadding: 16
+    rightPadding: 16
+    topPadding: 8
+    bottomPadding: 8
+    font.family: Fonts.text
+    font.pixelSize: 13
+    font.weight: Font.DemiBold
+
+    contentItem: Text {
+        text: control.text
+        font: control.font
+        color: control.labelColor
+        textFormat: Text.PlainText
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+    background: Rectangle {
+        radius: height / 2
+        color: control.down ? Ui.Palette.selection : Ui.Palette.card
+        border.width: 1
+        border.color: Ui.Palette.line
+    }
+
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    // Qt 6.4 answers an assistive Press without clicking.
+    Accessible.onPressAction: control.clicked()
+}
