@@ -295,5 +295,63 @@ TEST_F(AppDelegateTest, CopyLastDictationPutsTheLastTextOnTheClipboard) {
   EXPECT_EQ(pasted(), "hello world");
 }
 
+
+TEST_F(AppDelegateTest, CloudDictationSendsTheRecordingAndASilentOneIsDropped) {
+  signIn();
+  writeConfig(R"({"speech": "cloud"})");
+  transport->answer = R"({"text":"Hello there.","raw":"hello there","words":2})";
+  dictate();
+  waitIdle();
+  EXPECT_EQ(pasted(), "Hello there.");
+  ASSERT_EQ(services.history().entries().size(), 1u);
+  EXPECT_EQ(services.history().entries()[0].raw, "hello there");
+  EXPECT_NE(log().find("dictation how=cloud chars=11>12 total_ms="), std::string::npos);
+  EXPECT_EQ(transport->sent().size(), 1u);
+
+  // Under the floor: nothing is sent and the file is gone.
+  delegate().pressed(HotkeyKey::rightOption);
+  ASSERT_TRUE(runUntil(executor, [&] { return fake.audio().capturing().size() == 1; }));
+  fake.audio().deliverLevel(0.0001f);
+  run();
+  executor.advanceBy(1s);
+  delegate().released(HotkeyKey::rightOption);
+  waitIdle();
+  EXPECT_EQ(transport->sent().size(), 1u);
+  EXPECT_NE(log().find("dictation empty cloud "), std::string::npos);
+  EXPECT_NE(shell.last().find("is very quiet: nothing heard"), std::string::npos) << shell.last();
+}
+
+TEST_F(AppDelegateTest, AVoiceCommandWithoutASelectionIsRefusedWhileTheKeyIsHeld) {
+  signIn();
+  delegate().pressed(HotkeyKey::rightCommand);
+  EXPECT_EQ(shell.last(), "listening command");
+  run();
+  executor.advanceBy(299ms);
+  EXPECT_TRUE(delegate().phase().listening());
+  executor.advanceBy(1ms);
+  ASSERT_TRUE(runUntil(executor, [&] { return delegate().phase().kind == Kind::idle; }));
+  EXPECT_EQ(shell.last(), "flash Select text before you speak a command");
+  delegate().released(HotkeyKey::rightCommand);  // nothing more
+  EXPECT_EQ(shell.last(), "flash Select text before you speak a command");
+  EXPECT_TRUE(transport->sent().empty());
+}
+
+TEST_F(AppDelegateTest, AVoiceCommandReplacesTheSelectionKeepingItsEdges) {
+  signIn();
+  auto& reader = fake.accessibility().reader;
+  reader.setValue("Say  old words  today");
+  reader.span = TextSpan{3, 13};  // "  old words  "
+  transport->answer = R"({"text":"new words","unchanged":false,"instruction":"make it new"})";
+  dictate(500ms, HotkeyKey::rightCommand);
+  waitIdle();
+  EXPECT_EQ(pasted(), "  new words  ");
+  ASSERT_EQ(services.history().entries().size(), 1u);
+  EXPECT_EQ(services.history().entries()[0].kind, "command");
+  EXPECT_EQ(services.history().entries()[0].raw, "make it new");
+  EXPECT_NE(log().find("command chars=13>9 instruction_chars=11 server_ms="), std::string::npos) << log();
+  EXPECT_NE(log().find(" app=editor result=replaced"), std::string::npos);
+  EXPECT_EQ(shell.last(), "hide");
+}
+
 }  // namespace
 }  // namespace vuro::testing
