@@ -13,6 +13,7 @@
 #include "core/Log.h"
 #include "core/Paths.h"
 #include "core/async/ManualExecutor.h"
+#include "dictation/Hotkey.h"
 #include "platform/fake/FakePlatform.h"
 #include "tests/support/Async.h"
 #include "tests/support/ScriptedTransport.h"
@@ -351,6 +352,42 @@ TEST_F(AppDelegateTest, AVoiceCommandReplacesTheSelectionKeepingItsEdges) {
   EXPECT_NE(log().find("command chars=13>9 instruction_chars=11 server_ms="), std::string::npos) << log();
   EXPECT_NE(log().find(" app=editor result=replaced"), std::string::npos);
   EXPECT_EQ(shell.last(), "hide");
+}
+
+
+// The key monitor restarted while the key is held: the session ends, the microphone with it.
+TEST_F(AppDelegateTest, RestartingTheKeyMonitorWhileAKeyIsHeldEndsTheSession) {
+  Hotkey hotkey(executor, *fake.platform.keys, [this] { return delegate().config().watchedKeys(); });
+  hotkey.onPress = [this](HotkeyKey key) { delegate().pressed(key); };
+  hotkey.onRelease = [this](HotkeyKey key) { delegate().released(key); };
+  hotkey.onOtherKey = [this] { delegate().otherKey(); };
+  ASSERT_TRUE(hotkey.start().ok());
+  fake.keys().down(KeyEvent::kRightAlt);
+  ASSERT_TRUE(runUntil(executor, [&] { return fake.audio().capturing().size() == 1; }));
+  EXPECT_TRUE(delegate().phase().listening());
+  ASSERT_TRUE(hotkey.start().ok());
+  ASSERT_TRUE(runUntil(executor, [&] { return fake.audio().capturing().empty(); }));
+  EXPECT_EQ(delegate().phase().kind, Kind::idle);
+}
+
+TEST_F(AppDelegateTest, ServiceFailuresOfACloudDictation) {
+  signIn();
+  writeConfig(R"({"speech": "cloud"})");
+  // The service heard the words but could not clean them up: typed as heard.
+  transport->script.push_back(Failure(ServerError{ServerError::Case::upstream, "The clean-up failed.", "hello raw"}));
+  dictate();
+  waitIdle();
+  EXPECT_EQ(pasted(), "hello raw");
+  EXPECT_EQ(shell.last(), "flash Typed as heard. The clean-up failed.");
+  EXPECT_NE(log().find("dictation how=cloud-raw chars=9>9 total_ms="), std::string::npos);
+  EXPECT_FALSE(delegate().retryAudio());
+  // Signed out: the recording is dropped, the account asked again, the message shown.
+  transport->script.push_back(Failure(ServerError{ServerError::Case::signedOut, "Sign in again.", std::nullopt}));
+  dictate();
+  waitIdle();
+  EXPECT_EQ(shell.last(), "flash Sign in again.");
+  EXPECT_FALSE(delegate().retryAudio());
+  ASSERT_TRUE(runUntil(executor, [&] { return transport->sent().size() == 3u; }));  // the account refresh
 }
 
 }  // namespace
