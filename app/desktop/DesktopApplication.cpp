@@ -23,6 +23,8 @@
 #include "app/Startup.h"
 #include "app/StatusMenu.h"
 #include "app/desktop/Windows.h"
+#include "dictation/ui/Glyph.h"
+#include "dictation/ui/HUD.h"
 #include "core/Files.h"
 #include "core/Log.h"
 #include "core/Paths.h"
@@ -61,27 +63,21 @@ Result<void> startProgram(std::vector<std::vector<std::string>> candidates) {
   return Failure::system("none of the desktop's settings programs is installed");
 }
 
+// Red while listening, dimmed while working.
 QIcon glyph(AppDelegate::Indicator indicator) {
-  QPixmap pixmap(36, 36);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QColor ink = indicator == AppDelegate::Indicator::listening ? QColor(0xd7, 0x26, 0x1e) : QColor(0x30, 0x30, 0x30);
+  QColor ink = indicator == AppDelegate::Indicator::listening ? QColor(0xd7, 0x26, 0x1e) : QColor(0x80, 0x80, 0x80);
   if (indicator == AppDelegate::Indicator::working) ink.setAlphaF(0.4);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(ink);
-  const int bars[] = {10, 22, 30, 18, 12};
-  for (int i = 0; i < 5; ++i) painter.drawRoundedRect(3 + i * 6, 18 - bars[i] / 2, 4, bars[i], 2, 2);
-  return QIcon(pixmap);
+  return Glyph::menuBar(ink);
 }
 
-Task<void> prepareSpeech(WorkerPool* pool, SpeechRecognizer* speech, std::string locale) {
+Task<void> prepareSpeech(WorkerPool* pool, SpeechRecognizer* speech, HUD* hud, std::string locale) {
   auto preparing = Transcriber::prepare(*pool, *speech, locale);
   Result<void> prepared = co_await std::move(preparing);
   if (prepared.ok()) {
     Log::write("speech model ready locale=" + locale);
   } else {
     Log::write("speech model error " + prepared.failure().description());
+    hud->flash(prepared.failure().description(), 6);
   }
 }
 
@@ -91,10 +87,15 @@ Task<void> refreshAccount(AccountStore* account) {
 }
 
 // The setup window opens when a permission is missing, once the sound server has answered.
-Task<void> showSetupWhenMissing(SetupModel* setup, SetupWindow* window) {
+// Otherwise the hint names the dictation key.
+Task<void> showSetupWhenMissing(SetupModel* setup, SetupWindow* window, HUD* hud, std::string hotkey) {
   auto reading = setup->firstRead();
   (void)co_await reading;
-  if (!setup->ready()) window->show();
+  if (!setup->ready()) {
+    window->show();
+  } else {
+    hud->flash(StatusMenu::launchHint(hotkey), 4);
+  }
 }
 
 std::string displayName() {
@@ -210,7 +211,13 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
   };
   QObject::connect(&menu, &QMenu::aboutToShow, rebuild);
 
+  HUD hud(executor);
   AppDelegate::Shell shell;
+  shell.showListening = [&](bool locked, bool command) { hud.showListening(locked, command); };
+  shell.setLevel = [&](float level) { hud.setLevel(level); };
+  shell.showText = [&](std::string text, bool spinning) { hud.showText(std::move(text), spinning); };
+  shell.flash = [&](std::string text, double seconds) { hud.flash(std::move(text), seconds); };
+  shell.hide = [&] { hud.hide(); };
   shell.setIndicator = [&](AppDelegate::Indicator indicator) { tray.setIcon(glyph(indicator)); };
   shell.showSetup = [&] { setupWindow.show(); };
   shell.permitted = permitted;
@@ -242,7 +249,7 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
   if (!platform.accessibility->trusted()) trustPoll = executor.postAfter(std::chrono::seconds(1), [&] { pollTrust(); });
 
   const Config& config = delegate->config();
-  scope.spawn(prepareSpeech(&services.workers(), platform.speech.get(), config.locale));
+  scope.spawn(prepareSpeech(&services.workers(), platform.speech.get(), &hud, config.locale));
   Log::write("launch speech=" + config.speech + " signed_in=" + (services.account().signedIn() ? "true" : "false"));
   scope.spawn(refreshAccount(&services.account()));
 
@@ -258,7 +265,7 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
     handOvers = std::make_unique<QSocketNotifier>(instance.fd(), QSocketNotifier::Read);
     QObject::connect(handOvers.get(), &QSocketNotifier::activated, [&] { instance.acceptPending(activate); });
   }
-  scope.spawn(showSetupWhenMissing(&setup, &setupWindow));
+  scope.spawn(showSetupWhenMissing(&setup, &setupWindow, &hud, config.hotkey));
 
   int status = application.exec();
   hotkey.stop();
