@@ -114,8 +114,9 @@ class AppDelegateTest : public ::testing::Test {
   TempHome home;
   ManualExecutor executor;
   std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
-  Services services{executor, options(transport)};
+  // Before the services: their workers, which may still be recognizing, stop first.
   FakePlatform fake = makeFakePlatform(executor);
+  Services services{executor, options(transport)};
   Inserter inserter{executor, *fake.platform.clipboard, *fake.platform.keySynth};
   ShellRecord shell;
   std::unique_ptr<AppDelegate> m_delegate;
