@@ -1,3 +1,5 @@
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -27,6 +29,19 @@ int main(int argc, char** argv) {
     vuro::CommandLineMode::Environment environment{platform, services, std::cout, std::cerr};
     return vuro::CommandLineMode::run(std::vector<std::string>(argv + 1, argv + argc), environment);
   }
-  std::fputs("vuro: the menu-bar application is not built yet\n", stderr);
-  return 2;
+  // No arguments: the desktop application, from its module beside the executable.
+  std::error_code error;
+  auto module = std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "vuro-desktop.so";
+  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    std::fprintf(stderr, "vuro: the desktop application cannot be loaded: %s\n", dlerror());
+    return 2;
+  }
+  using Entry = int (*)(int, char**);
+  auto entry = reinterpret_cast<Entry>(dlsym(handle, "vuro_desktop_main"));
+  if (!entry) {
+    std::fprintf(stderr, "vuro: the desktop application has no entry\n");
+    return 2;
+  }
+  return entry(argc, argv);
 }

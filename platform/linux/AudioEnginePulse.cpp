@@ -1,4 +1,5 @@
 #include "platform/linux/AudioEnginePulse.h"
+#include "platform/linux/DesktopPrivacy.h"
 
 
 #include <cstring>
@@ -170,6 +171,10 @@ void AudioEnginePulse::devices(std::function<void(AudioDevices)> done) {
         devices.sources = std::move(list.sources);
         devices.defaultSource = std::move(list.defaultSource);
       }
+    }
+    if (devices.access == AudioAccess::granted && DesktopPrivacy::microphoneOff().value_or(false)) {
+      devices.access = AudioAccess::notAllowed;
+      devices.problem = "the desktop's privacy settings turn the microphone off";
     }
     m_executor.post([done, devices = std::move(devices)] { done(devices); });
   });

@@ -1,0 +1,42 @@
+#include "app/StatusMenu.h"
+
+#include "core/HotkeyKey.h"
+
+namespace vuro {
+
+std::vector<StatusMenu::Item> StatusMenu::items(const State& state) {
+  std::vector<Item> menu;
+  if (!state.permitted) menu.push_back({"Allow Access\u2026", Action::openSetup, true, {}});
+  if (state.configError) menu.push_back({*state.configError, Action::none, false, {}});
+  if (!menu.empty()) menu.push_back({{}, Action::separator, true, {}});
+  menu.push_back({"Open Vuro", Action::openMain, true, {}});
+  if (state.noteRecording) {
+    menu.push_back({"Stop Recording the Note", Action::stopNote, true, {}});
+  } else {
+    menu.push_back({"New Note", Action::newNote, true, {}});
+  }
+  if (state.hasLastResult) menu.push_back({"Copy Last Dictation", Action::copyLastText, true, {}});
+  if (state.hasRetry) menu.push_back({"Retry Last Dictation", Action::retryLast, true, {}});
+  menu.push_back({{}, Action::separator, true, {}});
+  menu.push_back({"Settings\u2026", Action::openSettings, true, {}});
+  menu.push_back({"Quit Vuro", Action::quit, true, "Ctrl+Q"});
+  return menu;
+}
+
+std::string StatusMenu::keyName(std::string_view hotkey) {
+  switch (hotkeyKeyFromRaw(hotkey).value_or(HotkeyKey::rightOption)) {
+    case HotkeyKey::fn:
+      return "Fn";
+    case HotkeyKey::rightCommand:
+      return "right Super";
+    case HotkeyKey::rightOption:
+      break;
+  }
+  return "right Alt";
+}
+
+std::string StatusMenu::launchHint(std::string_view hotkey) {
+  return "Vuro is in the menu bar. Hold " + keyName(hotkey) + " and speak";
+}
+
+}  // namespace vuro

@@ -1,0 +1,38 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vuro {
+
+// What the tray's menu holds in a given state, and the hint shown at launch. Plain data, so
+// the tray (Qt) only draws it; it is rebuilt from nothing each time it opens.
+class StatusMenu {
+ public:
+  enum class Action { none, separator, openSetup, openMain, newNote, stopNote, copyLastText, retryLast, openSettings, quit };
+
+  struct Item {
+    std::string title;
+    Action action = Action::none;
+    bool enabled = true;
+    std::string shortcut;  // "Ctrl+Q"; empty for none
+
+    bool operator==(const Item&) const = default;
+  };
+
+  struct State {
+    bool permitted = true;  // the microphone authorized and Accessibility trusted
+    std::optional<std::string> configError;
+    bool noteRecording = false;
+    bool hasLastResult = false;
+    bool hasRetry = false;
+  };
+
+  static std::vector<Item> items(const State& state);
+  // "Vuro is in the menu bar. Hold <key> and speak", with the key as this keyboard names it.
+  static std::string launchHint(std::string_view hotkey);
+  static std::string keyName(std::string_view hotkey);
+};
+
+}  // namespace vuro

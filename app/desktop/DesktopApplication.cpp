@@ -1,0 +1,275 @@
+#include "app/desktop/DesktopApplication.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QSocketNotifier>
+#include <QSystemTrayIcon>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "app/SingleInstance.h"
+#include "app/Startup.h"
+#include "app/StatusMenu.h"
+#include "app/desktop/Windows.h"
+#include "dictation/ui/Glyph.h"
+#include "dictation/ui/HUD.h"
+#include "core/Files.h"
+#include "core/Log.h"
+#include "core/Paths.h"
+#include "core/Services.h"
+#include "core/async/TaskScope.h"
+#include "dictation/Hotkey.h"
+#include "dictation/RecordingFolder.h"
+#include "dictation/Transcriber.h"
+#include "platform/linux/LinuxPlatform.h"
+#include "platform/qt/QtExecutor.h"
+#include "platform/qt/QtPlatform.h"
+#include "ui/settings/SetupModel.h"
+
+extern char** environ;
+
+namespace vuro {
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+  char byte = 1;
+  (void)!::write(g_signalPipe[1], &byte, 1);
+}
+
+// The first installed program of the list, started with its arguments, never a shell.
+Result<void> startProgram(std::vector<std::vector<std::string>> candidates) {
+  for (const auto& command : candidates) {
+    if (command.empty()) continue;
+    std::vector<char*> argv;
+    for (const auto& part : command) argv.push_back(const_cast<char*>(part.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (::posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0) return {};
+  }
+  return Failure::system("none of the desktop's settings programs is installed");
+}
+
+// Red while listening, dimmed while working.
+QIcon glyph(AppDelegate::Indicator indicator) {
+  QColor ink = indicator == AppDelegate::Indicator::listening ? QColor(0xd7, 0x26, 0x1e) : QColor(0x80, 0x80, 0x80);
+  if (indicator == AppDelegate::Indicator::working) ink.setAlphaF(0.4);
+  return Glyph::menuBar(ink);
+}
+
+Task<void> prepareSpeech(WorkerPool* pool, SpeechRecognizer* speech, HUD* hud, std::string locale) {
+  auto preparing = Transcriber::prepare(*pool, *speech, locale);
+  Result<void> prepared = co_await std::move(preparing);
+  if (prepared.ok()) {
+    Log::write("speech model ready locale=" + locale);
+  } else {
+    Log::write("speech model error " + prepared.failure().description());
+    hud->flash(prepared.failure().description(), 6);
+  }
+}
+
+Task<void> refreshAccount(AccountStore* account) {
+  auto refreshing = account->refresh();
+  co_await std::move(refreshing);
+}
+
+// The setup window opens when a permission is missing, once the sound server has answered.
+// Otherwise the hint names the dictation key.
+Task<void> showSetupWhenMissing(SetupModel* setup, SetupWindow* window, HUD* hud, std::string hotkey) {
+  auto reading = setup->firstRead();
+  (void)co_await reading;
+  if (!setup->ready()) {
+    window->show();
+  } else {
+    hud->flash(StatusMenu::launchHint(hotkey), 4);
+  }
+}
+
+std::string displayName() {
+  if (const char* x = std::getenv("DISPLAY"); x && *x) return x;
+  if (const char* w = std::getenv("WAYLAND_DISPLAY"); w && *w) return w;
+  return "none";
+}
+
+bool isWayland() {
+  const char* type = std::getenv("XDG_SESSION_TYPE");
+  return (type && std::string(type) == "wayland") || std::getenv("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+}  // namespace vuro
+
+extern "C" int vuro_desktop_main(int argc, char** argv) {
+  using namespace vuro;
+  // Before anything else: a copy already running is told to come forward, and this one ends.
+  SingleInstance instance;
+  auto folder = RecordingFolder::ensure(RecordingFolder::location());
+  std::optional<std::string> instanceProblem;
+  if (folder.ok()) {
+    auto claimed = instance.claim(SingleInstance::socketPath(folder.value(), displayName()));
+    if (claimed.ok() && claimed.value() == SingleInstance::Claim::handedOver) return 0;
+    if (!claimed.ok()) instanceProblem = claimed.failure().description();
+  } else {
+    instanceProblem = folder.failure().description();
+  }
+
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("Vuro");
+  QApplication::setQuitOnLastWindowClosed(false);
+  QtExecutor executor;
+  (void)files::createFolders(paths::logFolder(), std::filesystem::perms::owner_all);
+  Platform platform = makeLinuxPlatform(executor);
+  useQtFacilities(platform, executor);
+  Services services(executor, servicesOptions(platform));
+  services.load();
+  if (instanceProblem) Log::write("single instance unavailable " + *instanceProblem);
+  if (isWayland()) Log::write("wayland session: the keys and the paste need an X11 session");
+
+  TaskScope scope(executor);
+  Inserter inserter(executor, *platform.clipboard, *platform.keySynth);
+  SetupModel setup(executor, *platform.audio, *platform.accessibility, &startProgram);
+  SetupWindow setupWindow([&] { setup.startWatching(); }, [&] { setup.stopWatching(); });
+  MainWindow mainWindow;
+
+  // The one way out: menu, Ctrl+Q, signals and the end of the session all come here. A note
+  // that records is saved first (the seam for the note recorder: set `beforeQuit`).
+  std::function<bool()> noteRecording = [] { return false; };
+  std::function<void(std::function<void()>)> beforeQuit = [](std::function<void()> done) { done(); };
+  bool quitting = false;
+  auto quit = [&] {
+    if (quitting) return;
+    quitting = true;
+    beforeQuit([] { QCoreApplication::quit(); });
+  };
+  mainWindow.onQuit = quit;
+  setupWindow.onQuit = quit;
+  QObject::connect(&application, &QGuiApplication::commitDataRequest, [&](QSessionManager&) { quit(); });
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) == 0) {
+    struct sigaction action {};
+    action.sa_handler = &onSignal;
+    sigemptyset(&action.sa_mask);
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &action, nullptr);
+  }
+  QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
+  QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&] {
+    char byte = 0;
+    (void)!::read(g_signalPipe[0], &byte, 1);
+    quit();
+  });
+
+  QSystemTrayIcon tray;
+  QMenu menu;
+  std::unique_ptr<AppDelegate> delegate;
+  auto permitted = [&] { return platform.accessibility->trusted() && setup.microphone() == MicrophoneStatus::authorized; };
+  auto rebuild = [&] {
+    if (!delegate) return;
+    delegate->reloadConfig();
+    StatusMenu::State state;
+    state.permitted = permitted();
+    state.configError = delegate->configError();
+    state.noteRecording = noteRecording();
+    state.hasLastResult = delegate->hasLastResult();
+    state.hasRetry = delegate->retryAudio().has_value();
+    menu.clear();
+    for (const auto& item : StatusMenu::items(state)) {
+      if (item.action == StatusMenu::Action::separator) {
+        menu.addSeparator();
+        continue;
+      }
+      QAction* action = menu.addAction(QString::fromStdString(item.title));
+      action->setEnabled(item.enabled);
+      if (!item.shortcut.empty()) action->setShortcut(QKeySequence(QString::fromStdString(item.shortcut)));
+      StatusMenu::Action what = item.action;
+      QObject::connect(action, &QAction::triggered, [&, what] {
+        switch (what) {
+          case StatusMenu::Action::openSetup: return setupWindow.show();
+          case StatusMenu::Action::openMain: return mainWindow.show();
+          case StatusMenu::Action::openSettings: return mainWindow.show(MainWindow::Section::settings);
+          case StatusMenu::Action::newNote: return mainWindow.show(MainWindow::Section::notes);
+          case StatusMenu::Action::stopNote: return mainWindow.show(MainWindow::Section::notes);
+          case StatusMenu::Action::copyLastText: return delegate->copyLastText();
+          case StatusMenu::Action::retryLast: return delegate->retryLast();
+          case StatusMenu::Action::quit: return quit();
+          case StatusMenu::Action::none:
+          case StatusMenu::Action::separator: return;
+        }
+      });
+    }
+  };
+  QObject::connect(&menu, &QMenu::aboutToShow, rebuild);
+
+  HUD hud(executor);
+  AppDelegate::Shell shell;
+  shell.showListening = [&](bool locked, bool command) { hud.showListening(locked, command); };
+  shell.setLevel = [&](float level) { hud.setLevel(level); };
+  shell.showText = [&](std::string text, bool spinning) { hud.showText(std::move(text), spinning); };
+  shell.flash = [&](std::string text, double seconds) { hud.flash(std::move(text), seconds); };
+  shell.hide = [&] { hud.hide(); };
+  shell.setIndicator = [&](AppDelegate::Indicator indicator) { tray.setIcon(glyph(indicator)); };
+  shell.showSetup = [&] { setupWindow.show(); };
+  shell.permitted = permitted;
+  shell.changed = [&] { executor.post([&] { rebuild(); }); };
+  delegate = std::make_unique<AppDelegate>(platform, services, inserter, shell);
+
+  tray.setIcon(glyph(AppDelegate::Indicator::idle));
+  tray.setToolTip("Vuro");
+  tray.setContextMenu(&menu);
+  rebuild();
+  tray.show();
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) Log::write("no tray host: Vuro runs without its menu");
+
+  Hotkey hotkey(executor, *platform.keys, [&] { return delegate->config().watchedKeys(); });
+  hotkey.onPress = [&](HotkeyKey key) { delegate->pressed(key); };
+  hotkey.onRelease = [&](HotkeyKey key) { delegate->released(key); };
+  hotkey.onOtherKey = [&] { delegate->otherKey(); };
+  if (auto started = hotkey.start(); !started.ok()) Log::write("keys not watched " + started.failure().description());
+
+  // Once Accessibility is granted, the keys are watched anew.
+  TimerHandle trustPoll;
+  std::function<void()> pollTrust = [&] {
+    if (platform.accessibility->trusted()) {
+      (void)hotkey.start();
+      return;
+    }
+    trustPoll = executor.postAfter(std::chrono::seconds(1), [&] { pollTrust(); });
+  };
+  if (!platform.accessibility->trusted()) trustPoll = executor.postAfter(std::chrono::seconds(1), [&] { pollTrust(); });
+
+  const Config& config = delegate->config();
+  scope.spawn(prepareSpeech(&services.workers(), platform.speech.get(), &hud, config.locale));
+  Log::write("launch speech=" + config.speech + " signed_in=" + (services.account().signedIn() ? "true" : "false"));
+  scope.spawn(refreshAccount(&services.account()));
+
+  auto activate = [&] {
+    if (permitted()) {
+      mainWindow.show();
+    } else {
+      setupWindow.show();
+    }
+  };
+  std::unique_ptr<QSocketNotifier> handOvers;
+  if (instance.fd() >= 0) {
+    handOvers = std::make_unique<QSocketNotifier>(instance.fd(), QSocketNotifier::Read);
+    QObject::connect(handOvers.get(), &QSocketNotifier::activated, [&] { instance.acceptPending(activate); });
+  }
+  scope.spawn(showSetupWhenMissing(&setup, &setupWindow, &hud, config.hotkey));
+
+  int status = application.exec();
+  hotkey.stop();
+  Log::write("quit");
+  Log::flush();
+  return status;
+}

@@ -1,0 +1,395 @@
+#include "app/AppDelegate.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/AccountFile.h"
+#include "core/Files.h"
+#include "core/Log.h"
+#include "core/Paths.h"
+#include "core/async/ManualExecutor.h"
+#include "dictation/Hotkey.h"
+#include "platform/fake/FakePlatform.h"
+#include "tests/support/Async.h"
+#include "tests/support/ScriptedTransport.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/TestServices.h"
+
+namespace vuro::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = AppDelegate::Phase::Kind;
+
+// What the delegate showed, in order: "indicator listening", "flash <text>", "hide", ...
+struct ShellRecord {
+  std::vector<std::string> calls;
+  bool permitted = true;
+  int setups = 0;
+
+  AppDelegate::Shell shell() {
+    AppDelegate::Shell s;
+    s.setIndicator = [this](AppDelegate::Indicator i) {
+      calls.push_back(std::string("indicator ") +
+                      (i == AppDelegate::Indicator::idle ? "idle" : i == AppDelegate::Indicator::listening ? "listening" : "working"));
+    };
+    s.showListening = [this](bool locked, bool command) {
+      calls.push_back(std::string("listening") + (locked ? " locked" : "") + (command ? " command" : ""));
+    };
+    s.showText = [this](std::string text, bool) { calls.push_back("text " + text); };
+    s.flash = [this](std::string text, double) { calls.push_back("flash " + text); };
+    s.hide = [this] { calls.push_back("hide"); };
+    s.showSetup = [this] { ++setups; };
+    s.permitted = [this] { return permitted; };
+    return s;
+  }
+  std::string last() const { return calls.empty() ? "" : calls.back(); }
+};
+
+class AppDelegateTest : public ::testing::Test {
+ protected:
+  AppDelegateTest() {
+    transport->answer = R"({"text":"Cleaned up."})";
+    auto& audio = fake.audio();
+    audio.devicesAnswer.access = AudioAccess::granted;
+    audio.devicesAnswer.sources = {FakeAudioEngine::source("mic", "usb", "microphone")};
+    audio.devicesAnswer.defaultSource = "mic";
+    FakeSpeechRecognizer::Script script;
+    script.results = {"hello world"};
+    fake.speech().setScript(script);
+    writeConfig(R"({"speech": "mac", "cleanup": false})");
+    services.load();
+    std::filesystem::create_directories(paths::logFolder());
+  }
+
+  static Services::Options options(std::shared_ptr<ScriptedTransport> transport) {
+    Services::Options o = testServices();
+    o.transport = std::move(transport);
+    return o;
+  }
+
+  void writeConfig(const std::string& text) {
+    std::filesystem::create_directories(Config::directory());
+    ASSERT_TRUE(files::writeAtomically(Config::file(), text).ok());
+  }
+  void signIn() {
+    ASSERT_TRUE((AccountFile{"token", "ann@example.com"}).write().ok());
+    services.account().load();
+  }
+  AppDelegate& delegate() {
+    if (!m_delegate) m_delegate = std::make_unique<AppDelegate>(fake.platform, services, inserter, shell.shell());
+    return *m_delegate;
+  }
+  void run() { executor.runUntilIdle(); }
+  void waitIdle() {
+    ASSERT_TRUE(runUntil(executor, [&] { return delegate().phase().kind == Kind::idle; }));
+    run();
+  }
+  // Presses, speaks for `held` and lets go.
+  void dictate(Duration held = 500ms, HotkeyKey key = HotkeyKey::rightOption) {
+    delegate().pressed(key);
+    ASSERT_TRUE(runUntil(executor, [&] { return fake.audio().capturing().size() == 1; }));
+    fake.audio().deliverLevel(0.5f);
+    run();
+    executor.advanceBy(held);
+    delegate().released(key);
+  }
+  std::string log() {
+    Log::flush();
+    std::ifstream in(Log::file());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::string pasted() {
+    const std::string* text = fake.clipboard().content.find("text/plain");
+    return text ? *text : "";
+  }
+
+  TempHome home;
+  ManualExecutor executor;
+  std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
+  // Before the services: their workers, which may still be recognizing, stop first.
+  FakePlatform fake = makeFakePlatform(executor);
+  Services services{executor, options(transport)};
+  Inserter inserter{executor, *fake.platform.clipboard, *fake.platform.keySynth};
+  ShellRecord shell;
+  std::unique_ptr<AppDelegate> m_delegate;
+};
+
+TEST_F(AppDelegateTest, AHeldKeyDictatesOnThisComputerPastesLogsAndKeepsHistory) {
+  dictate();
+  EXPECT_EQ(delegate().phase().kind, Kind::working);
+  waitIdle();
+  EXPECT_EQ(fake.keySynth().pastes, 1);
+  EXPECT_EQ(pasted(), "hello world");
+  ASSERT_EQ(services.history().entries().size(), 1u);
+  EXPECT_EQ(services.history().entries()[0].text, "hello world");
+  EXPECT_NE(log().find("dictation how=mac chars=11>11 total_ms="), std::string::npos);
+  EXPECT_NE(log().find(" app=editor\n"), std::string::npos);
+  EXPECT_EQ(shell.calls.front(), "indicator listening");
+  EXPECT_EQ(shell.last(), "hide");
+  EXPECT_TRUE(delegate().hasLastResult());
+  EXPECT_TRUE(transport->sent().empty());  // clean-up is off
+}
+
+TEST_F(AppDelegateTest, HoldAndDoubleTapAreTimedOnTheExecutorsClock) {
+  struct Row {
+    Duration hold;
+    Duration gap;  // from the tap's release to the next press
+    bool locked;
+  };
+  const Row rows[] = {{299ms, 300ms, true}, {299ms, 449ms, true}, {299ms, 450ms, false}, {299ms, 500ms, false}};
+  for (const auto& row : rows) {
+    m_delegate.reset();
+    delegate().pressed(HotkeyKey::rightOption);
+    run();
+    executor.advanceBy(row.hold);
+    delegate().released(HotkeyKey::rightOption);
+    EXPECT_EQ(delegate().phase().kind, Kind::idle);  // too short: silently dropped
+    EXPECT_EQ(shell.last(), "hide");
+    executor.advanceBy(row.gap);
+    delegate().pressed(HotkeyKey::rightOption);
+    EXPECT_EQ(delegate().phase().locked, row.locked) << row.gap.count();
+    delegate().otherKey();
+    run();
+  }
+  EXPECT_EQ(log().find("dictation"), std::string::npos);  // nothing logged
+}
+
+TEST_F(AppDelegateTest, AHandsFreeSessionIgnoresReleasesAndOtherKeysAndTheNextPressEndsIt) {
+  delegate().pressed(HotkeyKey::rightOption);
+  run();
+  executor.advanceBy(100ms);
+  delegate().released(HotkeyKey::rightOption);
+  executor.advanceBy(300ms);
+  delegate().pressed(HotkeyKey::rightOption);
+  ASSERT_TRUE(delegate().phase().locked);
+  EXPECT_EQ(shell.last(), "listening locked");
+  ASSERT_TRUE(runUntil(executor, [&] { return fake.audio().capturing().size() == 1; }));
+  fake.audio().deliverLevel(0.5f);
+  run();
+  delegate().released(HotkeyKey::rightOption);
+  delegate().otherKey();
+  EXPECT_TRUE(delegate().phase().listening());
+  executor.advanceBy(10s);
+  delegate().pressed(HotkeyKey::rightCommand);  // either key ends it
+  EXPECT_EQ(delegate().phase().kind, Kind::working);
+  waitIdle();
+  EXPECT_EQ(pasted(), "hello world");
+}
+
+TEST_F(AppDelegateTest, AnotherKeyWhileHoldingCancelsAndForgetsTheTap) {
+  delegate().pressed(HotkeyKey::rightOption);
+  run();
+  executor.advanceBy(100ms);
+  delegate().released(HotkeyKey::rightOption);
+  executor.advanceBy(100ms);
+  delegate().pressed(HotkeyKey::rightOption);
+  delegate().otherKey();  // a locked session ignores it
+  EXPECT_TRUE(delegate().phase().listening());
+  delegate().pressed(HotkeyKey::rightOption);
+  waitIdle();
+  // Held, then another key: cancelled, and the next press is no double tap.
+  delegate().pressed(HotkeyKey::rightOption);
+  run();
+  delegate().otherKey();
+  EXPECT_EQ(delegate().phase().kind, Kind::idle);
+  executor.advanceBy(100ms);
+  delegate().pressed(HotkeyKey::rightOption);
+  EXPECT_FALSE(delegate().phase().locked);
+}
+
+TEST_F(AppDelegateTest, AMissingPermissionOpensTheSetupAndABrokenFileIsShown) {
+  shell.permitted = false;
+  delegate().pressed(HotkeyKey::rightOption);
+  EXPECT_EQ(shell.setups, 1);
+  EXPECT_EQ(delegate().phase().kind, Kind::idle);
+  shell.permitted = true;
+  writeConfig("{ broken");
+  delegate().pressed(HotkeyKey::rightOption);
+  EXPECT_EQ(delegate().phase().kind, Kind::idle);
+  EXPECT_EQ(shell.last().rfind("flash config.json cannot be read", 0), 0u) << shell.last();
+  // A voice command needs the account.
+  writeConfig(R"({"speech": "mac"})");
+  delegate().pressed(HotkeyKey::rightCommand);
+  EXPECT_EQ(shell.last(), "flash Sign in to Vuro to use voice commands");
+}
+
+// A password field is never sent anywhere and leaves no trace, also when the app's text may
+// not be read, and a field that cannot be read at all counts as one.
+TEST_F(AppDelegateTest, APasswordFieldIsTypedButNeverSentOrKept) {
+  signIn();
+  struct Row {
+    bool appContext;
+    bool password;
+    bool readable;
+    bool sent;
+  };
+  const Row rows[] = {
+      {true, false, true, true},  {false, false, true, true},  {true, true, true, false},
+      {false, true, true, false}, {false, false, false, false}, {true, false, false, false},
+  };
+  int expectedSent = 0;
+  std::size_t expectedHistory = 0;
+  for (const auto& row : rows) {
+    writeConfig(std::string(R"({"speech": "mac", "cleanup": true, "useAppContext": )") +
+                (row.appContext ? "true" : "false") + "}");
+    m_delegate.reset();
+    fake.accessibility().reader.password = row.password;
+    fake.accessibility().reader.focused = row.readable;
+    fake.accessibility().reader.app = row.readable ? std::optional<FrontApp>(FrontApp{"Editor", "editor"}) : std::nullopt;
+    dictate();
+    waitIdle();
+    if (row.sent) ++expectedSent, ++expectedHistory;
+    EXPECT_EQ(transport->sent().size(), static_cast<std::size_t>(expectedSent)) << row.appContext << row.password;
+    EXPECT_EQ(services.history().entries().size(), expectedHistory);
+    EXPECT_EQ(delegate().hasLastResult(), row.sent);
+    EXPECT_EQ(pasted(), row.sent ? "Cleaned up." : "hello world");
+  }
+}
+
+TEST_F(AppDelegateTest, APasteThatCannotBeDoneIsSaidSo) {
+  fake.keySynth().failure = Failure::system("no keys");
+  dictate();
+  waitIdle();
+  ASSERT_EQ(shell.last().rfind("flash ", 0), 0u) << shell.last();
+  EXPECT_NE(shell.last(), "hide");
+  EXPECT_EQ(pasted(), "hello world");  // left for the user to paste
+  EXPECT_NE(log().find("note=1"), std::string::npos);
+}
+
+TEST_F(AppDelegateTest, ACloudRecordingKeptForRetryIsRetriedAndGoneAtQuit) {
+  signIn();
+  writeConfig(R"({"speech": "cloud"})");
+  transport->script.push_back(Failure(ServerError::offline()));
+  transport->script.push_back(Failure(ServerError::offline()));
+  dictate();
+  waitIdle();
+  ASSERT_TRUE(delegate().retryAudio().has_value());
+  std::filesystem::path kept = *delegate().retryAudio();
+  EXPECT_TRUE(std::filesystem::exists(kept));
+  EXPECT_EQ(shell.last(),
+            "flash Vuro could not reach its server. Check the internet connection. The recording is kept: Retry "
+            "Last Dictation in the menu.");
+  EXPECT_NE(log().find("dictation kept for retry total_ms="), std::string::npos);
+  delegate().retryLast();
+  EXPECT_EQ(shell.last(), "text Trying again");
+  waitIdle();
+  ASSERT_EQ(delegate().retryAudio(), kept);  // offline again: kept again, nothing deleted
+  EXPECT_TRUE(std::filesystem::exists(kept));
+  m_delegate.reset();
+  EXPECT_FALSE(std::filesystem::exists(kept));
+}
+
+TEST_F(AppDelegateTest, CopyLastDictationPutsTheLastTextOnTheClipboard) {
+  delegate().copyLastText();  // nothing yet
+  EXPECT_TRUE(fake.clipboard().content.formats.empty());
+  dictate();
+  waitIdle();
+  executor.advanceBy(1s);  // the user's clipboard is back
+  delegate().copyLastText();
+  EXPECT_EQ(pasted(), "hello world");
+}
+
+
+TEST_F(AppDelegateTest, CloudDictationSendsTheRecordingAndASilentOneIsDropped) {
+  signIn();
+  writeConfig(R"({"speech": "cloud"})");
+  transport->answer = R"({"text":"Hello there.","raw":"hello there","words":2})";
+  dictate();
+  waitIdle();
+  EXPECT_EQ(pasted(), "Hello there.");
+  ASSERT_EQ(services.history().entries().size(), 1u);
+  EXPECT_EQ(services.history().entries()[0].raw, "hello there");
+  EXPECT_NE(log().find("dictation how=cloud chars=11>12 total_ms="), std::string::npos);
+  EXPECT_EQ(transport->sent().size(), 1u);
+
+  // Under the floor: nothing is sent and the file is gone.
+  delegate().pressed(HotkeyKey::rightOption);
+  ASSERT_TRUE(runUntil(executor, [&] { return fake.audio().capturing().size() == 1; }));
+  fake.audio().deliverLevel(0.0001f);
+  run();
+  executor.advanceBy(1s);
+  delegate().released(HotkeyKey::rightOption);
+  waitIdle();
+  EXPECT_EQ(transport->sent().size(), 1u);
+  EXPECT_NE(log().find("dictation empty cloud "), std::string::npos);
+  EXPECT_NE(shell.last().find("is very quiet: nothing heard"), std::string::npos) << shell.last();
+}
+
+TEST_F(AppDelegateTest, AVoiceCommandWithoutASelectionIsRefusedWhileTheKeyIsHeld) {
+  signIn();
+  delegate().pressed(HotkeyKey::rightCommand);
+  EXPECT_EQ(shell.last(), "listening command");
+  run();
+  executor.advanceBy(299ms);
+  EXPECT_TRUE(delegate().phase().listening());
+  executor.advanceBy(1ms);
+  ASSERT_TRUE(runUntil(executor, [&] { return delegate().phase().kind == Kind::idle; }));
+  EXPECT_EQ(shell.last(), "flash Select text before you speak a command");
+  delegate().released(HotkeyKey::rightCommand);  // nothing more
+  EXPECT_EQ(shell.last(), "flash Select text before you speak a command");
+  EXPECT_TRUE(transport->sent().empty());
+}
+
+TEST_F(AppDelegateTest, AVoiceCommandReplacesTheSelectionKeepingItsEdges) {
+  signIn();
+  auto& reader = fake.accessibility().reader;
+  reader.setValue("Say  old words  today");
+  reader.span = TextSpan{3, 13};  // "  old words  "
+  transport->answer = R"({"text":"new words","unchanged":false,"instruction":"make it new"})";
+  dictate(500ms, HotkeyKey::rightCommand);
+  waitIdle();
+  EXPECT_EQ(pasted(), "  new words  ");
+  ASSERT_EQ(services.history().entries().size(), 1u);
+  EXPECT_EQ(services.history().entries()[0].kind, "command");
+  EXPECT_EQ(services.history().entries()[0].raw, "make it new");
+  EXPECT_NE(log().find("command chars=13>9 instruction_chars=11 server_ms="), std::string::npos) << log();
+  EXPECT_NE(log().find(" app=editor result=replaced"), std::string::npos);
+  EXPECT_EQ(shell.last(), "hide");
+}
+
+
+// The key monitor restarted while the key is held: the session ends, the microphone with it.
+TEST_F(AppDelegateTest, RestartingTheKeyMonitorWhileAKeyIsHeldEndsTheSession) {
+  Hotkey hotkey(executor, *fake.platform.keys, [this] { return delegate().config().watchedKeys(); });
+  hotkey.onPress = [this](HotkeyKey key) { delegate().pressed(key); };
+  hotkey.onRelease = [this](HotkeyKey key) { delegate().released(key); };
+  hotkey.onOtherKey = [this] { delegate().otherKey(); };
+  ASSERT_TRUE(hotkey.start().ok());
+  fake.keys().down(KeyEvent::kRightAlt);
+  ASSERT_TRUE(runUntil(executor, [&] { return fake.audio().capturing().size() == 1; }));
+  EXPECT_TRUE(delegate().phase().listening());
+  ASSERT_TRUE(hotkey.start().ok());
+  ASSERT_TRUE(runUntil(executor, [&] { return fake.audio().capturing().empty(); }));
+  EXPECT_EQ(delegate().phase().kind, Kind::idle);
+}
+
+TEST_F(AppDelegateTest, ServiceFailuresOfACloudDictation) {
+  signIn();
+  writeConfig(R"({"speech": "cloud"})");
+  // The service heard the words but could not clean them up: typed as heard.
+  transport->script.push_back(Failure(ServerError{ServerError::Case::upstream, "The clean-up failed.", "hello raw"}));
+  dictate();
+  waitIdle();
+  EXPECT_EQ(pasted(), "hello raw");
+  EXPECT_EQ(shell.last(), "flash Typed as heard. The clean-up failed.");
+  EXPECT_NE(log().find("dictation how=cloud-raw chars=9>9 total_ms="), std::string::npos);
+  EXPECT_FALSE(delegate().retryAudio());
+  // Signed out: the recording is dropped, the account asked again, the message shown.
+  transport->script.push_back(Failure(ServerError{ServerError::Case::signedOut, "Sign in again.", std::nullopt}));
+  dictate();
+  waitIdle();
+  EXPECT_EQ(shell.last(), "flash Sign in again.");
+  EXPECT_FALSE(delegate().retryAudio());
+  ASSERT_TRUE(runUntil(executor, [&] { return transport->sent().size() == 3u; }));  // the account refresh
+}
+
+}  // namespace
+}  // namespace vuro::testing
