@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/AppDelegate.h"
@@ -58,7 +60,11 @@ Result<void> startProgram(std::vector<std::vector<std::string>> candidates) {
     for (const auto& part : command) argv.push_back(const_cast<char*>(part.c_str()));
     argv.push_back(nullptr);
     pid_t child = 0;
-    if (::posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0) return {};
+    if (::posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0) {
+      // Reaped when it ends, so a closed settings program leaves no zombie behind.
+      std::thread([child] { ::waitpid(child, nullptr, 0); }).detach();
+      return {};
+    }
   }
   return Failure::system("none of the desktop's settings programs is installed");
 }
