@@ -1,9 +1,7 @@
 #include "app/desktop/DesktopApplication.h"
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -17,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/AppDelegate.h"
@@ -40,8 +37,6 @@
 #include "platform/qt/QtPlatform.h"
 #include "ui/settings/SetupModel.h"
 
-extern char** environ;
-
 namespace vuro {
 namespace {
 
@@ -50,23 +45,6 @@ int g_signalPipe[2] = {-1, -1};
 void onSignal(int) {
   char byte = 1;
   (void)!::write(g_signalPipe[1], &byte, 1);
-}
-
-// The first installed program of the list, started with its arguments, never a shell.
-Result<void> startProgram(std::vector<std::vector<std::string>> candidates) {
-  for (const auto& command : candidates) {
-    if (command.empty()) continue;
-    std::vector<char*> argv;
-    for (const auto& part : command) argv.push_back(const_cast<char*>(part.c_str()));
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (::posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) == 0) {
-      // Reaped when it ends, so a closed settings program leaves no zombie behind.
-      std::thread([child] { ::waitpid(child, nullptr, 0); }).detach();
-      return {};
-    }
-  }
-  return Failure::system("none of the desktop's settings programs is installed");
 }
 
 // Red while listening, dimmed while working.
@@ -146,7 +124,11 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
 
   TaskScope scope(executor);
   Inserter inserter(executor, *platform.clipboard, *platform.keySynth);
-  SetupModel setup(executor, *platform.audio, *platform.accessibility, &startProgram);
+  UrlOpener& opener = *platform.urls;
+  SetupModel setup(executor, *platform.audio, *platform.accessibility,
+                   [&opener](std::vector<std::vector<std::string>> candidates) {
+                     return opener.openProgram(std::move(candidates));
+                   });
   SetupWindow setupWindow([&] { setup.startWatching(); }, [&] { setup.stopWatching(); });
   MainWindow mainWindow;
 
