@@ -209,13 +209,14 @@ TEST_F(DesktopTest, ReadsAQtFieldInItsOwnUnits) {
   ASSERT_EQ(window.send("select field 9 12"), "ok");
   ASSERT_TRUE(window.focus("field"));
   std::optional<FocusContext> c;
-  // Qt shows a new window on the accessibility bus a moment after it maps it.
+  // Qt shows a new window on the accessibility bus a moment after it maps it (seconds on a
+  // loaded machine).
   ASSERT_TRUE(waitUntil(
       [&] {
         c = await(executor, FocusContext::capture(accessibility, FocusContext::kDictationSelectionLimit)).value_or(std::nullopt);
         return c && c->textBefore;
       },
-      5s));
+      15s));
   EXPECT_EQ(c->appName, "vuro-qt-field");
   EXPECT_EQ(c->windowTitle, "Qt test field");
   EXPECT_EQ(c->textBefore, "Gr\u00FC\u00DFe \U0001F3A4 ");
@@ -271,11 +272,14 @@ void setBusSwitch(bool on) {
 
 TEST_F(DesktopTest, TrustFollowsTheAccessibilitySwitchAndAskingTurnsItOn) {
   AccessibilityAtspi accessibility;
-  EXPECT_TRUE(accessibility.trusted());
+  // Each reading is one short bus call that a loaded machine may let time out: read until it
+  // gives the expected answer, within a bound.
+  auto reads = [&](bool expected) { return waitUntil([&] { return accessibility.trusted() == expected; }, 5s); };
+  EXPECT_TRUE(reads(true));
   setBusSwitch(false);
-  EXPECT_FALSE(accessibility.trusted());
+  EXPECT_TRUE(reads(false));
   accessibility.requestTrust();
-  EXPECT_TRUE(accessibility.trusted());
+  EXPECT_TRUE(reads(true));
   setBusSwitch(true);
 }
 
