@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
 # The main job end to end in the headless desktop: the dictation key is held through XTest,
 # real speech plays into the virtual microphone, and on release the words land in the test
-# window's field while the user's earlier clipboard comes back.
-#   end-to-end.sh VURO DESKTOP_DIR PULSE_DIR FIELD_WINDOW
+# window's field while the user's earlier clipboard comes back; the tray menu reads as it should.
+#   end-to-end.sh VURO DESKTOP_DIR PULSE_DIR FIELD_WINDOW [CASES]
+#   CASES: "main" (default): a dictation, the password field, broken settings in the menu and
+#          the hand-over of a second launch; "keys": the hands-free double tap and the cancel
+#          by another key, each in an application of its own
 set -euo pipefail
 vuro=${1:?vuro} desktop=${2:?desktop folder} pulse=${3:?pulse folder} window=${4:?field window}
+cases=${5:-main}
 set -a
 . "$desktop/env"
 set +a
 home=$(mktemp -d)
 chmod 700 "$home"
-app= field=
+app= field= tray=
 cleanup() {
   [ -n "$app" ] && kill "$app" 2>/dev/null || true
   [ -n "$field" ] && kill "$field" 2>/dev/null || true
+  [ -n "$tray" ] && kill "$tray" 2>/dev/null || true
   rm -rf "$home"
 }
 trap cleanup EXIT
@@ -44,19 +49,26 @@ x.XChangeProperty(ctypes.c_void_p(d), ctypes.c_ulong(root), ctypes.c_ulong(atom)
 x.XCloseDisplay(ctypes.c_void_p(d))
 PY
 }
-# A key by its code (right Alt is 108 whatever the keymap calls it), through XTest.
-key() {
-  /usr/bin/python3 - "$1" "$2" <<'PY'
-import ctypes, sys
+# Keys by their codes (right Alt is 108 whatever the keymap calls it), through XTest, in one
+# process so that short taps keep their timing: "down 108", "up 108", "wait 0.1", ...
+keys() {
+  /usr/bin/python3 - "$@" <<'PY'
+import ctypes, sys, time
 x = ctypes.CDLL("libX11.so.6")
 t = ctypes.CDLL("libXtst.so.6")
 x.XOpenDisplay.restype = ctypes.c_void_p
 d = ctypes.c_void_p(x.XOpenDisplay(None))
-t.XTestFakeKeyEvent(d, int(sys.argv[2]), 1 if sys.argv[1] == "down" else 0, 0)
-x.XSync(d, 0)
+steps = sys.argv[1:]
+for what, value in zip(steps[::2], steps[1::2]):
+    if what == "wait":
+        time.sleep(float(value))
+    else:
+        t.XTestFakeKeyEvent(d, int(value), 1 if what == "down" else 0, 0)
+        x.XSync(d, 0)
 x.XCloseDisplay(d)
 PY
 }
+key() { keys "$1" "$2"; }
 read -r -t 10 ready xid <&"${FIELD[0]}" || fail "the test window did not open"
 [ "$ready" = ready ] || fail "the test window said $ready"
 ask 'copy "earlier"' >/dev/null
@@ -64,11 +76,30 @@ ask 'focus field' >/dev/null
 xdotool windowfocus --sync "$xid"
 activate "$xid"
 
+# The tray host comes first: the application looks for it once, at start.
+mkfifo "$home/tray.in" "$home/tray.out"
+/usr/bin/python3 "$(dirname "$0")/../desktop/tray-host.py" <"$home/tray.in" >"$home/tray.out" &
+tray=$!
+exec 7>"$home/tray.in" 8<"$home/tray.out"
+read -r -t 10 ready <&8 || fail "the tray host did not start"
+[ "$ready" = ready ] || fail "the tray host said $ready"
+# The tray menu's items as the user would see them on opening it.
+menu() { echo menu >&7; read -r -t 10 items <&8; echo "$items"; }
+expectMenu() {
+  local items
+  items=$(menu)
+  [ "$items" = "$2" ] || fail "$1 the tray menu reads $items"
+}
+
 "$vuro" >"$home/app.out" 2>&1 &
 app=$!
 for _ in $(seq 150); do grep -q 'speech model ready' "$log" 2>/dev/null && break; sleep 0.1; done
 grep -q 'speech model ready' "$log" || fail "the application did not get ready: $(cat "$home/app.out")"
 sleep 0.5
+for _ in $(seq 50); do [ "$(menu)" != none ] && break; sleep 0.1; done
+idleMenu="Open Vuro|New Note|-|Settings…|Quit Vuro"
+resultMenu="Open Vuro|New Note|Copy Last Dictation|-|Settings…|Quit Vuro"
+expectMenu "at launch" "$idleMenu"
 
 sox -t raw -r 16000 -e signed -b 16 -c 1 /usr/share/pocketsphinx/test/data/goforward.raw "$home/speech.wav"
 # Holds right Alt while the speech plays, then waits for the n-th dictation's log line.
@@ -78,17 +109,23 @@ dictate() {
   paplay --device=feed "$home/speech.wav"
   sleep 0.5
   key up 108
+  waitDictation "$1"
+}
+waitDictation() {
   for _ in $(seq 200); do [ "$(grep -c 'dictation how=mac' "$log")" -ge "$1" ] && break; sleep 0.1; done
   [ "$(grep -c 'dictation how=mac' "$log")" -ge "$1" ] || fail "no dictation $1"
 }
+history="$data/history.jsonl"
+case $cases in
+main)
 dictate 1
 text=$(ask 'get field')
 [[ $text == *"go forward ten meters"* ]] || fail "the field holds $text"
 sleep 1.2
 clip=$(ask 'clipboard')
 [ "$clip" = '"earlier"' ] || fail "the clipboard holds $clip"
-history="$data/history.jsonl"
 [ "$(wc -l <"$history")" = 1 ] || fail "the history holds $(cat "$history")"
+expectMenu "after a dictation" "$resultMenu"
 
 # A password field gets its words typed, but nothing of it is kept.
 ask 'focus secret' >/dev/null
@@ -97,8 +134,52 @@ secret=$(ask 'get secret')
 [[ $secret == *"go forward ten meters"* ]] || fail "the password field holds $secret"
 [ "$(wc -l <"$history")" = 1 ] || fail "the password dictation went into the history"
 
+# Settings that cannot be read show as the menu's first, disabled item until they can.
+cp "$data/config.json" "$home/config.json"
+echo '{"speech": ' >"$data/config.json"
+items=$(menu)
+[[ $items == '!config.json cannot be read: '*"|-|$resultMenu" ]] || fail "with broken settings the tray menu reads $items"
+cp "$home/config.json" "$data/config.json"
+expectMenu "with the settings mended" "$resultMenu"
+
 # A second launch hands over to this one and exits.
 timeout 10 "$vuro" >"$home/second.out" 2>&1 || fail "the second launch failed: $(cat "$home/second.out")"
+;;
+keys)
+# A double tap locks the session: the release after the second press leaves it running, and
+# a third press ends it. The words are checked in the history, not in the field: the paste
+# goes out while that third press still holds right Alt, and the field takes Ctrl+Alt+V for
+# no paste at all.
+keys down 108 wait 0.1 up 108 wait 0.1 down 108 wait 0.1 up 108
+sleep 0.5
+paplay --device=feed "$home/speech.wav"
+sleep 0.5
+[ "$(grep -c 'dictation how=mac' "$log")" = 0 ] || fail "the hands-free session ended on a release"
+expectMenu "while listening" "$idleMenu"
+keys down 108 wait 0.1 up 108
+waitDictation 1
+[ "$(wc -l <"$history")" = 1 ] || fail "the hands-free dictation is not in the history"
+tail -n 1 "$history" | grep -q 'go forward ten meters' || fail "the history holds $(tail -n 1 "$history")"
+
+# Another modifier pressed while the key is held cancels the dictation: nothing lands, nothing
+# is kept, and the next dictation is recognized and kept as before (its paste is the main
+# case's to check).
+ask 'set field ""' >/dev/null
+key down 108
+sleep 0.5
+paplay --device=feed "$home/speech.wav"
+keys down 50 wait 0.1 up 50 wait 0.2 up 108
+sleep 2
+[ "$(grep -c 'dictation how=mac' "$log")" = 1 ] || fail "the cancelled dictation was finished"
+text=$(ask 'get field')
+[ "$text" = '""' ] || fail "after the cancelled dictation the field holds $text"
+[ "$(wc -l <"$history")" = 1 ] || fail "the cancelled dictation went into the history"
+dictate 2
+[ "$(wc -l <"$history")" = 2 ] || fail "the dictation after the cancel is not in the history"
+tail -n 1 "$history" | grep -q 'go forward ten meters' || fail "the history holds $(tail -n 1 "$history")"
+;;
+*) fail "no cases $cases" ;;
+esac
 
 kill -TERM "$app"
 wait "$app" || fail "the application did not quit cleanly"

@@ -1,0 +1,106 @@
+#!/usr/bin/python3
+# A stand-in tray host on the session bus: it owns the StatusNotifierWatcher name, takes the
+# items that register, and reads an item's menu on request.
+#   stdin "menu": opens the last registered item's menu (AboutToShow) and answers its items
+#   on one line, "|" between them: "-" a separator, a leading "!" a disabled item; "none"
+#   while no item has registered. Prints "ready" once the name is owned.
+import sys
+
+from gi.repository import Gio, GLib
+
+WATCHER = """
+<node>
+  <interface name="org.kde.StatusNotifierWatcher">
+    <method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
+    <method name="RegisterStatusNotifierHost"><arg name="service" type="s" direction="in"/></method>
+    <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+    <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+    <property name="ProtocolVersion" type="i" access="read"/>
+    <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
+    <signal name="StatusNotifierItemUnregistered"><arg type="s"/></signal>
+    <signal name="StatusNotifierHostRegistered"/>
+  </interface>
+</node>
+"""
+
+items = []
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+
+def call(method, invocation, parameters):
+    if method == "RegisterStatusNotifierItem":
+        arg = parameters.unpack()[0]
+        sender = invocation.get_sender()
+        item = (sender, arg) if arg.startswith("/") else (arg, "/StatusNotifierItem")
+        items.append(item)
+        bus.emit_signal(None, "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+                        "StatusNotifierItemRegistered", GLib.Variant("(s)", (item[0] + item[1],)))
+    invocation.return_value(None)
+
+
+def get(name):
+    if name == "RegisteredStatusNotifierItems":
+        return GLib.Variant("as", [service + path for service, path in items])
+    if name == "IsStatusNotifierHostRegistered":
+        return GLib.Variant("b", True)
+    return GLib.Variant("i", 0)
+
+
+def remote(service, path, interface, method, args, reply):
+    return bus.call_sync(service, path, interface, method, args, GLib.VariantType(reply),
+                         Gio.DBusCallFlags.NO_AUTO_START, 5000, None).unpack()
+
+
+def menu():
+    if not items:
+        return "none"
+    service, path = items[-1]
+    menu_path = remote(service, path, "org.freedesktop.DBus.Properties", "Get",
+                       GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", "Menu")), "(v)")[0]
+    remote(service, menu_path, "com.canonical.dbusmenu", "AboutToShow", GLib.Variant("(i)", (0,)), "(b)")
+    layout = remote(service, menu_path, "com.canonical.dbusmenu", "GetLayout",
+                    GLib.Variant("(iias)", (0, -1, [])), "(u(ia{sv}av))")[1]
+    shown = []
+    for child in layout[2]:
+        properties = child[1]
+        if not properties.get("visible", True):
+            continue
+        if properties.get("type") == "separator":
+            shown.append("-")
+            continue
+        label = properties.get("label", "").replace("_", "")
+        shown.append(label if properties.get("enabled", True) else "!" + label)
+    return "|".join(shown)
+
+
+def readable(source, condition):
+    line = sys.stdin.readline()
+    if not line:
+        loop.quit()
+        return False
+    try:
+        text = menu() if line.strip() == "menu" else "unknown " + line.strip()
+    except GLib.Error as error:
+        text = "error " + error.message
+    sys.stdout.write(text + "\n")
+    sys.stdout.flush()
+    return True
+
+
+info = Gio.DBusNodeInfo.new_for_xml(WATCHER)
+bus.register_object("/StatusNotifierWatcher", info.interfaces[0],
+                    lambda c, s, p, i, m, params, inv: call(m, inv, params),
+                    lambda c, s, p, i, name: get(name), None)
+loop = GLib.MainLoop()
+
+
+def owned(connection, name):
+    sys.stdout.write("ready\n")
+    sys.stdout.flush()
+
+
+Gio.bus_own_name_on_connection(bus, "org.kde.StatusNotifierWatcher", Gio.BusNameOwnerFlags.NONE, owned,
+                               lambda c, n: loop.quit())
+GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT, GLib.IO_IN | GLib.IO_HUP,
+                  readable)
+loop.run()
