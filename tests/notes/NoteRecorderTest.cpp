@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/async/ManualExecutor.h"
 #include "core/async/TaskScope.h"
+#include "notes/LogText.h"
 #include "platform/fake/FakeAudioEngine.h"
 #include "tests/notes/NotesTestSupport.h"
 #include "tests/notes/ScriptedSpeech.h"
@@ -205,6 +208,13 @@ TEST_F(NoteRecorderTest, ASecondStartWhileOneIsUnderWayDoesNothing) {
   EXPECT_EQ(recorder.noteID.get(), note.id);
   EXPECT_EQ(engine.opened().size(), 2u);
   stop();
+}
+
+TEST(LogTextTest, NamesAndNumbersKeepToTheirLogValue) {
+  EXPECT_EQ(logtext::plain("Desk\" peak=\"1\\\n"), "Desk' peak='1'");
+  EXPECT_EQ(logtext::plain("\x1b"), "?");
+  EXPECT_EQ(logtext::fixed2(0.149f), "0.15");
+  EXPECT_EQ(logtext::fixed2(std::nan("")), "0.00");
 }
 
 }  // namespace
