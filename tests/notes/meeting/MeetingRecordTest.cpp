@@ -110,7 +110,9 @@ TEST(MeetingRecordTest, ARemindersRecordRecordsANoteTitledAfterTheMeeting) {
   FakeUrlOpener opener;
   Meetings meetings(executor, source, reminders, opener, [] { return Date::now(); });
   FakeAudioEngine engine(executor);
-  engine.devicesAnswer.sources = {FakeAudioEngine::source("mic", "pci", "internal")};
+  auto monitor = FakeAudioEngine::source("speakers.monitor", "", "", {48000, 1});
+  monitor.isMonitor = true;
+  engine.devicesAnswer.sources = {FakeAudioEngine::source("mic", "pci", "internal"), monitor};
   engine.devicesAnswer.defaultSource = "mic";
   ScriptedSpeech speech;
   MainModel model(MainModel::Parts{executor, services.workers(), services.notes(), services.clients(), engine, speech,
@@ -132,9 +134,12 @@ TEST(MeetingRecordTest, ARemindersRecordRecordsANoteTitledAfterTheMeeting) {
     }
     return shown != 0;
   }, std::chrono::seconds(15)));
-  settle(executor);  // the server's answer with the id arrives
+  // Answerable once the server's reply with the id is in.
+  ASSERT_TRUE(pumpUntil(executor, [&] { return reminders.answerable() > 0; }, std::chrono::seconds(10)));
   invoke(shown, QStringLiteral("record"));
-  ASSERT_TRUE(pumpUntil(executor, [&] { return model.recorder().isRecording(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(pumpUntil(executor, [&] { return model.recorder().isRecording() || model.noteError.get(); },
+                        std::chrono::seconds(10)));
+  ASSERT_FALSE(model.noteError.get()) << *model.noteError.get();
 
   auto id = *model.openNote.get();
   EXPECT_EQ(model.section.get(), MainModel::Section::notes);
