@@ -43,15 +43,12 @@ std::vector<float> readRaw(const fs::path& file) {
   return samples;
 }
 
-// The recording followed by a pause, repeated to `seconds`.
-std::vector<float> longRecording(const fs::path& file, double seconds, double pause) {
+// The recording followed by a pause; fed over and over, so the hour is never held in memory
+// (it would weigh more than the recognizers).
+std::vector<float> withPause(const fs::path& file, double pause) {
   auto one = readRaw(file);
   one.insert(one.end(), static_cast<std::size_t>(pause * SpeechRecognizer::sampleRate), 0.0f);
-  std::size_t total = static_cast<std::size_t>(seconds * SpeechRecognizer::sampleRate);
-  std::vector<float> all;
-  all.reserve(total);
-  while (all.size() < total) all.insert(all.end(), one.begin(), one.begin() + std::min(one.size(), total - all.size()));
-  return all;
+  return one;
 }
 
 long residentPeakKb() {
@@ -63,7 +60,8 @@ long residentPeakKb() {
 
 struct Side {
   Note::Source source;
-  std::vector<float> audio;
+  std::vector<float> loop;  // repeated until `total` samples were fed
+  std::size_t total = 0;
   double busySeconds = 0;
   std::vector<Note::Segment> finals;
   std::string failure;
@@ -82,9 +80,11 @@ void recognize(SpeechPocketsphinx& speech, Side& side, std::mutex& lock) {
   auto& stream = **opened;
   auto start = BenchClock::now();
   constexpr std::size_t kBlock = 1365;  // 2048 frames at 48 kHz, resampled to 16 kHz
-  for (std::size_t at = 0; at < side.audio.size(); at += kBlock) {
-    std::size_t n = std::min(kBlock, side.audio.size() - at);
-    if (auto fed = stream.feed(std::span<const float>(side.audio.data() + at, n)); !fed) {
+  std::vector<float> block(kBlock);
+  for (std::size_t at = 0; at < side.total; at += kBlock) {
+    std::size_t n = std::min(kBlock, side.total - at);
+    for (std::size_t i = 0; i < n; ++i) block[i] = side.loop[(at + i) % side.loop.size()];
+    if (auto fed = stream.feed(std::span<const float>(block.data(), n)); !fed) {
       side.failure = fed.failure().description();
       return;
     }
@@ -108,9 +108,10 @@ int main(int argc, char** argv) {
   std::printf("recording: %.0f s per side, both sides at once\n", seconds);
   Side me, them;
   me.source = Note::Source::me;
-  me.audio = longRecording(kData / "goforward.raw", seconds, 2.0);
+  me.loop = withPause(kData / "goforward.raw", 2.0);
   them.source = Note::Source::them;
-  them.audio = longRecording(kData / "numbers.raw", seconds, 1.5);
+  them.loop = withPause(kData / "numbers.raw", 1.5);
+  me.total = them.total = static_cast<std::size_t>(seconds * SpeechRecognizer::sampleRate);
   std::mutex lock;
   std::thread a([&] { recognize(speech, me, lock); });
   std::thread b([&] { recognize(speech, them, lock); });
