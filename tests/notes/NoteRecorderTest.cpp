@@ -76,13 +76,16 @@ TEST_F(NoteRecorderTest, FinalsLandOnTheNoteTimelineFromEachSidesOwnOrigin) {
   say(0, {"go forward", 2.5, 3.0, true});  // me: 0.5 s into the run
   say(1, {"ten meters", 1.0, 1.5, true});  // them: 3 s into the run
   ASSERT_EQ(recorder.segments.get().size(), 2u);
-  EXPECT_NEAR(recorder.segments.get()[0].start, 125.0 + 0.5 - kBlock, 1e-3);
-  EXPECT_NEAR(recorder.segments.get()[1].start, 125.0 + 1.0 - kBlock, 1e-3);
+  // The run's timeline counts from startedAt; each side's times from its own first block.
+  double run = std::chrono::duration<double>(recorder.startedAt.get()->time_since_epoch()).count();
+  EXPECT_NEAR(recorder.segments.get()[0].start, 125.0 + (0 - kBlock - run) + 2.5, 1e-3);
+  EXPECT_NEAR(recorder.segments.get()[1].start, 125.0 + (2 - kBlock - run) + 1.0, 1e-3);
+  EXPECT_LT(recorder.segments.get()[0].start, recorder.segments.get()[1].start);
   EXPECT_EQ(recorder.segments.get()[1].source, Note::Source::them);
 
   executor.advanceBy(seconds(300));
   auto stopped = stop();
-  EXPECT_DOUBLE_EQ(stopped.duration, 425.0);
+  EXPECT_NEAR(stopped.duration, 125.0 + 302.0 - run, 1e-6);
   ASSERT_EQ(stopped.segments.size(), 2u);
   EXPECT_EQ(stopped.segments[0].text, "go forward");
   EXPECT_EQ(stopped.segments[1].text, "ten meters");

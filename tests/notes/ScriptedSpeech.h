@@ -14,7 +14,12 @@ namespace vuro::testing::notes {
 // recognizer's finish() holds its worker until release().
 class ScriptedSpeech final : public SpeechRecognizer {
  public:
-  ~ScriptedSpeech() override { release(); }
+  // A released finish() may still be on its worker: wait until it is out.
+  ~ScriptedSpeech() override {
+    release();
+    std::unique_lock lock(m_mutex);
+    m_cv.wait(lock, [this] { return m_finishing == 0; });
+  }
 
   void say(std::size_t stream, Recognized result) {
     OnRecognized callback;
@@ -79,6 +84,7 @@ class ScriptedSpeech final : public SpeechRecognizer {
       OnRecognized callback;
       {
         std::unique_lock lock(m_owner.m_mutex);
+        ++m_owner.m_finishing;
         m_owner.m_cv.wait(lock, [this] { return !m_owner.m_stuck; });
         for (auto& [stream, result] : m_owner.m_atFinish)
           if (stream == m_index) finals.push_back(result);
@@ -89,6 +95,11 @@ class ScriptedSpeech final : public SpeechRecognizer {
         if (callback) callback(r);
         texts.push_back(r.text);
       }
+      {
+        std::lock_guard lock(m_owner.m_mutex);
+        --m_owner.m_finishing;
+      }
+      m_owner.m_cv.notify_all();
       return texts;
     }
 
@@ -100,6 +111,7 @@ class ScriptedSpeech final : public SpeechRecognizer {
   mutable std::mutex m_mutex;
   std::condition_variable m_cv;
   bool m_stuck = false;
+  int m_finishing = 0;
   std::vector<OnRecognized> m_callbacks;
   std::vector<std::size_t> m_samples;
   std::vector<std::pair<std::size_t, Recognized>> m_atFinish;
