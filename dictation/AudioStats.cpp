@@ -1,7 +1,7 @@
 #include "dictation/AudioStats.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "core/Unicode.h"
 
@@ -14,6 +14,21 @@ float finiteOrZero(float value) { return std::isfinite(value) ? value : 0.0f; }
 std::string shownName(std::string_view device) {
   std::string name = unicode::withoutControls(device);
   return name.empty() ? "?" : name;
+}
+
+// Two decimals with a point: printf would follow the user's numeric locale ("0,15").
+std::string twoDecimals(float value) {
+  char text[64];
+  auto [end, ec] = std::to_chars(text, text + sizeof text, static_cast<double>(value), std::chars_format::fixed, 2);
+  return ec == std::errc() ? std::string(text, end) : std::string("0.00");
+}
+
+// A quote in a device's name must not end the log value early.
+std::string quotedName(std::string_view device) {
+  std::string name = shownName(device);
+  for (auto& c : name)
+    if (c == '"' || c == '\\') c = '\'';
+  return name;
 }
 
 }  // namespace
@@ -31,9 +46,8 @@ void AudioStats::count(std::int64_t blockFrames, float level) {
 }
 
 std::string AudioStats::summary() const {
-  char peakText[32];
-  std::snprintf(peakText, sizeof peakText, "%.2f", static_cast<double>(finiteOrZero(peak)));
-  return "device=\"" + shownName(device) + "\" frames=" + std::to_string(frames) + " peak=" + peakText +
+  std::string peakText = twoDecimals(finiteOrZero(peak));
+  return "device=\"" + quotedName(device) + "\" frames=" + std::to_string(frames) + " peak=" + peakText +
          " restarts=" + std::to_string(restarts);
 }
 

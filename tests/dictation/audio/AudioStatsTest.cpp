@@ -31,6 +31,9 @@ TEST(AudioStatsTest, SummaryAndSilenceMessage) {
       // A peer's name cannot break a log line or the panel.
       {{"Head\nset\x1b[31m\x7f", 5, 1, 0}, "device=\"Headset[31m\" frames=5 peak=1.00 restarts=0",
        "No words recognized"},
+      // Nor can a quote end the value early.
+      {{"Desk\" peak=\"1", 5, 1, 0}, "device=\"Desk' peak='1\" frames=5 peak=1.00 restarts=0",
+       "No words recognized"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.summary);

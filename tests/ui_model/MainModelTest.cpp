@@ -1,0 +1,331 @@
+#include "ui/main/MainModel.h"
+
+#include <gtest/gtest.h>
+
+#include "core/Files.h"
+#include "core/Log.h"
+#include "core/Paths.h"
+#include "core/Services.h"
+#include "core/async/ManualExecutor.h"
+#include "notes/CalendarSource.h"
+#include "platform/fake/FakeAudioEngine.h"
+#include "platform/fake/FakeCalendar.h"
+#include "platform/fake/FakeUrlOpener.h"
+#include "tests/notes/NotesTestSupport.h"
+#include "tests/notes/ScriptedSpeech.h"
+#include "tests/support/Async.h"
+#include "tests/support/StandInService.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/TestServices.h"
+
+namespace vuro::testing::notes {
+namespace {
+
+using std::chrono::seconds;
+using Reply = StandInService::Reply;
+using Recognized = SpeechRecognizer::Recognized;
+
+class SilentCenter final : public ReminderCenter {
+ public:
+  Task<bool> replace(std::vector<Reminder>) override { co_return true; }
+};
+
+class MainModelTest : public ::testing::Test {
+ protected:
+  MainModelTest() {
+    std::filesystem::create_directories(paths::logFolder());
+    service.useAsServer();
+    service.script("notes/summary", Reply::json(200, R"({"title":"Plan","summary":"We agreed."})"));
+    service.script("notes/ask", Reply::json(200, R"({"answer":"Yes."})"));
+    service.script("notes/ask-all", Reply::json(200, R"({"answer":"Twice."})"));
+    auto monitor = FakeAudioEngine::source("speakers.monitor", "", "", {48000, 1});
+    monitor.isMonitor = true;
+    engine.devicesAnswer.sources = {FakeAudioEngine::source("mic", "pci", "internal"), monitor};
+    engine.devicesAnswer.defaultSource = "mic";
+    services.load();
+  }
+  ~MainModelTest() override {
+    speech.release();
+    Log::flush();
+  }
+
+  MainModel& model() {
+    if (!m_model)
+      m_model = std::make_unique<MainModel>(MainModel::Parts{executor, services.workers(), services.notes(),
+                                                             services.clients(), engine, speech, meetings});
+    return *m_model;
+  }
+  template <class T>
+  void run(Task<T> task) {
+    ASSERT_TRUE(finish(executor, std::move(task)));
+  }
+  void run(Task<void> task) {
+    auto wrapped = [](Task<void> t) -> Task<bool> {
+      co_await std::move(t);
+      co_return true;
+    };
+    ASSERT_TRUE(finish(executor, wrapped(std::move(task))));
+  }
+  void say(std::size_t stream, Recognized r) {
+    speech.say(stream, std::move(r));
+    drainUntil(executor, [] { return true; });
+    executor.runUntilIdle();
+  }
+  Note stored(const Uuid& id) { return *services.notes().note(id); }
+  Uuid saveNote(double duration, std::vector<Note::Segment> segments, std::string title = "") {
+    Note note;
+    note.title = std::move(title);
+    note.duration = duration;
+    note.segments = std::move(segments);
+    Uuid id = note.id;
+    services.notes().save(std::move(note));
+    return id;
+  }
+  std::string log() {
+    Log::flush();
+    auto text = files::readAll(Log::file());
+    return text ? *text : "";
+  }
+
+  TempHome home;
+  ManualExecutor executor;
+  StandInService service;
+  Services services{executor, testServices()};
+  FakeAudioEngine engine{executor};
+  ScriptedSpeech speech;
+  FakeCalendar calendar{executor};
+  CalendarSource source{calendar, nullptr};
+  SilentCenter center;
+  FakeUrlOpener opener;
+  WallClock wall;
+  Meetings meetings{executor, source, center, opener, [this] { return wall(); }};
+  std::unique_ptr<MainModel> m_model;
+};
+
+TEST_F(MainModelTest, ARecordedNoteIsSavedLiveThenStoppedAndSummarized) {
+  model().newNote("", "");
+  auto id = *model().openNote.get();
+  EXPECT_EQ(model().section.get(), MainModel::Section::notes);
+  ASSERT_TRUE(drainUntil(executor, [&] { return model().recorder().isRecording(); }));
+  EXPECT_TRUE(model().isRecording(id));
+  engine.deliverLevel(0.5f);
+  executor.runUntilIdle();
+  say(1, {"ten meters", 4.0, 5.0, true});
+  say(0, {"go forward", 1.0, 2.0, true});
+  // The live save: the run's segments sorted by start.
+  ASSERT_EQ(stored(id).segments.size(), 2u);
+  EXPECT_EQ(stored(id).segments[0].text, "go forward");
+  EXPECT_EQ(stored(id).duration, 0);
+
+  executor.advanceBy(seconds(42));
+  run(model().stopRecording(true));
+  Note note = stored(id);
+  EXPECT_DOUBLE_EQ(note.duration, 42.0);
+  ASSERT_EQ(note.segments.size(), 2u);
+  EXPECT_EQ(note.segments[1].source, Note::Source::them);
+  EXPECT_EQ(note.title, "Plan");
+  EXPECT_EQ(note.summary, "We agreed.");
+  EXPECT_FALSE(model().noteError.get());
+  EXPECT_TRUE(model().summarizing.get().empty());
+  auto text = log();
+  EXPECT_NE(text.find("note stopped seconds=42 segments=2 device=\"mic microphone\""), std::string::npos) << text;
+  EXPECT_NE(text.find(" call_frames=2048 call_peak="), std::string::npos) << text;
+}
+
+TEST_F(MainModelTest, AResumedNoteKeepsItsSegmentsAndQuestionsReferToItsTimeline) {
+  auto id = saveNote(60, {{5, Note::Source::me, "earlier"}}, "Standup");
+  run(model().startRecording(id));
+  ASSERT_TRUE(model().recorder().isRecording());
+  engine.deliverLevel(0.5f);
+  executor.runUntilIdle();
+  say(0, {"later", 2.0, 3.0, true});
+  ASSERT_EQ(stored(id).segments.size(), 2u);
+  EXPECT_EQ(stored(id).segments[0].text, "earlier");
+  EXPECT_NEAR(stored(id).segments[1].start, 62.0, 0.1);
+
+  executor.advanceBy(seconds(10));
+  run(model().ask("Who spoke?", id));
+  auto body = *service.requests("notes/ask").back().json();
+  EXPECT_EQ(body["elapsed_seconds"], 70);
+  ASSERT_EQ(stored(id).exchanges.size(), 1u);
+  EXPECT_EQ(stored(id).exchanges[0].answer, "Yes.");
+  run(model().ask(" \n ", id));
+  EXPECT_EQ(service.requests("notes/ask").size(), 1u);
+
+  run(model().stopRecording(true));
+  EXPECT_EQ(stored(id).title, "Standup");  // a title the user typed stays
+  EXPECT_DOUBLE_EQ(stored(id).duration, 70.0);
+  EXPECT_EQ(stored(id).segments.size(), 2u);
+}
+
+TEST_F(MainModelTest, ASecondRecordWhileAStartIsAwaitedDoesNothing) {
+  auto first = saveNote(0, {{1, Note::Source::me, "first's"}});
+  auto second = saveNote(0, {{1, Note::Source::me, "second's"}});
+  engine.holdOpens = true;
+  TaskScope scope(executor);
+  scope.spawn(model().startRecording(first));
+  ASSERT_TRUE(drainUntil(executor, [&] { return engine.opened().size() == 1; }));
+  run(model().startRecording(second));
+  engine.holdOpens = false;
+  engine.releaseOpens();
+  ASSERT_TRUE(drainUntil(executor, [&] { return model().recorder().isRecording(); }));
+  EXPECT_TRUE(model().isRecording(first));
+  EXPECT_EQ(engine.opened().size(), 2u);
+  engine.deliverLevel(0.5f);
+  executor.runUntilIdle();
+  say(0, {"new words", 3.0, 4.0, true});
+  ASSERT_EQ(stored(first).segments.size(), 2u);
+  EXPECT_EQ(stored(first).segments[0].text, "first's");
+  EXPECT_EQ(stored(second).segments.size(), 1u);
+}
+
+TEST_F(MainModelTest, TheFinalSaveWritesTheNoteTheLiveSaveWrote) {
+  auto id = saveNote(0, {{0.5, Note::Source::me, "base"}});
+  run(model().startRecording(id));
+  engine.deliverLevel(0.5f);
+  executor.runUntilIdle();
+  // Results that come only while stopping still reach the recording note.
+  speech.atFinish(0, {"at the end", 2.0, 3.0, true});
+  run(model().stopRecording(false));
+  Note note = stored(id);
+  ASSERT_EQ(note.segments.size(), 2u);
+  EXPECT_EQ(note.segments[1].text, "at the end");
+  EXPECT_EQ(services.notes().notes().size(), 1u);
+  EXPECT_TRUE(service.requests("notes/summary").empty());
+}
+
+TEST_F(MainModelTest, StopMessages) {
+  struct Row {
+    const char* name;
+    int runSeconds;
+    bool speech;
+    std::optional<std::string> error;
+  };
+  const Row rows[] = {
+      {"quiet computer audio in a long run", 31, true, MainModel::computerAudioHint()},
+      {"quiet computer audio in a run of exactly 30 s", 30, true, std::nullopt},
+      {"nothing recognized", 31, false, std::string("The microphone (mic microphone) is very quiet: nothing heard")},
+  };
+  for (const auto& row : rows) {
+    auto id = saveNote(0, {});
+    model().noteError.set(std::nullopt);
+    run(model().startRecording(id));
+    engine.deliverLevel(0.001f);
+    executor.runUntilIdle();
+    if (row.speech) say(speech.opened() - 2, {"words", 1.0, 2.0, true});
+    executor.advanceBy(seconds(row.runSeconds));
+    run(model().stopRecording(false));
+    EXPECT_EQ(model().noteError.get(), row.error) << row.name;
+    EXPECT_DOUBLE_EQ(stored(id).duration, row.runSeconds) << row.name;
+  }
+  EXPECT_TRUE(service.requests("notes/summary").empty());
+}
+
+TEST_F(MainModelTest, StoppingWhenNothingRecordsDoesNothing) {
+  run(model().stopRecording(true));
+  EXPECT_EQ(log().find("note stopped"), std::string::npos);
+}
+
+TEST_F(MainModelTest, MicrophoneOnlyWhenTheComputerAudioIsRefused) {
+  engine.devicesAnswer.sources.pop_back();
+  auto id = saveNote(0, {});
+  run(model().startRecording(id));
+  EXPECT_TRUE(model().recorder().isRecording());
+  ASSERT_TRUE(model().noteError.get());
+  EXPECT_EQ(model().noteError.get()->rfind(MainModel::micOnlyPrefix(), 0), 0u);
+  run(model().stopRecording(false));
+}
+
+TEST_F(MainModelTest, StartFailuresBecomeTheNoteError) {
+  speech.openFailure = Failure::system("The speech model could not be loaded");
+  auto id = saveNote(0, {});
+  run(model().startRecording(id));
+  EXPECT_FALSE(model().recorder().isRecording());
+  EXPECT_EQ(model().noteError.get(), "The speech model could not be loaded");
+}
+
+TEST_F(MainModelTest, DeleteSparesTheRecordingNoteAndClosesTheOpenOne) {
+  model().newNote("", "");
+  auto recording = *model().openNote.get();
+  ASSERT_TRUE(drainUntil(executor, [&] { return model().recorder().isRecording(); }));
+  model().deleteNote(recording);
+  EXPECT_TRUE(services.notes().note(recording));
+  auto other = saveNote(0, {});
+  model().openNote.set(other);
+  model().deleteNote(other);
+  EXPECT_FALSE(model().openNote.get());
+  EXPECT_FALSE(services.notes().note(other));
+  run(model().stopRecording(false));
+}
+
+TEST_F(MainModelTest, QuestionsAcrossNotes) {
+  run(model().askLibrary("Anything?"));
+  EXPECT_FALSE(model().libraryAnswer.get());
+  saveNote(10, {{1, Note::Source::me, "hello"}});
+  run(model().askLibrary("  "));
+  EXPECT_FALSE(model().libraryAnswer.get());
+  run(model().askLibrary("How often?"));
+  ASSERT_TRUE(model().libraryAnswer.get());
+  EXPECT_EQ(model().libraryAnswer.get()->answer, "Twice.");
+  service.script("notes/ask-all", Reply::error(500, "server_error", "Broken"));
+  run(model().askLibrary("Again?"));
+  EXPECT_EQ(model().libraryAnswer.get()->answer.rfind("No answer: ", 0), 0u);
+  EXPECT_FALSE(model().askingLibrary.get());
+  EXPECT_FALSE(model().noteError.get());
+}
+
+TEST_F(MainModelTest, SummaryNeedsSegmentsOrTypedNotes) {
+  auto empty = saveNote(0, {});
+  run(model().summarize(empty));
+  EXPECT_TRUE(service.requests("notes/summary").empty());
+  Note typed;
+  typed.thoughts = "ask Bob";
+  auto id = typed.id;
+  services.notes().save(typed);
+  run(model().summarize(id));
+  EXPECT_EQ(stored(id).summary, "We agreed.");
+  service.script("notes/summary", Reply::error(500, "server_error", "Broken"));
+  run(model().summarize(id));
+  EXPECT_EQ(model().noteError.get()->rfind("No summary: ", 0), 0u);
+}
+
+TEST_F(MainModelTest, RecordingAMeeting) {
+  Meeting meeting;
+  meeting.title = "Weekly <b>sync</b>";
+  meeting.attendees = {"Ann", "Bob"};
+  model().answerReminder(meeting, true);
+  auto id = *model().openNote.get();
+  EXPECT_EQ(stored(id).title, "Weekly <b>sync</b>");
+  EXPECT_EQ(stored(id).thoughts, "With: Ann, Bob");
+  ASSERT_TRUE(drainUntil(executor, [&] { return model().recorder().isRecording(); }));
+  // While it records, another meeting's Record shows the recording note.
+  model().openNote.set(std::nullopt);
+  model().section.set(MainModel::Section::dictation);
+  Meeting other;
+  model().record(other);
+  EXPECT_EQ(model().openNote.get(), id);
+  EXPECT_EQ(model().section.get(), MainModel::Section::notes);
+  EXPECT_EQ(services.notes().notes().size(), 1u);
+  run(model().stopRecording(false));
+  Meeting alone;
+  model().answerReminder(alone, false);
+  EXPECT_EQ(services.notes().notes().size(), 1u);
+}
+
+TEST_F(MainModelTest, SettingsAreLoadedWrittenAndReloaded) {
+  std::filesystem::remove(Config::file());
+  model();
+  EXPECT_TRUE(std::filesystem::exists(Config::file()));
+  Config changed = model().config();
+  changed.keepHistory = !changed.keepHistory;
+  model().setConfig(changed);
+  EXPECT_EQ(Config::load()->keepHistory, changed.keepHistory);
+  ASSERT_TRUE(files::writeAtomically(Config::file(), "{"));
+  model().reloadConfig();
+  ASSERT_TRUE(model().configError.get());
+  EXPECT_EQ(model().configError.get()->rfind("config.json cannot be read: ", 0), 0u);
+  EXPECT_EQ(model().config(), changed);
+}
+
+}  // namespace
+}  // namespace vuro::testing::notes

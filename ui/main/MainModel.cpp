@@ -1,0 +1,252 @@
+#include "ui/main/MainModel.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "core/Log.h"
+#include "notes/LogText.h"
+
+namespace vuro {
+
+namespace {
+
+bool blank(const std::string& text) { return text.find_first_not_of(" \t\n\r\v\f") == std::string::npos; }
+
+std::vector<Note::Segment> sortedByStart(std::vector<Note::Segment> segments) {
+  std::stable_sort(segments.begin(), segments.end(),
+                   [](const Note::Segment& a, const Note::Segment& b) { return a.start < b.start; });
+  return segments;
+}
+
+std::vector<Note::Segment> joined(std::vector<Note::Segment> base, const std::vector<Note::Segment>& run) {
+  base.insert(base.end(), run.begin(), run.end());
+  return base;
+}
+
+Config loadedOrDefaults() {
+  auto loaded = Config::load();
+  return loaded ? std::move(loaded).value() : Config{};
+}
+
+Task<void> discard(Task<void> task) { co_await std::move(task); }
+
+}  // namespace
+
+const std::string& MainModel::computerAudioHint() {
+  static const std::string text =
+      "No sound from this computer was recorded. If this was a call, check that its sound plays through the "
+      "default output in the system's sound settings.";
+  return text;
+}
+
+const std::string& MainModel::micOnlyPrefix() {
+  static const std::string text = "Recording your microphone only. ";
+  return text;
+}
+
+MainModel::MainModel(Parts parts)
+    : m_executor(parts.executor),
+      m_workers(parts.workers),
+      m_notes(parts.notes),
+      m_clients(std::move(parts.clients)),
+      m_meetings(parts.meetings),
+      m_config(loadedOrDefaults()),
+      m_recorder(parts.executor, parts.workers, parts.audio, parts.speech),
+      m_scope(parts.executor) {
+  m_liveSaver = m_recorder.segments.subscribeChanges(
+      [this](const std::vector<Note::Segment>& runSegments) { liveSave(runSegments); });
+  m_meetings.start(m_config.get().meetingReminders);
+}
+
+MainModel::~MainModel() = default;
+
+void MainModel::setConfig(Config config) {
+  bool remind = config.meetingReminders;
+  m_config.set(std::move(config));
+  if (!m_reloading) {
+    auto written = m_config.get().write();
+    configError.set(written ? std::nullopt : std::optional<std::string>(written.failure().description()));
+  }
+  m_meetings.setReminders(remind);
+}
+
+void MainModel::reloadConfig() {
+  m_reloading = true;
+  auto loaded = Config::load();
+  if (loaded) {
+    setConfig(std::move(loaded).value());
+    configError.set(std::nullopt);
+  } else {
+    configError.set(loaded.failure().description());
+  }
+  m_reloading = false;
+}
+
+void MainModel::liveSave(const std::vector<Note::Segment>& runSegments) {
+  auto id = m_recorder.noteID.get();
+  if (!id) return;
+  const Note* stored = m_notes.note(*id);
+  if (!stored) return;
+  Note note = *stored;
+  note.segments = joined(m_base, sortedByStart(runSegments));
+  m_notes.save(std::move(note));
+}
+
+void MainModel::newNote(std::string title, std::string thoughts) {
+  Note note;
+  note.id = Uuid::random();
+  note.title = std::move(title);
+  note.created = Date::now();
+  note.duration = 0;
+  note.thoughts = std::move(thoughts);
+  Uuid id = note.id;
+  m_notes.save(std::move(note));
+  section.set(Section::notes);
+  openNote.set(id);
+  m_scope.spawn(discard(startRecording(id)));
+}
+
+Task<void> MainModel::startRecording(Uuid id) {
+  if (m_recorder.isRecording() || m_starting) co_return;
+  const Note* stored = m_notes.note(id);
+  if (!stored) co_return;
+  Note note = *stored;
+  m_starting = true;
+  noteError.set(std::nullopt);
+  m_base = note.segments;
+  auto starting = m_recorder.start(std::move(note), config());
+  auto started = co_await std::move(starting);
+  m_starting = false;
+  if (!started) {
+    noteError.set(started.failure().description());
+    co_return;
+  }
+  if (auto problem = m_recorder.callProblem.get()) noteError.set(micOnlyPrefix() + *problem);
+}
+
+Task<void> MainModel::stopRecording(bool summarizeAfter) {
+  auto recording = m_recorder.noteID.get();
+  if (!recording) co_return;
+  // Taken before the wait, so this stop writes the note the live save wrote.
+  Uuid id = *recording;
+  std::vector<Note::Segment> base = m_base;
+  bool longRun = false;
+  if (auto started = m_recorder.startedAt.get())
+    longRun = std::chrono::duration<double>(m_executor.now() - *started).count() > 30.0;
+
+  auto stopping = m_recorder.stop();
+  auto stopped = co_await std::move(stopping);
+
+  if (const Note* stored = m_notes.note(id)) {
+    Note note = *stored;
+    note.segments = joined(base, stopped.segments);
+    note.duration = stopped.duration;
+    m_notes.save(std::move(note));
+  }
+  const AudioStats& mic = m_recorder.micStats.get();
+  const auto& call = m_recorder.callStats.get();
+  double whole = std::isfinite(stopped.duration) ? std::trunc(stopped.duration) : 0.0;
+  std::string line = "note stopped seconds=" + std::to_string(static_cast<long long>(whole)) +
+                     " segments=" + std::to_string(stopped.segments.size()) + " " + mic.summary();
+  if (call) line += " call_frames=" + std::to_string(call->frames) + " call_peak=" + logtext::fixed2(call->peak);
+  Log::write(line);
+
+  if (call && call->peak < 0.02f && longRun) noteError.set(computerAudioHint());
+  if (stopped.segments.empty()) {
+    noteError.set(mic.silenceMessage());
+    co_return;
+  }
+  if (summarizeAfter) {
+    auto summary = summarize(id);
+    co_await std::move(summary);
+  }
+}
+
+Task<void> MainModel::summarize(Uuid id) {
+  const Note* stored = m_notes.note(id);
+  if (!stored) co_return;
+  if (stored->segments.empty() && blank(stored->thoughts)) co_return;
+  Note note = *stored;
+  auto ids = summarizing.get();
+  ids.insert(id);
+  summarizing.set(std::move(ids));
+  auto request = NoteAI::summarize(m_workers, m_clients, std::move(note), config());
+  auto answer = co_await std::move(request);
+  if (answer) {
+    if (const Note* now = m_notes.note(id)) {
+      Note updated = *now;
+      if (blank(updated.title)) updated.title = answer->title;
+      updated.summary = answer->summary;
+      m_notes.save(std::move(updated));
+    }
+  } else {
+    noteError.set("No summary: " + answer.failure().description());
+  }
+  ids = summarizing.get();
+  ids.erase(id);
+  summarizing.set(std::move(ids));
+}
+
+Task<void> MainModel::ask(std::string question, Uuid id) {
+  const Note* stored = m_notes.note(id);
+  if (!stored) co_return;
+  if (blank(question)) co_return;
+  Note note = *stored;
+  auto ids = asking.get();
+  ids.insert(id);
+  asking.set(std::move(ids));
+  double at = isRecording(id) ? m_recorder.elapsed(m_executor.now()) : note.duration;
+  auto request = NoteAI::ask(m_workers, m_clients, question, std::move(note), at, config());
+  auto answer = co_await std::move(request);
+  if (answer) {
+    if (const Note* now = m_notes.note(id)) {
+      Note updated = *now;
+      updated.exchanges.push_back(Note::Exchange{Uuid::random(), question, *answer});
+      m_notes.save(std::move(updated));
+    }
+  } else {
+    noteError.set("No answer: " + answer.failure().description());
+  }
+  ids = asking.get();
+  ids.erase(id);
+  asking.set(std::move(ids));
+}
+
+Task<void> MainModel::askLibrary(std::string question) {
+  if (blank(question)) co_return;
+  if (m_notes.notes().empty()) co_return;
+  askingLibrary.set(true);
+  auto request = NoteAI::askAcrossNotes(m_workers, m_clients, question, m_notes.notes(), config());
+  auto answer = co_await std::move(request);
+  if (answer) {
+    libraryAnswer.set(Note::Exchange{Uuid::random(), question, *answer});
+  } else {
+    libraryAnswer.set(Note::Exchange{Uuid::random(), question, "No answer: " + answer.failure().description()});
+  }
+  askingLibrary.set(false);
+}
+
+void MainModel::deleteNote(const Uuid& id) {
+  if (isRecording(id)) return;
+  if (openNote.get() == id) openNote.set(std::nullopt);
+  m_notes.deleteNote(id);
+}
+
+void MainModel::record(const Meeting& meeting) {
+  if (auto recording = m_recorder.noteID.get()) {
+    section.set(Section::notes);
+    openNote.set(*recording);
+    return;
+  }
+  std::string with;
+  for (const auto& name : meeting.attendees) with += (with.empty() ? "" : ", ") + name;
+  newNote(meeting.title, meeting.attendees.empty() ? std::string() : "With: " + with);
+}
+
+void MainModel::answerReminder(const Meeting& meeting, bool recordIt) {
+  if (recordIt) record(meeting);
+  section.set(Section::notes);
+}
+
+}  // namespace vuro
