@@ -75,7 +75,12 @@ void AppDelegate::reloadConfig() {
 // ---- keys ----
 
 void AppDelegate::pressed(HotkeyKey key) {
-  if (m_phase.listening() && m_phase.locked) return finish();
+  // The press that ends a hands-free session finishes it on its release: pasting while the key
+  // is still down would reach the field as Ctrl+Alt+V.
+  if (m_phase.listening() && m_phase.locked) {
+    m_endingPress = key;
+    return;
+  }
   if (m_phase.kind != Phase::Kind::idle) return;
   bool locked = m_lastTap && m_lastTap->key == key && m_executor.now() - m_lastTap->at < kDoubleTap;
   m_lastTap.reset();
@@ -84,7 +89,12 @@ void AppDelegate::pressed(HotkeyKey key) {
 }
 
 void AppDelegate::released(HotkeyKey key) {
-  if (!m_phase.listening() || m_phase.locked) return;
+  if (m_phase.listening() && m_phase.locked) {
+    if (m_endingPress != key) return;
+    m_endingPress.reset();
+    return finish();
+  }
+  if (!m_phase.listening()) return;
   TimePoint now = m_executor.now();
   if (now - m_phase.since < kMinimumHold) {
     abort(std::nullopt);
@@ -95,7 +105,15 @@ void AppDelegate::released(HotkeyKey key) {
 }
 
 void AppDelegate::otherKey() {
-  if (!m_phase.listening() || m_phase.locked) return;
+  if (m_phase.listening() && m_phase.locked) {
+    // The ending press is held and its release may never come (the monitor restarted).
+    if (m_endingPress) {
+      m_endingPress.reset();
+      finish();
+    }
+    return;
+  }
+  if (!m_phase.listening()) return;
   abort(std::nullopt);
   m_lastTap.reset();
 }
@@ -103,6 +121,7 @@ void AppDelegate::otherKey() {
 // ---- sessions ----
 
 void AppDelegate::begin(bool command, bool locked) {
+  m_endingPress.reset();
   reloadConfig();
   if (m_configError) return m_shell.flash(*m_configError, kConfigMessageSeconds);
   if (!m_shell.permitted()) return m_shell.showSetup();

@@ -143,6 +143,7 @@ class AppDelegate {
     TimePoint at;
   };
   std::optional<Tap> m_lastTap;
+  std::optional<HotkeyKey> m_endingPress;  // held to end a hands-free session
   std::optional<LastResult> m_lastResult;
   std::optional<std::filesystem::path> m_retryAudio;
   bool m_toldToSignIn = false;

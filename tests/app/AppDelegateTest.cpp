@@ -178,7 +178,9 @@ TEST_F(AppDelegateTest, AHandsFreeSessionIgnoresReleasesAndOtherKeysAndTheNextPr
   delegate().otherKey();
   EXPECT_TRUE(delegate().phase().listening());
   executor.advanceBy(10s);
-  delegate().pressed(HotkeyKey::rightCommand);  // either key ends it
+  delegate().pressed(HotkeyKey::rightCommand);  // either key ends it, once it is let go
+  EXPECT_TRUE(delegate().phase().listening());
+  delegate().released(HotkeyKey::rightCommand);
   EXPECT_EQ(delegate().phase().kind, Kind::working);
   waitIdle();
   EXPECT_EQ(pasted(), "hello world");
@@ -194,6 +196,7 @@ TEST_F(AppDelegateTest, AnotherKeyWhileHoldingCancelsAndForgetsTheTap) {
   delegate().otherKey();  // a locked session ignores it
   EXPECT_TRUE(delegate().phase().listening());
   delegate().pressed(HotkeyKey::rightOption);
+  delegate().released(HotkeyKey::rightOption);
   waitIdle();
   // Held, then another key: cancelled, and the next press is no double tap.
   delegate().pressed(HotkeyKey::rightOption);
@@ -203,6 +206,43 @@ TEST_F(AppDelegateTest, AnotherKeyWhileHoldingCancelsAndForgetsTheTap) {
   executor.advanceBy(100ms);
   delegate().pressed(HotkeyKey::rightOption);
   EXPECT_FALSE(delegate().phase().locked);
+}
+
+TEST_F(AppDelegateTest, AHandsFreeSessionEndsWhenTheEndingPressIsLetGoOrCutShort) {
+  auto lock = [&] {
+    delegate().pressed(HotkeyKey::rightOption);
+    run();
+    executor.advanceBy(100ms);
+    delegate().released(HotkeyKey::rightOption);
+    executor.advanceBy(100ms);
+    delegate().pressed(HotkeyKey::rightOption);
+    ASSERT_TRUE(delegate().phase().locked);
+    ASSERT_TRUE(runUntil(executor, [&] { return fake.audio().capturing().size() == 1; }));
+    fake.audio().deliverLevel(0.5f);
+    run();
+    delegate().released(HotkeyKey::rightOption);
+  };
+  lock();
+  // Nothing is pasted while the ending key is down.
+  delegate().pressed(HotkeyKey::rightOption);
+  executor.advanceBy(1s);
+  run();
+  EXPECT_TRUE(delegate().phase().listening());
+  EXPECT_EQ(pasted(), "");
+  // The release of another watched key does not end it; the ending key's does.
+  delegate().released(HotkeyKey::rightCommand);
+  EXPECT_TRUE(delegate().phase().listening());
+  delegate().released(HotkeyKey::rightOption);
+  waitIdle();
+  EXPECT_EQ(pasted(), "hello world");
+
+  // A release that never comes (the key monitor restarted under the key) still ends it.
+  executor.advanceBy(1s);
+  lock();
+  delegate().pressed(HotkeyKey::rightOption);
+  delegate().otherKey();
+  EXPECT_EQ(delegate().phase().kind, Kind::working);
+  waitIdle();
 }
 
 TEST_F(AppDelegateTest, AMissingPermissionOpensTheSetupAndABrokenFileIsShown) {

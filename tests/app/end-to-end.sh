@@ -147,9 +147,7 @@ timeout 10 "$vuro" >"$home/second.out" 2>&1 || fail "the second launch failed: $
 ;;
 keys)
 # A double tap locks the session: the release after the second press leaves it running, and
-# a third press ends it. The words are checked in the history, not in the field: the paste
-# goes out while that third press still holds right Alt, and the field takes Ctrl+Alt+V for
-# no paste at all.
+# a third press ends it once it is let go, so the paste never reaches the field as Ctrl+Alt+V.
 keys down 108 wait 0.1 up 108 wait 0.1 down 108 wait 0.1 up 108
 sleep 0.5
 paplay --device=feed "$home/speech.wav"
@@ -158,6 +156,8 @@ sleep 0.5
 expectMenu "while listening" "$idleMenu"
 keys down 108 wait 0.1 up 108
 waitDictation 1
+text=$(ask 'get field')
+[[ $text == *"go forward ten meters"* ]] || fail "after the hands-free dictation the field holds $text"
 [ "$(wc -l <"$history")" = 1 ] || fail "the hands-free dictation is not in the history"
 tail -n 1 "$history" | grep -q 'go forward ten meters' || fail "the history holds $(tail -n 1 "$history")"
 
