@@ -32,6 +32,18 @@ fail() { echo "$1" >&2; [ -f "$log" ] && cat "$log" >&2; exit 1; }
 coproc FIELD { exec /usr/bin/python3 "$window"; }
 field=$FIELD_PID
 ask() { echo "$1" >&"${FIELD[1]}"; read -r -t 10 reply <&"${FIELD[0]}"; echo "$reply"; }
+# A paste reaches the field a moment after the application logs it (the field asks for the
+# clipboard and takes the keys in its own time): read the field until it holds the words.
+holds() {
+  local got=
+  for _ in $(seq 50); do
+    got=$(ask "get $1")
+    [[ $got == *"$2"* ]] && return 0
+    sleep 0.1
+  done
+  echo "$got"
+  return 1
+}
 # The window manager's active window, which a desktop without one does not set.
 activate() {
   /usr/bin/python3 - "$1" <<'PY'
@@ -119,8 +131,7 @@ history="$data/history.jsonl"
 case $cases in
 main)
 dictate 1
-text=$(ask 'get field')
-[[ $text == *"go forward ten meters"* ]] || fail "the field holds $text"
+text=$(holds field "go forward ten meters") || fail "the field holds $text"
 sleep 1.2
 clip=$(ask 'clipboard')
 [ "$clip" = '"earlier"' ] || fail "the clipboard holds $clip"
@@ -130,8 +141,7 @@ expectMenu "after a dictation" "$resultMenu"
 # A password field gets its words typed, but nothing of it is kept.
 ask 'focus secret' >/dev/null
 dictate 2
-secret=$(ask 'get secret')
-[[ $secret == *"go forward ten meters"* ]] || fail "the password field holds $secret"
+secret=$(holds secret "go forward ten meters") || fail "the password field holds $secret"
 [ "$(wc -l <"$history")" = 1 ] || fail "the password dictation went into the history"
 
 # Settings that cannot be read show as the menu's first, disabled item until they can.
@@ -156,8 +166,7 @@ sleep 0.5
 expectMenu "while listening" "$idleMenu"
 keys down 108 wait 0.1 up 108
 waitDictation 1
-text=$(ask 'get field')
-[[ $text == *"go forward ten meters"* ]] || fail "after the hands-free dictation the field holds $text"
+text=$(holds field "go forward ten meters") || fail "after the hands-free dictation the field holds $text"
 [ "$(wc -l <"$history")" = 1 ] || fail "the hands-free dictation is not in the history"
 tail -n 1 "$history" | grep -q 'go forward ten meters' || fail "the history holds $(tail -n 1 "$history")"
 
