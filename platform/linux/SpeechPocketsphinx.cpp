@@ -112,8 +112,11 @@ class SpeechPocketsphinx::Pool {
 
 class SpeechPocketsphinx::DecoderStream final : public SpeechRecognizer::Stream {
  public:
-  DecoderStream(std::shared_ptr<Pool> pool, Decoder decoder, OnRecognized onRecognized)
-      : m_pool(std::move(pool)), m_decoder(std::move(decoder)), m_onRecognized(std::move(onRecognized)) {
+  DecoderStream(std::shared_ptr<Pool> pool, Decoder decoder, OnRecognized onRecognized, std::size_t longestBlocks)
+      : m_pool(std::move(pool)),
+        m_decoder(std::move(decoder)),
+        m_onRecognized(std::move(onRecognized)),
+        m_longestBlocks(longestBlocks) {
     m_frameRate = static_cast<double>(cmd_ln_int32_r(ps_get_config(m_decoder.get()), "-frate"));
     if (m_frameRate <= 0) m_frameRate = 100;
   }
@@ -132,6 +135,7 @@ class SpeechPocketsphinx::DecoderStream final : public SpeechRecognizer::Stream 
   Result<void> start() {
     if (ps_start_utt(m_decoder.get()) < 0) return recognitionFailure();
     m_inUtterance = true;
+    m_utteranceBlocks = 0;
     return {};
   }
 
@@ -177,11 +181,16 @@ class SpeechPocketsphinx::DecoderStream final : public SpeechRecognizer::Stream 
         m_onRecognized(timed(m_lastPartial, false));
       }
     }
+    ++m_utteranceBlocks;
     if (!inSpeech && m_heardSpeech) {
       // A pause ends the utterance: its words are final now, while the user goes on.
       if (auto r = endUtterance(true); !r) return r;
       if (auto r = start(); !r) return r;
       m_heardSpeech = false;
+    } else if (inSpeech && m_utteranceBlocks >= m_longestBlocks) {
+      // Speech without a pause for this long is cut, so its words do not wait for the pause.
+      if (auto r = endUtterance(true); !r) return r;
+      if (auto r = start(); !r) return r;
     }
     return {};
   }
@@ -223,14 +232,17 @@ class SpeechPocketsphinx::DecoderStream final : public SpeechRecognizer::Stream 
   std::string m_lastPartial;
   std::array<int16, kBlock> m_chunk{};
   std::size_t m_intoBlock = 0;  // samples searched since the last block boundary
+  std::size_t m_longestBlocks;
+  std::size_t m_utteranceBlocks = 0;  // blocks since the utterance began
   std::vector<std::string> m_results;
   bool m_inUtterance = false;
   bool m_heardSpeech = false;
   bool m_finished = false;
 };
 
-SpeechPocketsphinx::SpeechPocketsphinx(std::filesystem::path modelFolder)
-    : m_pool(std::make_shared<Pool>(std::move(modelFolder))) {}
+SpeechPocketsphinx::SpeechPocketsphinx(std::filesystem::path modelFolder, double longestUtterance)
+    : m_pool(std::make_shared<Pool>(std::move(modelFolder))),
+      m_longestBlocks(static_cast<std::size_t>(std::max(1.0, longestUtterance * sampleRate / kBlock))) {}
 
 SpeechPocketsphinx::~SpeechPocketsphinx() = default;
 
@@ -264,7 +276,8 @@ Result<std::unique_ptr<SpeechRecognizer::Stream>> SpeechPocketsphinx::open(
   if (locale != kLocale) return VuroError::unsupportedLocale(locale);
   auto decoder = m_pool->take();
   if (!decoder) return decoder.failure();
-  auto stream = std::make_unique<DecoderStream>(m_pool, std::move(decoder).value(), std::move(onRecognized));
+  auto stream =
+      std::make_unique<DecoderStream>(m_pool, std::move(decoder).value(), std::move(onRecognized), m_longestBlocks);
   if (auto r = stream->startStream(); !r) return r.failure();
   return std::unique_ptr<Stream>(std::move(stream));
 }

@@ -11,8 +11,13 @@ namespace vuro {
 // between recognitions.
 class SpeechPocketsphinx final : public SpeechRecognizer {
  public:
+  // Continuous speech is cut into utterances of at most this many seconds, so a long stretch
+  // without a pause still gives final results as it goes (a meeting's transcript keeps coming).
+  static constexpr double kLongestUtterance = 20.0;
+
   // The folder holding "en-us/" (acoustic model), "en-us.lm.bin" and "cmudict-en-us.dict".
-  explicit SpeechPocketsphinx(std::filesystem::path modelFolder = defaultModelFolder());
+  explicit SpeechPocketsphinx(std::filesystem::path modelFolder = defaultModelFolder(),
+                              double longestUtterance = kLongestUtterance);
   ~SpeechPocketsphinx() override;
 
   static std::filesystem::path defaultModelFolder();
@@ -27,6 +32,7 @@ class SpeechPocketsphinx final : public SpeechRecognizer {
   class Pool;
   class DecoderStream;
   std::shared_ptr<Pool> m_pool;  // shared with open streams, which hand their decoder back
+  std::size_t m_longestBlocks;
 };
 
 }  // namespace vuro

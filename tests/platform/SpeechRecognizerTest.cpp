@@ -87,6 +87,31 @@ TEST(SpeechPocketsphinx, CutsUtterancesAtPausesWhileTheAudioComes) {
   EXPECT_GT(finals[1].end - finals[1].start, 1.0);
 }
 
+// Speech without a pause is cut at the longest utterance, so final words keep coming while a
+// long stretch is still being spoken.
+TEST(SpeechPocketsphinx, SpeechWithoutAPauseIsCutAtTheLongestUtterance) {
+  SpeechPocketsphinx recognizer(SpeechPocketsphinx::defaultModelFolder(), 0.5);
+  std::vector<SpeechRecognizer::Recognized> finals;
+  auto words = asFloats(speech::readRaw(speech::kData / "goforward.raw"));
+  auto stream = recognizer.open("en-US", {}, [&](const auto& r) {
+    if (r.isFinal) finals.push_back(r);
+  }).value();
+  for (std::size_t i = 0; i < words.size(); i += 683) {
+    auto n = std::min<std::size_t>(683, words.size() - i);
+    ASSERT_TRUE(stream->feed(std::span<const float>(words.data() + i, n)).ok());
+  }
+  // Two cuts at least before the audio ends, in order and within it.
+  ASSERT_GE(finals.size(), 2u);
+  const double spoken = static_cast<double>(words.size()) / 16000.0;
+  for (std::size_t i = 0; i < finals.size(); ++i) {
+    EXPECT_LE(finals[i].end, spoken + 0.01);
+    if (i > 0) {
+      EXPECT_GE(finals[i].start, finals[i - 1].start);
+    }
+  }
+  EXPECT_FALSE(Transcriber::collect(stream->finish().value()).empty());
+}
+
 // Where an utterance ends depends on the audio, never on how the caller splits it: a file
 // and a microphone cut the same recording alike.
 TEST(SpeechPocketsphinx, CutsAtTheSamePlacesHoweverTheAudioIsSplit) {
