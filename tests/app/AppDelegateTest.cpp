@@ -106,6 +106,15 @@ class AppDelegateTest : public ::testing::Test {
     text << in.rdbuf();
     return text.str();
   }
+  // A tap, then a second press within the double-tap window: a hands-free session.
+  void doubleTap(HotkeyKey key, Duration gap = 100ms) {
+    delegate().pressed(key);
+    run();
+    executor.advanceBy(100ms);
+    delegate().released(key);
+    executor.advanceBy(gap);
+    delegate().pressed(key);
+  }
   std::string pasted() {
     const std::string* text = fake.clipboard().content.find("text/plain");
     return text ? *text : "";
@@ -163,12 +172,7 @@ TEST_F(AppDelegateTest, HoldAndDoubleTapAreTimedOnTheExecutorsClock) {
 }
 
 TEST_F(AppDelegateTest, AHandsFreeSessionIgnoresReleasesAndOtherKeysAndTheNextPressEndsIt) {
-  delegate().pressed(HotkeyKey::rightOption);
-  run();
-  executor.advanceBy(100ms);
-  delegate().released(HotkeyKey::rightOption);
-  executor.advanceBy(300ms);
-  delegate().pressed(HotkeyKey::rightOption);
+  doubleTap(HotkeyKey::rightOption, 300ms);
   ASSERT_TRUE(delegate().phase().locked);
   EXPECT_EQ(shell.last(), "listening locked");
   ASSERT_TRUE(runUntil(executor, [&] { return fake.audio().capturing().size() == 1; }));
@@ -187,12 +191,7 @@ TEST_F(AppDelegateTest, AHandsFreeSessionIgnoresReleasesAndOtherKeysAndTheNextPr
 }
 
 TEST_F(AppDelegateTest, AnotherKeyWhileHoldingCancelsAndForgetsTheTap) {
-  delegate().pressed(HotkeyKey::rightOption);
-  run();
-  executor.advanceBy(100ms);
-  delegate().released(HotkeyKey::rightOption);
-  executor.advanceBy(100ms);
-  delegate().pressed(HotkeyKey::rightOption);
+  doubleTap(HotkeyKey::rightOption);
   delegate().otherKey();  // a locked session ignores it
   EXPECT_TRUE(delegate().phase().listening());
   delegate().pressed(HotkeyKey::rightOption);
@@ -210,12 +209,7 @@ TEST_F(AppDelegateTest, AnotherKeyWhileHoldingCancelsAndForgetsTheTap) {
 
 TEST_F(AppDelegateTest, AHandsFreeSessionEndsWhenTheEndingPressIsLetGoOrCutShort) {
   auto lock = [&] {
-    delegate().pressed(HotkeyKey::rightOption);
-    run();
-    executor.advanceBy(100ms);
-    delegate().released(HotkeyKey::rightOption);
-    executor.advanceBy(100ms);
-    delegate().pressed(HotkeyKey::rightOption);
+    doubleTap(HotkeyKey::rightOption);
     ASSERT_TRUE(delegate().phase().locked);
     ASSERT_TRUE(runUntil(executor, [&] { return fake.audio().capturing().size() == 1; }));
     fake.audio().deliverLevel(0.5f);
