@@ -208,6 +208,12 @@ TEST_F(NotesViewTest, AskingShowsTheSpinnerThenTheAnswerAndEmptiesTheField) {
 TEST_F(NotesViewTest, ARowOpensItsNoteAndAMissingNoteShowsTheList) {
   Uuid id = saveNote("Standup", 5);
   render();
+  // A click in the empty space between the texts and the chevron opens the note too.
+  QRect row = sceneRect(one("noteRow"));
+  QTest::mouseClick(renderer.window(), Qt::LeftButton, {}, QPoint(450, row.center().y()));
+  EXPECT_EQ(model().openNote.get(), id);
+  model().openNote.set(std::nullopt);
+  regrab();
   QQuickItem* area = nullptr;
   walk(renderer.page(), [&](QQuickItem* i) {
     if (i->objectName() == "rowArea" && shown(i)) area = i;

@@ -67,6 +67,8 @@ Item {
                 width: parent.width
                 visible: !answer.page.askingLibrary
                 markdown: answer.page.answerText
+                // 3 px between lines; the formatter's own block sits inside and keeps its white space.
+                text: "<div style=\"line-height: 3px; -qt-line-height-type: line-distance\">" + Inline.format(markdown) + "</div>"
                 onOpenLink: (url) => answer.page.openLink(url)
             }
         }
