@@ -22,7 +22,7 @@ class QuestionTasks final : public QObject {
 };
 
 TaskScope& questionScope(WindowContext& window) {
-  auto* tasks = static_cast<QuestionTasks*>(
+  auto* tasks = dynamic_cast<QuestionTasks*>(
       window.findChild<QObject*>(QStringLiteral("vuro-notes-questions"), Qt::FindDirectChildrenOnly));
   if (!tasks) tasks = new QuestionTasks(window);
   return tasks->scope;

@@ -76,9 +76,9 @@ void DisplayFormats::build(const icu::Locale& locale, std::unique_ptr<icu::TimeZ
   } else {
     m_dayTitle.reset(icu::DateFormat::createDateInstance(icu::DateFormat::kFull, locale));
     m_clock.reset(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
-    if (m_dayTitle) m_dayTitle->setTimeZone(*zone);
     m_dayAndTime.reset(
         icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, locale));
+    if (m_dayTitle) m_dayTitle->setTimeZone(*zone);
     if (m_clock) m_clock->setTimeZone(*zone);
     if (m_dayAndTime) m_dayAndTime->setTimeZone(*zone);
   }
