@@ -165,12 +165,27 @@ TEST_F(NotesViewTest, AnEmptyStoreShowsNoNotesCardAndNoAskBar) {
 TEST_F(NotesViewTest, OutsideTextsStayTextAndFetchNothing) {
   const std::string img = "<img src=\"" + service.baseURL() + "/pixel.png\">";
   saveNote("<b>Bold</b> " + img, 5, img + " summary");
+  ASSERT_TRUE(CalendarConsent::give());
+  CalendarEvent call = event("call", minutesFromNow(30));
+  call.title = "<u>Call</u> " + img;
+  call.attendees = {person("<b>Ann</b>", "mailto:ann@example.com")};
+  fake.calendar().stored.push_back(call);
   model().libraryAnswer.set(Note::Exchange{Uuid::random(), "<i>What</i>?", "See " + img + " and [more](javascript:x)."});
   render();
   QStringList texts = shownTexts(renderer.page());
   EXPECT_TRUE(texts.contains(QString::fromStdString("<b>Bold</b> " + img)));
   EXPECT_TRUE(texts.contains(QString::fromStdString(img + " summary")));
   EXPECT_TRUE(texts.contains("<i>What</i>?"));
+  EXPECT_TRUE(texts.contains(QString::fromStdString("<u>Call</u> " + img)));
+  EXPECT_TRUE(texts.contains("30 min with <b>Ann</b>"));
+  // Every item showing outside text shows it as plain text, but the answer, which is ours.
+  int plain = 0;
+  walk(renderer.page(), [&](QQuickItem* i) {
+    if (!shown(i) || i->objectName() == "answerText" || !i->property("text").toString().contains("<")) return;
+    EXPECT_EQ(i->property("textFormat").toInt(), int(Qt::PlainText)) << i->property("text").toString().toStdString();
+    ++plain;
+  });
+  EXPECT_GE(plain, 5);
   QString answer = one("answerText")->property("text").toString();
   EXPECT_FALSE(answer.contains("<img")) << answer.toStdString();
   EXPECT_FALSE(answer.contains("javascript")) << answer.toStdString();
