@@ -25,6 +25,17 @@ TEST(DisplayFormats, DayTitlesAndClockTimesFollowTheLocale) {
   }
 }
 
+TEST(DisplayFormats, DayAndTimeHaveNeitherYearNorWeekday) {
+  struct Row {
+    const char* locale;
+    const char* zone;
+    const char* text;
+  };
+  for (auto r : {Row{"en_US", "UTC", "Dec 17, 2:06\u202FPM"}, Row{"en_GB", "UTC", "17 Dec, 14:06"},
+                 Row{"de_DE", "Europe/Berlin", "17. Dez., 15:06"}})
+    EXPECT_EQ(DisplayFormats(r.locale, r.zone).dayAndTime(Date{kThursday1406}), r.text) << r.locale;
+}
+
 TEST(DisplayFormats, NumbersUseTheLocalesGroupingAndDecimalMark) {
   DisplayFormats en("en_US", "UTC"), de("de_DE", "UTC");
   EXPECT_EQ(en.grouped(1234), "1,234");

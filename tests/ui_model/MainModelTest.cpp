@@ -274,6 +274,37 @@ TEST_F(MainModelTest, QuestionsAcrossNotes) {
   EXPECT_FALSE(model().noteError.get());
 }
 
+TEST_F(MainModelTest, OfTwoQuestionsAcrossNotesOnlyTheLaterIsAnswered) {
+  saveNote(10, {{1, Note::Source::me, "hello"}});
+  struct Row {
+    const char* name;
+    std::chrono::milliseconds first, second;
+  };
+  // The first reply always waits long enough for the second question to be asked.
+  const Row rows[] = {{"the older answer comes last", std::chrono::milliseconds(400), std::chrono::milliseconds(0)},
+                      {"the older answer comes first", std::chrono::milliseconds(200), std::chrono::milliseconds(500)}};
+  for (const auto& row : rows) {
+    Reply first = Reply::json(200, R"({"answer":"Old."})"), second = Reply::json(200, R"({"answer":"New."})");
+    first.delay = row.first;
+    second.delay = row.second;
+    service.script("notes/ask-all", {first, second});
+    const std::size_t before = service.requests("notes/ask-all").size();
+    TaskScope scope(executor);
+    scope.spawn(model().askLibrary("Earlier?"));
+    ASSERT_TRUE(drainUntil(executor, [&] { return service.requests("notes/ask-all").size() == before + 1; }));
+    scope.spawn(model().askLibrary("Later?"));
+    // Until the later answer is in, the older one never shows.
+    ASSERT_TRUE(drainUntil(executor, [&] {
+      EXPECT_NE(model().libraryAnswer.get() ? model().libraryAnswer.get()->answer : "", "Old.") << row.name;
+      return scope.active() == 0;
+    }));
+    ASSERT_TRUE(model().libraryAnswer.get()) << row.name;
+    EXPECT_EQ(model().libraryAnswer.get()->question, "Later?") << row.name;
+    EXPECT_EQ(model().libraryAnswer.get()->answer, "New.") << row.name;
+    EXPECT_FALSE(model().askingLibrary.get()) << row.name;
+  }
+}
+
 TEST_F(MainModelTest, SummaryNeedsSegmentsOrTypedNotes) {
   auto empty = saveNote(0, {});
   run(model().summarize(empty));

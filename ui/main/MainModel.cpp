@@ -216,9 +216,12 @@ Task<void> MainModel::ask(std::string question, Uuid id) {
 Task<void> MainModel::askLibrary(std::string question) {
   if (blank(question)) co_return;
   if (m_notes.notes().empty()) co_return;
+  // Only the newest question's answer is shown: an older, slower one is dropped.
+  const Generation::Token asked = m_libraryQuestions.advance();
   askingLibrary.set(true);
   auto request = NoteAI::askAcrossNotes(m_workers, m_clients, question, m_notes.notes(), config());
   auto answer = co_await std::move(request);
+  if (!m_libraryQuestions.isCurrent(asked)) co_return;
   if (answer) {
     libraryAnswer.set(Note::Exchange{Uuid::random(), question, *answer});
   } else {

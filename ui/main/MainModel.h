@@ -12,6 +12,7 @@
 #include "core/Signal.h"
 #include "core/Uuid.h"
 #include "core/async/Executor.h"
+#include "core/async/Generation.h"
 #include "core/async/Task.h"
 #include "core/async/TaskScope.h"
 #include "core/async/WorkerPool.h"
@@ -97,6 +98,7 @@ class MainModel {
   Published<Config> m_config;
   bool m_reloading = false;
   bool m_starting = false;  // a start is being awaited: the guard covers all of it
+  Generation m_libraryQuestions;  // the newest question across all notes
   std::vector<Note::Segment> m_base;
   NoteRecorder m_recorder;
   Subscription m_liveSaver;

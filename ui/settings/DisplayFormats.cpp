@@ -30,8 +30,12 @@ std::unique_ptr<icu::DateFormat> fromSkeleton(const char* skeleton, const icu::L
   if (U_SUCCESS(status)) format = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
   if (!format || U_FAILURE(status)) {
     // Without the locale's data the medium styles still give a readable date and time.
-    format.reset(skeleton[0] == 'E' ? icu::DateFormat::createDateInstance(icu::DateFormat::kFull, locale)
-                                    : icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
+    if (skeleton[0] == 'E')
+      format.reset(icu::DateFormat::createDateInstance(icu::DateFormat::kFull, locale));
+    else if (skeleton[0] == 'M')
+      format.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, locale));
+    else
+      format.reset(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
   }
   if (format) format->setTimeZone(zone);
   return format;
@@ -68,11 +72,15 @@ void DisplayFormats::build(const icu::Locale& locale, std::unique_ptr<icu::TimeZ
   if (U_SUCCESS(status) && generator) {
     m_dayTitle = fromSkeleton("EEEEdMMMM", locale, *generator, *zone);
     m_clock = fromSkeleton("jmm", locale, *generator, *zone);
+    m_dayAndTime = fromSkeleton("MMMdjmm", locale, *generator, *zone);
   } else {
     m_dayTitle.reset(icu::DateFormat::createDateInstance(icu::DateFormat::kFull, locale));
     m_clock.reset(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
+    m_dayAndTime.reset(
+        icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, locale));
     if (m_dayTitle) m_dayTitle->setTimeZone(*zone);
     if (m_clock) m_clock->setTimeZone(*zone);
+    if (m_dayAndTime) m_dayAndTime->setTimeZone(*zone);
   }
   status = U_ZERO_ERROR;
   m_calendar.reset(icu::Calendar::createInstance(zone.release(), locale, status));
@@ -129,6 +137,12 @@ std::string DisplayFormats::dayTitle(Date date) const {
 std::string DisplayFormats::clockTime(Date date) const {
   icu::UnicodeString out;
   if (m_clock) m_clock->format(udate(date), out);
+  return utf8(out);
+}
+
+std::string DisplayFormats::dayAndTime(Date date) const {
+  icu::UnicodeString out;
+  if (m_dayAndTime) m_dayAndTime->format(udate(date), out);
   return utf8(out);
 }
 

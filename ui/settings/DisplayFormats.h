@@ -45,6 +45,8 @@ class DisplayFormats {
   std::string dayTitle(Date date) const;
   // Hour and minute with the locale's clock (12 h with AM/PM, or 24 h).
   std::string clockTime(Date date) const;
+  // Day of the month, abbreviated month, hour and minute, no year: "Dec 17, 2:06 PM".
+  std::string dayAndTime(Date date) const;
   // An integer with the locale's digit grouping: 1,234 / 1.234.
   std::string grouped(std::int64_t value) const;
   // Exactly one fraction digit with the locale's decimal mark: 1.3 / 1,3.
@@ -57,6 +59,7 @@ class DisplayFormats {
   std::unique_ptr<icu::Calendar> m_calendar;
   std::unique_ptr<icu::DateFormat> m_dayTitle;
   std::unique_ptr<icu::DateFormat> m_clock;
+  std::unique_ptr<icu::DateFormat> m_dayAndTime;
   std::unique_ptr<Numbers> m_numbers;
 };
 

@@ -1,0 +1,123 @@
+#include "ui/notes/NotesListPage.h"
+
+#include "core/Log.h"
+#include "core/NotesStore.h"
+#include "core/async/TaskScope.h"
+#include "platform/Platform.h"
+#include "ui/main/MainModel.h"
+#include "ui/settings/InlineFormatter.h"
+#include "ui/settings/WindowContext.h"
+
+namespace vuro {
+namespace {
+
+// A question outlives the page that asked it (the user may switch sections meanwhile): its
+// task belongs to the window's context, which the window keeps for as long as the model.
+class QuestionTasks final : public QObject {
+ public:
+  explicit QuestionTasks(WindowContext& window) : QObject(&window), scope(window.executor()) {
+    setObjectName(QStringLiteral("vuro-notes-questions"));
+  }
+  TaskScope scope;
+};
+
+TaskScope& questionScope(WindowContext& window) {
+  auto* tasks = dynamic_cast<QuestionTasks*>(
+      window.findChild<QObject*>(QStringLiteral("vuro-notes-questions"), Qt::FindDirectChildrenOnly));
+  if (!tasks) tasks = new QuestionTasks(window);
+  return tasks->scope;
+}
+
+}  // namespace
+
+NotesListPage::NotesListPage(QObject* parent) : QObject(parent) {}
+
+NotesListPage::~NotesListPage() = default;
+
+void NotesListPage::setWindow(WindowContext* window) {
+  if (m_window == window) return;
+  detach();
+  m_window = window;
+  if (window) {
+    connect(window, &QObject::destroyed, this, [this] {
+      detach();
+      update();
+    });
+    MainModel& model = window->model();
+    auto refresh = [this](const auto&) { update(); };
+    m_openChanges = model.openNote.subscribeChanges(refresh);
+    m_storeChanges = model.notes().changed.connect(refresh);
+    m_recorderChanges = model.recorder().startedAt.subscribeChanges(refresh);
+    m_askingChanges = model.askingLibrary.subscribeChanges(refresh);
+    m_answerChanges = model.libraryAnswer.subscribeChanges(refresh);
+  }
+  update();
+  Q_EMIT windowChanged();
+}
+
+void NotesListPage::detach() {
+  if (m_window) m_window->disconnect(this);
+  m_openChanges.reset();
+  m_storeChanges.reset();
+  m_recorderChanges.reset();
+  m_askingChanges.reset();
+  m_answerChanges.reset();
+}
+
+void NotesListPage::update() {
+  QString open;
+  bool recording = false, asking = false, held = false;
+  QString question, answer;
+  if (m_window) {
+    MainModel& model = m_window->model();
+    if (auto id = model.openNote.get(); id && model.notes().note(*id)) open = QString::fromStdString(id->text());
+    recording = model.recorder().isRecording();
+    asking = model.askingLibrary.get();
+    if (const auto& exchange = model.libraryAnswer.get()) {
+      question = QString::fromStdString(exchange->question);
+      answer = QString::fromStdString(exchange->answer);
+      held = true;
+    }
+  }
+  if (open != m_openNote) {
+    m_openNote = open;
+    Q_EMIT openNoteChanged();
+  }
+  if (recording != m_recording) {
+    m_recording = recording;
+    Q_EMIT recordingChanged();
+  }
+  if (asking != m_asking || held != m_held || question != m_question || answer != m_answer) {
+    m_asking = asking;
+    m_held = held;
+    m_question = question;
+    m_answer = answer;
+    Q_EMIT answerChanged();
+  }
+}
+
+void NotesListPage::newNote() {
+  if (!m_window || m_window->model().recorder().isRecording()) return;
+  m_window->model().newNote("", "");
+}
+
+void NotesListPage::open(const QString& noteId) {
+  if (!m_window) return;
+  if (auto id = Uuid::parse(noteId.toStdString())) m_window->model().openNote.set(*id);
+}
+
+void NotesListPage::ask(const QString& question) {
+  if (!m_window) return;
+  MainModel& model = m_window->model();
+  questionScope(*m_window).spawn(model.askLibrary(question.toStdString()));
+}
+
+void NotesListPage::openLink(const QString& url) {
+  if (!m_window || !InlineFormatter::isOpenableLink(url)) return;
+  auto& opener = m_window->platform().urls;
+  if (!opener) return;
+  auto opened = opener->openUrl(url.toStdString());
+  if (!opened) Log::write("error " + opened.failure().description());
+}
+
+}  // namespace vuro

@@ -1,0 +1,68 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include "core/Signal.h"
+#include "ui/settings/WindowContext.h"
+
+namespace vuro {
+
+
+// The Notes section's state over the window's model: which note's page is shown, whether
+// anything records, and the answer card of the last question across all notes.
+class NotesListPage : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(vuro::WindowContext* window READ window WRITE setWindow NOTIFY windowChanged)
+  // The open note's id while the store holds it; empty shows the list.
+  Q_PROPERTY(QString openNote READ openNote NOTIFY openNoteChanged)
+  Q_PROPERTY(bool recording READ recording NOTIFY recordingChanged)
+  Q_PROPERTY(bool askingLibrary READ askingLibrary NOTIFY answerChanged)
+  Q_PROPERTY(bool answerShown READ answerShown NOTIFY answerChanged)
+  Q_PROPERTY(QString answerQuestion READ answerQuestion NOTIFY answerChanged)
+  Q_PROPERTY(QString answerText READ answerText NOTIFY answerChanged)
+
+ public:
+  explicit NotesListPage(QObject* parent = nullptr);
+  ~NotesListPage() override;
+
+  WindowContext* window() const { return m_window; }
+  void setWindow(WindowContext* window);
+  QString openNote() const { return m_openNote; }
+  bool recording() const { return m_recording; }
+  bool askingLibrary() const { return m_asking; }
+  bool answerShown() const { return m_asking || m_held; }
+  QString answerQuestion() const { return m_question; }
+  QString answerText() const { return m_answer; }
+
+  // Saves an empty note, opens it and records it.
+  Q_INVOKABLE void newNote();
+  Q_INVOKABLE void open(const QString& noteId);
+  // Asks across all notes in a task of its own; the page does not wait for it.
+  Q_INVOKABLE void ask(const QString& question);
+  // A link in an answer: only web and mail links, through the desktop.
+  Q_INVOKABLE void openLink(const QString& url);
+
+ Q_SIGNALS:
+  void windowChanged();
+  void openNoteChanged();
+  void recordingChanged();
+  void answerChanged();
+
+ private:
+  void update();
+  void detach();
+
+  QPointer<WindowContext> m_window;
+  QString m_openNote;
+  bool m_recording = false;
+  bool m_asking = false;
+  bool m_held = false;  // the model holds an exchange
+  QString m_question;
+  QString m_answer;
+  Subscription m_openChanges, m_storeChanges, m_recorderChanges, m_askingChanges, m_answerChanges;
+};
+
+}  // namespace vuro
