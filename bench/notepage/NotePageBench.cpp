@@ -2,9 +2,10 @@
 // two-sided hour (a sentence every 4 s, sides taking turns) is recorded into the note, then
 // one more final segment is appended and timed on the main thread:
 //   1. the segment's result to the live save done (the recorder, the store's save with its
-//      file write, the page's models and the list's new row);
+//      file write, the page's models and the list's new row), and the page's share of it;
 //   2. the next frame drawn (the list laid out and following the end, software renderer);
-//   3. both together, the cost of one appended segment.
+//   3. both together, the cost of one appended segment;
+//   4. for comparison, a frame grabbed with nothing changed (what the grab costs by itself).
 // Median and worst of 50 appends. Usage: vuro_note_page_bench [minutes, default 60]
 #include <QGuiApplication>
 #include <QtQml/qqmlextensionplugin.h>
@@ -131,6 +132,9 @@ int main(int argc, char** argv) {
     fake.audio().deliverLevel(0.5f);
     executor.runUntilIdle();
 
+    // The store tells its observers in connection order: this one first, the page's, then the last.
+    BenchClock::time_point savedAt, pageDoneAt;
+    auto first = services.notes().changed.connect([&](const ListChange&) { savedAt = BenchClock::now(); });
     PageRenderer renderer;
     QString error;
     if (!renderer.load("NoteView", {{"window", QVariant::fromValue(&window)}, {"noteId", QString::fromStdString(id.text())}},
@@ -139,6 +143,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     renderer.grab();
+    auto last = services.notes().changed.connect([&](const ListChange&) { pageDoneAt = BenchClock::now(); });
 
     const std::string sentence = "so the plan for the next quarter is to finish the review and ship the new page";
     std::size_t count = 0;
@@ -155,7 +160,7 @@ int main(int argc, char** argv) {
     executor.advanceBy(std::chrono::minutes(minutes));
     renderer.grab();
 
-    std::vector<double> saved, drawn, total;
+    std::vector<double> saved, drawn, total, store, page, idle;
     for (int i = 0; i < 50; ++i) {
       auto t0 = BenchClock::now();
       speak((hour + i) * 4.0);
@@ -164,13 +169,20 @@ int main(int argc, char** argv) {
       renderer.grab();
       auto t2 = BenchClock::now();
       saved.push_back(ms(t1 - t0));
+      store.push_back(ms(savedAt - t0));
+      page.push_back(ms(pageDoneAt - savedAt));
       drawn.push_back(ms(t2 - t1));
       total.push_back(ms(t2 - t0));
+      renderer.grab();  // nothing changed: what a frame costs the offscreen grab by itself
+      idle.push_back(ms(BenchClock::now() - t2));
     }
     std::printf("note of %d min: %zu segments\n", minutes, services.notes().note(id)->segments.size());
-    report("segment to live save done (models, row)", saved);
+    report("segment to live save done", saved);
+    report("  of it the recorder and the store's save", store);
+    report("  of it the page (its models, the new row)", page);
     report("next frame drawn", drawn);
     report("one appended segment in all", total);
+    report("a frame with nothing changed (the grab)", idle);
     if (!renderer.warnings().isEmpty())
       for (const auto& w : renderer.warnings()) std::fprintf(stderr, "%s\n", qPrintable(w));
     renderer.unload();

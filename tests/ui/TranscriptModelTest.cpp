@@ -85,6 +85,14 @@ TEST_F(TranscriptModelTest, ANewSegmentIsOneChangeOfTheRows) {
   saveNote({{0, Source::them, "elsewhere"}});
   EXPECT_EQ(inserted.count(), 1);
   EXPECT_EQ(changed.count(), 1);
+
+  // A late result sorted in before the last segment: the rows are gathered afresh.
+  Note note = *notes().note(id);
+  note.segments.insert(note.segments.begin() + 1, {10, Source::them, "Interjection."});
+  notes().save(note);
+  EXPECT_EQ(rows(*m), (QStringList{"Me  0:00 Hello.", "Them  0:10 Interjection.", "Me  0:20 Still me.",
+                                   "Them  1:02:05 Late reply."}));
+  EXPECT_EQ(reset.count(), 0);
 }
 
 TEST_F(TranscriptModelTest, WhileRecordingItFollowsTheEndAndShowsWordsNotYetFinal) {

@@ -43,9 +43,16 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp
 
 mkfifo "$R/out"
 "$show" >"$R/out" 2>"$R/err" &
-pids+=($!)
-/usr/bin/python3 "$here/atspi_note.py" "$!" <"$R/out" || {
+show_pid=$!
+pids+=($show_pid)
+/usr/bin/python3 "$here/atspi_note.py" "$show_pid" <"$R/out" || {
   echo "--- vuro_note_page_show stderr" >&2
+  cat "$R/err" >&2
+  exit 1
+}
+# It ends on the script's SIGTERM; a QML warning or a leak fails it.
+wait "$show_pid" || {
+  echo "--- vuro_note_page_show failed" >&2
   cat "$R/err" >&2
   exit 1
 }

@@ -1,5 +1,7 @@
 #include "ui/notes/TranscriptModel.h"
 
+#include <algorithm>
+
 #include "core/NotesStore.h"
 #include "core/async/Executor.h"
 #include "ui/main/MainModel.h"
@@ -37,17 +39,19 @@ QHash<int, QByteArray> TranscriptModel::roleNames() const {
   return {{speaker, "speaker"}, {clock, "clock"}, {paragraphText, "paragraphText"}};
 }
 
+void TranscriptModel::gather(std::vector<Note::Segment>& paragraphs, const Note::Segment& s) {
+  // Not a number compares false: such a segment starts a paragraph of its own.
+  if (!paragraphs.empty() && paragraphs.back().source == s.source && s.start - paragraphs.back().start < kParagraphSeconds) {
+    paragraphs.back().text += ' ';
+    paragraphs.back().text += s.text;
+  } else {
+    paragraphs.push_back(s);
+  }
+}
+
 std::vector<Note::Segment> TranscriptModel::paragraphs(const std::vector<Note::Segment>& segments) {
   std::vector<Note::Segment> out;
-  for (const auto& s : segments) {
-    // Not a number compares false: such a segment starts a paragraph of its own.
-    if (!out.empty() && out.back().source == s.source && s.start - out.back().start < kParagraphSeconds) {
-      out.back().text += ' ';
-      out.back().text += s.text;
-    } else {
-      out.push_back(s);
-    }
-  }
+  for (const auto& s : segments) gather(out, s);
   return out;
 }
 
@@ -93,24 +97,41 @@ void TranscriptModel::sync() {
   const Note* stored = m_window && m_id ? m_window->model().notes().note(*m_id) : nullptr;
   static const std::vector<Note::Segment> none;
   const auto& segments = stored ? stored->segments : none;
-  std::vector<Note::Segment> next = paragraphs(segments);
   const bool wasEmpty = m_rows.empty(), hadSegments = m_segmentCount > 0;
+  // A recording appends: only the new segments are gathered, onto the last paragraph. Anything
+  // else (a sorted insert, another run's save, a new note) gathers the whole transcript.
+  const bool appended = !m_segments.empty() && segments.size() >= m_segments.size() &&
+                        std::equal(m_segments.begin(), m_segments.end(), segments.begin());
+  // The rows from `from` on become `tail`.
+  std::size_t from = 0;
+  std::vector<Note::Segment> tail;
+  if (appended && !m_rows.empty()) {
+    from = m_rows.size() - 1;
+    tail.push_back(m_rows.back());
+    for (std::size_t i = m_segments.size(); i < segments.size(); ++i) gather(tail, segments[i]);
+    m_segments.insert(m_segments.end(), segments.begin() + static_cast<std::ptrdiff_t>(m_segments.size()),
+                      segments.end());
+  } else {
+    tail = paragraphs(segments);
+    m_segments = segments;
+  }
 
-  std::size_t same = 0;
-  while (same < next.size() && same < m_rows.size() && next[same] == m_rows[same]) ++same;
-  std::size_t common = std::min(next.size(), m_rows.size());
+  const std::size_t size = from + tail.size();
+  std::size_t same = from;
+  while (same < size && same < m_rows.size() && tail[same - from] == m_rows[same]) ++same;
+  const std::size_t common = std::min(size, m_rows.size());
   for (std::size_t i = same; i < common; ++i) {
-    m_rows[i] = std::move(next[i]);
+    m_rows[i] = std::move(tail[i - from]);
     QModelIndex at = index(static_cast<int>(i));
     Q_EMIT dataChanged(at, at);
   }
-  if (m_rows.size() > next.size()) {
-    beginRemoveRows({}, static_cast<int>(next.size()), static_cast<int>(m_rows.size() - 1));
-    m_rows.resize(next.size());
+  if (m_rows.size() > size) {
+    beginRemoveRows({}, static_cast<int>(size), static_cast<int>(m_rows.size() - 1));
+    m_rows.resize(size);
     endRemoveRows();
-  } else if (next.size() > m_rows.size()) {
-    beginInsertRows({}, static_cast<int>(m_rows.size()), static_cast<int>(next.size() - 1));
-    for (std::size_t i = m_rows.size(); i < next.size(); ++i) m_rows.push_back(std::move(next[i]));
+  } else if (size > m_rows.size()) {
+    beginInsertRows({}, static_cast<int>(m_rows.size()), static_cast<int>(size - 1));
+    for (std::size_t i = m_rows.size(); i < size; ++i) m_rows.push_back(std::move(tail[i - from]));
     endInsertRows();
   }
 

@@ -58,6 +58,8 @@ class TranscriptModel : public QAbstractListModel {
 
   // One speaker's consecutive segments, each less than 90 s after the paragraph's first.
   static std::vector<Note::Segment> paragraphs(const std::vector<Note::Segment>& segments);
+  // Adds one segment to the paragraphs built so far.
+  static void gather(std::vector<Note::Segment>& paragraphs, const Note::Segment& segment);
 
  Q_SIGNALS:
   void windowChanged();
@@ -77,6 +79,7 @@ class TranscriptModel : public QAbstractListModel {
   QString m_noteId;
   std::optional<Uuid> m_id;
   std::vector<Note::Segment> m_rows;
+  std::vector<Note::Segment> m_segments;  // the segments the rows were gathered from
   std::size_t m_segmentCount = 0;
   bool m_both = false;
   bool m_recordingHere = false;
