@@ -95,11 +95,13 @@ TEST_F(NotePageModelTest, SendingAsksAboutTheNoteAndShowsTheSummaryTab) {
   EXPECT_TRUE(page->hasMaterial());
   EXPECT_FALSE(page->send(" \n "));
   EXPECT_EQ(page->tab(), Tab::transcript);
+  QSignalSpy cards(page.get(), &NotePageModel::exchangesChanged);
   EXPECT_TRUE(page->send("  When do we ship? "));
   EXPECT_EQ(page->tab(), Tab::summary);
   ASSERT_TRUE(until([&] { return page->asking(); }));
   ASSERT_TRUE(until([&] { return !page->asking(); }));
   ASSERT_EQ(page->exchanges().size(), 1);
+  EXPECT_EQ(cards.count(), 1);  // the asking flag's changes rebuild no card
   auto exchange = page->exchanges()[0].toMap();
   EXPECT_EQ(exchange["question"].toString(), "  When do we ship? ");
   EXPECT_EQ(exchange["answer"].toString(), "You missed the budget.");

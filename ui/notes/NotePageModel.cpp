@@ -114,9 +114,11 @@ void NotePageModel::update() {
   if (next == m_state) return;
   bool title = next.title != m_state.title;
   bool thoughts = next.thoughts != m_state.thoughts;
+  bool exchanges = next.exchanges != m_state.exchanges;
   m_state = std::move(next);
   if (title) Q_EMIT titleChanged();
   if (thoughts) Q_EMIT thoughtsChanged();
+  if (exchanges) Q_EMIT exchangesChanged();
   Q_EMIT stateChanged();
 }
 

@@ -30,7 +30,7 @@ class NotePageModel : public QObject {
   Q_PROPERTY(QString dateText READ dateText NOTIFY stateChanged)
   Q_PROPERTY(QString lengthText READ lengthText NOTIFY stateChanged)
   Q_PROPERTY(QString summary READ summary NOTIFY stateChanged)
-  Q_PROPERTY(QVariantList exchanges READ exchanges NOTIFY stateChanged)
+  Q_PROPERTY(QVariantList exchanges READ exchanges NOTIFY exchangesChanged)
   Q_PROPERTY(bool hasSegments READ hasSegments NOTIFY stateChanged)
   Q_PROPERTY(bool hasMaterial READ hasMaterial NOTIFY stateChanged)
   Q_PROPERTY(bool recordingHere READ recordingHere NOTIFY stateChanged)
@@ -99,6 +99,8 @@ class NotePageModel : public QObject {
   void tabChanged();
   void titleChanged();
   void thoughtsChanged();
+  // Apart from the rest, so the question cards are rebuilt only when the questions change.
+  void exchangesChanged();
   void stateChanged();
 
  private:
