@@ -76,7 +76,7 @@ Item {
                         font.family: Fonts.text
                         font.pixelSize: 14
                         text: dictionary.word
-                        onTextEdited: dictionary.word = text
+                        onTextChanged: dictionary.word = text
                         onAccepted: dictionary.add()
                         background: Rectangle {
                             radius: height / 2

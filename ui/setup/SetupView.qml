@@ -183,6 +183,7 @@ Rectangle {
                     color: Ui.Palette.ink
                     background: null
                     Accessible.name: "Try it here"
+                    Accessible.multiLine: true
                 }
             }
             Label {

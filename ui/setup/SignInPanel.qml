@@ -122,7 +122,7 @@ Item {
                     font.pixelSize: 13
                     inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
                     text: signIn.email
-                    onTextEdited: signIn.email = text
+                    onTextChanged: signIn.email = text
                     onAccepted: signIn.send()
                     background: Rectangle {
                         radius: height / 2
