@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
+#include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -44,6 +45,9 @@
 #include "ui/settings/SetupModel.h"
 #include "ui/settings/UiSetup.h"
 #include "ui/settings/WindowContext.h"
+
+// The windows' Qt Quick module, linked in statically.
+Q_IMPORT_QML_PLUGIN(Vuro_UiPlugin)
 
 namespace vuro {
 namespace {

@@ -6,7 +6,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include "core/Log.h"
 #include "ui/settings/Palette.h"
@@ -14,8 +13,6 @@
 #include "ui/settings/UiSetup.h"
 #include "ui/settings/WindowContext.h"
 #include "ui/setup/SetupContext.h"
-
-Q_IMPORT_QML_PLUGIN(Vuro_UiPlugin)
 
 namespace vuro {
 namespace {
