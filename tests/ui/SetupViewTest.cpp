@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 
 #include "platform/fake/FakeAccessibility.h"
+#include "tests/support/Async.h"
 #include "platform/fake/FakeAudioEngine.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/render/PageRenderer.h"
@@ -211,6 +212,40 @@ TEST_F(SetupViewTest, RendersTheDictionaryPage) {
   EXPECT_NEAR(top - fieldBottom, 18 + 11 + 12, 1);
   EXPECT_EQ(image.pixelColor(60, int(fieldBottom) + 18 + 4), Palette::card());
   EXPECT_EQ(image.pixelColor(60, int(fieldBottom) + 9), Palette::panel());
+  EXPECT_EQ(renderer.warnings(), QStringList());
+  renderer.unload();
+  EXPECT_EQ(warnings.list(), QStringList());
+}
+
+// The panel shows exactly one of its cases: the form, the spinner, the waiting note, the
+// signed-in address.
+TEST_F(SetupViewTest, TheSignInPanelShowsOneCase) {
+  testing::QtWarnings warnings;
+  service.scriptSignIn("ann@example.com", "token-1", 1, 1);
+  QString error;
+  ASSERT_TRUE(renderer.load("SignInPanel", {{"window", QVariant::fromValue(&window())}}, {460, 200}, &error))
+      << error.toStdString();
+  auto shown = [this] {
+    QStringList out;
+    for (const char* name : {"emailField", "sending", "waiting", "useAnotherEmail", "signedInAddress", "signOut"}) {
+      QList<QQuickItem*> found;
+      collect(renderer.page(), name, found);
+      if (found.size() == 1 && found[0]->isVisible()) out << name;
+    }
+    return out;
+  };
+  EXPECT_EQ(shown(), QStringList({"emailField"}));
+  services.account().startSignIn("ann@example.com");
+  EXPECT_EQ(shown(), QStringList({"sending"}));
+  ASSERT_TRUE(testing::runUntil(executor, [&] { return services.account().signIn().state == AccountStore::SignIn::State::waiting; }));
+  EXPECT_EQ(shown(), QStringList({"waiting", "useAnotherEmail"}));
+  ASSERT_TRUE(testing::runUntil(executor, [&] {
+    executor.advanceBy(std::chrono::seconds(1));
+    return services.account().signedIn();
+  }));
+  EXPECT_EQ(shown(), QStringList({"signedInAddress", "signOut"}));
+  QImage image = renderer.grab();
+  EXPECT_FALSE(image.isNull());
   EXPECT_EQ(renderer.warnings(), QStringList());
   renderer.unload();
   EXPECT_EQ(warnings.list(), QStringList());

@@ -70,13 +70,14 @@ Item {
             Layout.preferredWidth: Math.max(check.width, button.implicitWidth)
             Layout.preferredHeight: Math.max(check.height, button.implicitHeight)
 
-            Symbol {
+            // A filled circle with the check cut out of it in the panel's colour.
+            Rectangle {
                 id: check
                 objectName: "done"
                 anchors.centerIn: parent
                 width: 22
                 height: 22
-                name: "emblem-ok"
+                radius: 11
                 color: Ui.Palette.ok
                 opacity: row.done ? 1 : 0
                 scale: row.done ? 1 : 0.6
@@ -85,6 +86,14 @@ Item {
                 Behavior on scale { NumberAnimation { duration: 250 } }
                 Accessible.role: Accessible.Graphic
                 Accessible.name: row.title + " allowed"
+
+                Symbol {
+                    anchors.centerIn: parent
+                    width: 12
+                    height: 12
+                    name: "object-select"
+                    color: Ui.Palette.panel
+                }
             }
             PillButton {
                 id: button
