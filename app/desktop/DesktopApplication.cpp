@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
+#include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,7 +37,17 @@
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/qt/QtExecutor.h"
 #include "platform/qt/QtPlatform.h"
+#include "notes/CalendarSource.h"
+#include "notes/Meetings.h"
+#include "notes/SystemReminders.h"
+#include "ui/main/MainModel.h"
+#include "ui/settings/DisplayFormats.h"
 #include "ui/settings/SetupModel.h"
+#include "ui/settings/UiSetup.h"
+#include "ui/settings/WindowContext.h"
+
+// The windows' Qt Quick module, linked in statically.
+Q_IMPORT_QML_PLUGIN(Vuro_UiPlugin)
 
 namespace vuro {
 namespace {
@@ -130,7 +141,27 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
                    [&opener](std::vector<std::vector<std::string>> candidates) {
                      return opener.openProgram(std::move(candidates));
                    });
-  SetupWindow setupWindow([&] { setup.startWatching(); }, [&] { setup.stopWatching(); });
+  // What the setup view's sign-in panel works on, made when the window first shows. (Once the
+  // main window owns the windows' one context, the setup window is handed that one.)
+  struct WindowParts {
+    WindowParts(Platform& p, Services& s, Executor& e)
+        : source(*p.calendar, &s.workers()),
+          reminders(e, *p.notifications, &Date::now),
+          meetings(e, source, reminders, *p.urls, &Date::now),
+          model({e, s.workers(), s.notes(), s.clients(), *p.audio, *p.speech, meetings}),
+          context({s, p, model, formats, [&p](const QString& text) { ui::copyPlainText(*p.clipboard, text); }}) {}
+    CalendarSource source;
+    SystemReminders reminders;
+    Meetings meetings;
+    MainModel model;
+    DisplayFormats formats;
+    WindowContext context;
+  };
+  std::unique_ptr<WindowParts> windowParts;
+  SetupWindow setupWindow(setup, [&]() -> WindowContext* {
+    if (!windowParts) windowParts = std::make_unique<WindowParts>(platform, services, executor);
+    return &windowParts->context;
+  });
   MainWindow mainWindow;
 
   // The one way out: menu, Ctrl+Q, signals and the end of the session all come here. A note
