@@ -5,8 +5,11 @@
 //   2. resident memory at its peak with both recognizers running;
 //   3. the live save of the grown note at the end: main-thread time of one save (the run's
 //      segments sorted by start behind the note's earlier ones, the whole file written).
+//   4. the start of a recording run: both sides' recognizer streams opened, for a few runs.
+// Resident memory is also sampled as the recording goes, so a growth with its length shows.
 // Usage: vuro_notes_bench [minutes, default 60]
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/Files.h"
 #include "core/Note.h"
 #include "core/Services.h"
 #include "core/async/ManualExecutor.h"
@@ -51,17 +55,21 @@ std::vector<float> withPause(const fs::path& file, double pause) {
   return one;
 }
 
-long residentPeakKb() {
+long statusKb(const char* field) {
   std::ifstream status("/proc/self/status");
+  std::string prefix = std::string(field) + ":";
   for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
   return -1;
 }
+long residentPeakKb() { return statusKb("VmHWM"); }
+long residentKb() { return statusKb("VmRSS"); }
 
 struct Side {
   Note::Source source;
   std::vector<float> loop;  // repeated until `total` samples were fed
   std::size_t total = 0;
+  std::atomic<std::size_t> fed{0};  // samples fed so far
   double busySeconds = 0;
   std::vector<Note::Segment> finals;
   std::string failure;
@@ -88,6 +96,7 @@ void recognize(SpeechPocketsphinx& speech, Side& side, std::mutex& lock) {
       side.failure = fed.failure().description();
       return;
     }
+    side.fed.store(at + n, std::memory_order_relaxed);
   }
   (void)stream.finish();
   side.busySeconds = std::chrono::duration<double>(BenchClock::now() - start).count();
@@ -112,11 +121,41 @@ int main(int argc, char** argv) {
   them.source = Note::Source::them;
   them.loop = withPause(kData / "numbers.raw", 1.5);
   me.total = them.total = static_cast<std::size_t>(seconds * SpeechRecognizer::sampleRate);
+  // The start of a run, as the recorder makes it: one side's stream, then the other's.
+  for (int run = 1; run <= 3; ++run) {
+    auto start = BenchClock::now();
+    auto first = speech.open("en-US", {}, {});
+    auto second = speech.open("en-US", {}, {});
+    double ms = std::chrono::duration<double, std::milli>(BenchClock::now() - start).count();
+    if (!first || !second) {
+      std::cerr << "no recognizer stream\n";
+      return 1;
+    }
+    std::printf("run %d: both sides' recognizers opened in %.1f ms\n", run, ms);
+  }
   std::mutex lock;
+  std::atomic<bool> recognizing{true};
+  std::vector<std::pair<double, long>> samples;  // minutes of audio fed, resident kB
+  std::thread sampler([&] {
+    double next = 0;
+    while (recognizing.load()) {
+      double fedMinutes = static_cast<double>(std::min(me.fed.load(), them.fed.load())) /
+                          SpeechRecognizer::sampleRate / 60.0;
+      if (fedMinutes >= next) {
+        samples.emplace_back(fedMinutes, residentKb());
+        next += std::max(1.0, minutes / 12);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
   std::thread a([&] { recognize(speech, me, lock); });
   std::thread b([&] { recognize(speech, them, lock); });
   a.join();
   b.join();
+  recognizing = false;
+  sampler.join();
+  for (auto& [at, kb] : samples)
+    std::printf("resident after %5.1f min of audio: %.1f MB\n", at, static_cast<double>(kb) / 1024.0);
   for (auto* side : {&me, &them}) {
     if (!side->failure.empty()) {
       std::cerr << "recognition failed: " << side->failure << "\n";
@@ -155,12 +194,17 @@ int main(int argc, char** argv) {
       Note saved = *services.notes().note(note.id);
       saved.segments = base;
       saved.segments.insert(saved.segments.end(), sorted.begin(), sorted.end());
-      services.notes().save(std::move(saved));
+      services.notes().saveInBackground(std::move(saved), services.workers());
       times.push_back(std::chrono::duration<double, std::milli>(BenchClock::now() - start).count());
+      // A segment comes every few seconds: the write of the last one is over by the next.
+      services.notes().flush();
     }
     std::sort(times.begin(), times.end());
-    std::printf("live save of a note of %zu segments: median %.2f ms, worst %.2f ms (%d saves)\n", run.size(),
-                times[times.size() / 2], times.back(), kSaves);
+    std::printf("live save of a note of %zu segments: main thread median %.2f ms, worst %.2f ms (%d saves)\n",
+                run.size(), times[times.size() / 2], times.back(), kSaves);
+    auto text = files::readAll(Note::fileFor(note.id));
+    auto written = text ? Note::fromFileText(*text) : Result<Note>(text.failure());
+    std::printf("the file holds %zu segments\n", written ? written->segments.size() : std::size_t{0});
   }
   fs::remove_all(home);
   return 0;
