@@ -107,6 +107,7 @@ void recognize(SpeechPocketsphinx& speech, Side& side, std::mutex& lock) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is known
   double minutes = argc > 1 ? std::atof(argv[1]) : 60;
   double seconds = minutes * 60;
   SpeechPocketsphinx speech;
@@ -135,14 +136,14 @@ int main(int argc, char** argv) {
   }
   std::mutex lock;
   std::atomic<bool> recognizing{true};
-  std::vector<std::pair<double, long>> samples;  // minutes of audio fed, resident kB
   std::thread sampler([&] {
     double next = 0;
     while (recognizing.load()) {
       double fedMinutes = static_cast<double>(std::min(me.fed.load(), them.fed.load())) /
                           SpeechRecognizer::sampleRate / 60.0;
       if (fedMinutes >= next) {
-        samples.emplace_back(fedMinutes, residentKb());
+        std::printf("resident after %5.1f min of audio: %.1f MB\n", fedMinutes,
+                    static_cast<double>(residentKb()) / 1024.0);
         next += std::max(1.0, minutes / 12);
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -154,8 +155,6 @@ int main(int argc, char** argv) {
   b.join();
   recognizing = false;
   sampler.join();
-  for (auto& [at, kb] : samples)
-    std::printf("resident after %5.1f min of audio: %.1f MB\n", at, static_cast<double>(kb) / 1024.0);
   for (auto* side : {&me, &them}) {
     if (!side->failure.empty()) {
       std::cerr << "recognition failed: " << side->failure << "\n";
