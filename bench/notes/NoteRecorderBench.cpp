@@ -8,6 +8,8 @@
 //   4. the start of a recording run: both sides' recognizer streams opened, for a few runs.
 // Resident memory is also sampled as the recording goes, so a growth with its length shows.
 // Usage: vuro_notes_bench [minutes, default 60]
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -64,6 +66,12 @@ long statusKb(const char* field) {
 }
 long residentPeakKb() { return statusKb("VmHWM"); }
 long residentKb() { return statusKb("VmRSS"); }
+
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 struct Side {
   Note::Source source;
@@ -182,11 +190,12 @@ int main(int argc, char** argv) {
     note.duration = 0;
     std::vector<Note::Segment> base;  // a first run of the note
     services.notes().save(note);
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     constexpr int kSaves = 30;
     for (int i = 0; i < kSaves; ++i) {
       run.push_back({seconds + i, Note::Source::me, "one more segment"});
       auto start = BenchClock::now();
+      double cpuStart = threadCpuMs();
       auto sorted = run;
       std::stable_sort(sorted.begin(), sorted.end(),
                        [](const Note::Segment& x, const Note::Segment& y) { return x.start < y.start; });
@@ -195,12 +204,16 @@ int main(int argc, char** argv) {
       saved.segments.insert(saved.segments.end(), sorted.begin(), sorted.end());
       services.notes().saveInBackground(std::move(saved), services.workers());
       times.push_back(std::chrono::duration<double, std::milli>(BenchClock::now() - start).count());
+      cpu.push_back(threadCpuMs() - cpuStart);
       // A segment comes every few seconds: the write of the last one is over by the next.
       services.notes().flush();
     }
     std::sort(times.begin(), times.end());
+    std::sort(cpu.begin(), cpu.end());
     std::printf("live save of a note of %zu segments: main thread median %.2f ms, worst %.2f ms (%d saves)\n",
                 run.size(), times[times.size() / 2], times.back(), kSaves);
+    // The wall time above counts the waits of a loaded machine too; this is the work itself.
+    std::printf("  its processor time: median %.2f ms, worst %.2f ms\n", cpu[cpu.size() / 2], cpu.back());
     auto text = files::readAll(Note::fileFor(note.id));
     auto written = text ? Note::fromFileText(*text) : Result<Note>(text.failure());
     std::printf("the file holds %zu segments\n", written ? written->segments.size() : std::size_t{0});
