@@ -132,6 +132,26 @@ TEST_F(MainModelTest, ARecordedNoteIsSavedLiveThenStoppedAndSummarized) {
   EXPECT_NE(text.find(" call_frames=2048 call_peak="), std::string::npos) << text;
 }
 
+TEST_F(MainModelTest, TheLiveSaveWritesEachFinalIntoTheNoteFile) {
+  auto id = saveNote(30, {{5, Note::Source::me, "earlier"}});
+  run(model().startRecording(id));
+  engine.deliverLevel(0.5f);
+  executor.runUntilIdle();
+  say(1, {"ten meters", 4.0, 5.0, true});
+  say(0, {"go forward", 1.0, 2.0, true});
+  // Written on a worker; the store has it at once.
+  EXPECT_EQ(stored(id).segments.size(), 3u);
+  services.notes().flush();
+  auto onDisk = Note::readAll();
+  ASSERT_EQ(onDisk.size(), 1u);
+  EXPECT_EQ(onDisk[0], stored(id));
+  ASSERT_EQ(onDisk[0].segments.size(), 3u);
+  EXPECT_EQ(onDisk[0].segments[1].text, "go forward");
+  run(model().stopRecording(false));
+  services.notes().flush();
+  EXPECT_EQ(Note::readAll().at(0), stored(id));
+}
+
 TEST_F(MainModelTest, AResumedNoteKeepsItsSegmentsAndQuestionsReferToItsTimeline) {
   auto id = saveNote(60, {{5, Note::Source::me, "earlier"}}, "Standup");
   run(model().startRecording(id));

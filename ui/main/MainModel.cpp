@@ -90,7 +90,9 @@ void MainModel::liveSave(const std::vector<Note::Segment>& runSegments) {
   if (!stored) return;
   Note note = *stored;
   note.segments = joined(m_base, sortedByStart(runSegments));
-  m_notes.save(std::move(note));
+  // The file of a long note takes milliseconds to write: a worker writes it, the store and
+  // the pages change now.
+  m_notes.saveInBackground(std::move(note), m_workers);
 }
 
 void MainModel::newNote(std::string title, std::string thoughts) {
