@@ -102,18 +102,30 @@ TEST_F(SignInModelTest, SignedInWinsOverProgress) {
   EXPECT_EQ(signIn->address(), QString("vera@example.com"));
 }
 
-// A panel that goes while its sign-out runs takes the task with it; ten visits leave nothing
-// running on the executor.
-TEST_F(SignInModelTest, ThePanelsTasksEndWithIt) {
+// A panel closed while its sign-out runs leaves nothing of its own running on the executor,
+// and the sign-out still ends: the user is signed out, not left half-way.
+TEST_F(SignInModelTest, ASignOutOutlivesItsPanelWhileThePanelLeavesNothing) {
+  service.script("auth/sign-out", testing::StandInService::Reply::json(200, "{}"));
   (void)window();
   executor.runUntilIdle();
   const auto before = executor.pending();
   for (int i = 0; i < 10; ++i) {
     auto signIn = panel();
-    signIn->signOut();
+    signIn->signOut();  // signed out already: nothing to do
   }
   executor.runUntilIdle();
   EXPECT_EQ(executor.pending(), before);
+
+  std::ofstream(services.appData() / "account.json") << R"({"token": "t", "email": "vera@example.com"})";
+  account().load();
+  {
+    auto signIn = panel();
+    signIn->signOut();
+    EXPECT_TRUE(signIn->busy());
+  }
+  ASSERT_TRUE(until([&] { return !account().email(); }));
+  EXPECT_FALSE(std::filesystem::exists(services.appData() / "account.json"));
+  EXPECT_EQ(service.requests("auth/sign-out").size(), 1u);
 }
 
 }  // namespace

@@ -149,7 +149,7 @@ if root is not None and page == "dictionary":
         # A blank field: Add stays disabled and Return only empties it.
         field.set_text_contents(" \t ")
         press(add)
-        check(settle(lambda: text_of(field), "") == "", "Add empties a blank field")
+        check(text_of(field) == " \t " and vocabulary() == ["Anna Petrova"], "a disabled Add does nothing")
         field.set_text_contents(" \t ")
         submit(field)
         check(settle(lambda: text_of(field), "") == "", "Return empties a blank field")

@@ -1,6 +1,7 @@
 #include "ui/setup/SignInModel.h"
 
 #include "core/Services.h"
+#include "ui/main/MainModel.h"
 #include "ui/settings/DictionaryModel.h"
 #include "ui/settings/WindowContext.h"
 
@@ -8,32 +9,29 @@ namespace vuro {
 
 SignInModel::SignInModel(QObject* parent) : QObject(parent) {}
 
-SignInModel::~SignInModel() {
-  // The running sign-out ends before what it uses goes.
-  m_scope.reset();
-}
+SignInModel::~SignInModel() = default;
 
 AccountStore* SignInModel::store() const { return m_window ? &m_window->services().account() : nullptr; }
 
 void SignInModel::setWindow(WindowContext* window) {
   if (m_window == window) return;
   if (m_window) m_window->disconnect(this);
-  m_scope.reset();
   m_signIn.reset();
   m_signedIn.reset();
   setBusy(false);
   m_window = window;
   if (window) {
     connect(window, &QObject::destroyed, this, [this] {
-      m_scope.reset();
       m_signIn.reset();
       m_signedIn.reset();
       setBusy(false);
       update();
     });
-    m_scope = std::make_unique<TaskScope>(window->executor());
     m_signIn = store()->subscribeSignIn([this](const AccountStore::SignIn&) { update(); });
-    m_signedIn = store()->subscribeEmail([this](const std::optional<std::string>&) { update(); });
+    m_signedIn = store()->subscribeEmail([this](const std::optional<std::string>& email) {
+      if (!email) setBusy(false);
+      update();
+    });
   }
   update();
   Q_EMIT windowChanged();
@@ -85,15 +83,11 @@ void SignInModel::useAnotherEmail() {
 
 void SignInModel::signOut() {
   AccountStore* account = store();
-  if (!account || m_busy) return;
+  if (!account || !account->email() || m_busy) return;
   setBusy(true);
-  m_scope->spawn(runSignOut(this, account));
-}
-
-Task<void> SignInModel::runSignOut(SignInModel* self, AccountStore* account) {
-  auto signingOut = account->signOut();
-  co_await std::move(signingOut);
-  self->setBusy(false);
+  // The sign-out belongs to the window's model, not to the panel: a panel closed half-way
+  // must not leave the user signed in. The panel only waits for the e-mail to go.
+  m_window->model().spawn(account->signOut());
 }
 
 void SignInModel::setBusy(bool busy) {

@@ -10,7 +10,6 @@
 #include "core/AccountStore.h"
 #include "core/Signal.h"
 #include "core/async/Task.h"
-#include "core/async/TaskScope.h"
 #include "ui/settings/WindowContext.h"
 
 namespace vuro {
@@ -61,7 +60,6 @@ class SignInModel : public QObject {
   void busyChanged();
 
  private:
-  static Task<void> runSignOut(SignInModel* self, AccountStore* account);
   void update();
   void setBusy(bool busy);
   AccountStore* store() const;
@@ -74,7 +72,6 @@ class SignInModel : public QObject {
   bool m_busy = false;
   Subscription m_signIn;
   Subscription m_signedIn;
-  std::unique_ptr<TaskScope> m_scope;  // last: its frames use `this`
 };
 
 }  // namespace vuro
