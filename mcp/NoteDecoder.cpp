@@ -101,12 +101,16 @@ class Reader {
   static bool kind(od::value& v, od::json_type& type) { return !v.type().get(type); }
 
   // A text without escapes is its bytes between the quotes, which the first pass has checked
-  // (valid UTF-8, no control characters); only one with escapes is copied out.
+  // (valid UTF-8, no control characters); only one with escapes is copied out. Either way the
+  // value is taken from the reader: one merely looked at would be skipped later by counting
+  // brackets, which checks nothing of what stands after it.
   static bool text(od::value& v, std::string_view& out) {
     std::string_view token = v.raw_json_token();
     const auto* end = static_cast<const char*>(memrchr(token.data(), '"', token.size()));
     if (token.size() >= 2 && end && end > token.data() &&
         !std::memchr(token.data() + 1, '\\', static_cast<std::size_t>(end - token.data() - 1))) {
+      od::raw_json_string taken;
+      if (v.get_raw_json_string().get(taken)) return false;
       out = std::string_view(token.data() + 1, static_cast<std::size_t>(end - token.data() - 1));
       return true;
     }

@@ -110,6 +110,12 @@ TEST(NoteDecoder, TheTokenReaderTakesTheFilesTheStoreWrites) {
   expectSameView(view, *Note::fromFileText(plainText), plainText);
   ASSERT_TRUE(byTokens("\xEF\xBB\xBF" + text, view));
   expectSameView(view, *Note::fromFileText(text), text);
+  // Members in another order, escapes of every kind, unknown members of every kind.
+  for (const std::string& other :
+       {noteWith(), noteWith(R"("extra": {"deep": [[[{"a": [true, false, null, -1.5e-3, "x\u0041"]}]]], "e": {}, "f": []})")}) {
+    ASSERT_TRUE(byTokens(other, view)) << other;
+    expectSameView(view, *Note::fromFileText(other), other);
+  }
 }
 
 TEST(NoteDecoder, AgreesWithTheRecordOnWholeFiles) {
@@ -144,6 +150,8 @@ TEST(NoteDecoder, AgreesWithTheRecordOnWholeFiles) {
       noteWith(R"("extra": {"a": 1,})"),
       noteWith(R"("extra": {1: 1})"),
       noteWith(R"("extra": 'single')"),
+      // A text that is followed by no comma, then brackets that do not pair.
+      noteWith(R"("title": "x": [ y"s": 1 }, { "t": 2 } ], "title": "z")"),
       noteWith("\"extra\": " + std::string(3000, '[') + std::string(3000, ']')),
       noteWith("\"extra\": " + std::string(3000, '[') + std::string(2999, ']')),
   };
