@@ -71,6 +71,13 @@ Task<void> refreshAccount(AccountStore* account) {
   co_await std::move(refreshing);
 }
 
+// The menu's stop asks for the summary; a quit only saves the note, then lets the process end.
+Task<void> stopNote(MainModel* model, bool summarize, std::function<void()> then) {
+  auto stopping = model->stopRecording(summarize);
+  co_await std::move(stopping);
+  then();
+}
+
 // The setup window opens when a permission is missing, once the sound server has answered.
 // Otherwise the hint names the dictation key.
 Task<void> showSetupWhenMissing(SetupModel* setup, SetupWindow* window, HUD* hud, std::string hotkey) {
@@ -131,12 +138,20 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
                      return opener.openProgram(std::move(candidates));
                    });
   SetupWindow setupWindow([&] { setup.startWatching(); }, [&] { setup.stopWatching(); });
-  MainWindow mainWindow;
+  MainWindow mainWindow(executor, services, platform);
+  MainModel& model = mainWindow.model();
+  // After the window's owner: its tasks use the model.
+  TaskScope noteTasks(executor);
+  model.showSetup = [&] { setupWindow.show(); };
 
   // The one way out: menu, Ctrl+Q, signals and the end of the session all come here. A note
-  // that records is saved first (the seam for the note recorder: set `beforeQuit`).
-  std::function<bool()> noteRecording = [] { return false; };
-  std::function<void(std::function<void()>)> beforeQuit = [](std::function<void()> done) { done(); };
+  // that records is stopped and saved first, without a summary (the stop has its own bound).
+  std::function<bool()> noteRecording = [&] { return model.recorder().isRecording(); };
+  std::function<void(std::function<void()>)> beforeQuit = [&](std::function<void()> done) {
+    if (!model.recorder().noteID.get() && !model.recorder().isRecording()) return done();
+    Log::write("quit waits for the note");
+    noteTasks.spawn(stopNote(&model, false, std::move(done)));
+  };
   bool quitting = false;
   auto quit = [&] {
     if (quitting) return;
@@ -186,9 +201,13 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
         switch (what) {
           case StatusMenu::Action::openSetup: return setupWindow.show();
           case StatusMenu::Action::openMain: return mainWindow.show();
-          case StatusMenu::Action::openSettings: return mainWindow.show(MainWindow::Section::settings);
-          case StatusMenu::Action::newNote: return mainWindow.show(MainWindow::Section::notes);
-          case StatusMenu::Action::stopNote: return mainWindow.show(MainWindow::Section::notes);
+          case StatusMenu::Action::openSettings: return mainWindow.show(MainModel::Section::settings);
+          case StatusMenu::Action::newNote:
+            model.newNote("", "");
+            return mainWindow.show(MainModel::Section::notes);
+          case StatusMenu::Action::stopNote:
+            noteTasks.spawn(stopNote(&model, true, [] {}));
+            return;
           case StatusMenu::Action::copyLastText: return delegate->copyLastText();
           case StatusMenu::Action::retryLast: return delegate->retryLast();
           case StatusMenu::Action::quit: return quit();
@@ -199,6 +218,10 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
     }
   };
   QObject::connect(&menu, &QMenu::aboutToShow, rebuild);
+  // The menu offers New Note or Stop as the recorder changes, even while it is not reopened.
+  Subscription recorderWatch = model.recorder().startedAt.subscribeChanges([&](const auto&) {
+    executor.post([&] { rebuild(); });
+  });
 
   HUD hud(executor);
   AppDelegate::Shell shell;

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The main window of the real program over AT-SPI in the headless desktop: "Open Vuro" from
+# the tray menu (read and clicked through the stand-in tray host), the sections switched by
+# pressing the sidebar's items by name, the window's title and size; "New Note" from the tray
+# shows the recording badge, and a quit while the note records saves it first.
+#   atspi-window.sh VURO DESKTOP_DIR PULSE_DIR
+set -euo pipefail
+vuro=${1:?vuro} desktop=${2:?desktop folder} pulse=${3:?pulse folder}
+here=$(cd "$(dirname "$0")" && pwd)
+set -a
+. "$desktop/env"
+set +a
+home=$(mktemp -d)
+chmod 700 "$home"
+app= tray=
+cleanup() {
+  if [ -n "$app" ]; then
+    kill "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+  fi
+  [ -n "$tray" ] && kill "$tray" 2>/dev/null || true
+  rm -rf "$home"
+}
+trap cleanup EXIT
+export HOME=$home PULSE_SERVER=unix:$pulse/native ASAN_OPTIONS=detect_leaks=0
+unset XDG_CURRENT_DESKTOP
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_FONT_DPI=96 QT_SCALE_FACTOR=1
+data="$home/Library/Application Support/Vuro"
+mkdir -p "$data"
+echo '{"speech": "mac", "cleanup": false, "microphone": "auto", "recordCallAudio": false}' >"$data/config.json"
+log="$home/Library/Logs/Vuro.log"
+fail() { echo "$1" >&2; [ -f "$log" ] && cat "$log" >&2; [ -f "$home/app.out" ] && cat "$home/app.out" >&2; exit 1; }
+
+mkfifo "$home/tray.in" "$home/tray.out"
+/usr/bin/python3 "$here/../desktop/tray-host.py" <"$home/tray.in" >"$home/tray.out" &
+tray=$!
+exec 7>"$home/tray.in" 8<"$home/tray.out"
+read -r -t 10 ready <&8 || fail "the tray host did not start"
+[ "$ready" = ready ] || fail "the tray host said $ready"
+tray() { echo "$1" >&7; read -r -t 10 answer <&8; echo "$answer"; }
+
+"$vuro" >"$home/app.out" 2>&1 &
+app=$!
+for _ in $(seq 100); do [ "$(tray menu)" != none ] && break; sleep 0.1; done
+[ "$(tray 'click Open Vuro')" = clicked ] || fail "the tray menu has no Open Vuro"
+
+# The window's checks, then New Note from the tray while the script waits for the badge.
+mkfifo "$home/steps"
+exec 9<>"$home/steps"
+/usr/bin/python3 "$here/atspi_window.py" "$app" "$home/steps" &
+checks=$!
+read -r -t 30 step <&9 || fail "the window checks did not reach the note"
+[ "$step" = "new note" ] || { wait "$checks" || true; fail "the window checks said $step"; }
+[ "$(tray 'click New Note')" = clicked ] || fail "the tray menu has no New Note"
+wait "$checks" || fail "the window checks failed"
+for _ in $(seq 50); do [[ $(tray menu) == *"Stop Recording the Note"* ]] && break; sleep 0.1; done
+[[ $(tray menu) == *"Stop Recording the Note"* ]] || fail "while the note records the tray menu reads $(tray menu)"
+
+# A quit while the note records: the note is stopped and saved before the process ends.
+sleep 1.5
+kill -TERM "$app"
+wait "$app" || fail "the application did not quit cleanly"
+app=
+notes=("$data/Notes/"*.json)
+[ -f "${notes[0]}" ] || fail "no note was saved"
+/usr/bin/python3 - "${notes[0]}" <<'PY' || fail "the saved note is $(cat "${notes[0]}")"
+import json, sys
+note = json.load(open(sys.argv[1]))
+sys.exit(0 if note["duration"] >= 1 else 1)
+PY
+grep -q 'note stopped seconds=' "$log" || fail "the note was not stopped before the quit"
+echo "main window ok"
