@@ -69,4 +69,7 @@ note = json.load(open(sys.argv[1]))
 sys.exit(0 if note["duration"] >= 1 else 1)
 PY
 grep -q 'note stopped seconds=' "$log" || fail "the note was not stopped before the quit"
+# The frame is kept for the next launch.
+grep -q '"height":700' "$data/main-window.json" && grep -q '"width":1000' "$data/main-window.json" ||
+  fail "the window's frame was kept as $(cat "$data/main-window.json" 2>&1)"
 echo "main window ok"
