@@ -203,7 +203,8 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
           case StatusMenu::Action::openMain: return mainWindow.show();
           case StatusMenu::Action::openSettings: return mainWindow.show(MainModel::Section::settings);
           case StatusMenu::Action::newNote:
-            model.newNote("", "");
+            // A menu read while a start was under way still offers New Note: one note records.
+            if (!model.recorder().noteID.get() && !model.recorder().isStarting()) model.newNote("", "");
             return mainWindow.show(MainModel::Section::notes);
           case StatusMenu::Action::stopNote:
             noteTasks.spawn(stopNote(&model, true, [] {}));

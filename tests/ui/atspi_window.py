@@ -3,6 +3,7 @@
 argv[1]: the program's pid; argv[2]: a FIFO on which "new note" is said once the sections are
 checked, so the caller picks New Note from the tray; then the recording badge must show.
 """
+import re
 import sys
 import time
 import warnings
@@ -10,7 +11,7 @@ import warnings
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 Atspi.set_timeout(1000, 1000)
 pid = int(sys.argv[1])
@@ -44,7 +45,7 @@ def nodes(root):
         try:
             for i in range(o.get_child_count()):
                 stack.append(o.get_child_at_index(i))
-        except gi.repository.GLib.Error:
+        except GLib.Error:
             pass
 
 
@@ -55,16 +56,22 @@ def showing(o):
 def find(root, role, name, prefix=False):
     """The first node of the role and name that is on screen (hidden items stay in the tree)."""
     for o in nodes(root):
-        got = o.get_name() or ""
-        if o.get_role_name() == role and (got.startswith(name) if prefix else got == name) and showing(o):
-            return o
+        try:
+            got = o.get_name() or ""
+            if o.get_role_name() == role and (got.startswith(name) if prefix else got == name) and showing(o):
+                return o
+        except GLib.Error:
+            continue  # a page that was left takes its items with it while the tree is walked
     return None
 
 
 def wait_for(what, timeout=10.0):
     deadline = time.time() + timeout
     while time.time() < deadline:
-        found = what()
+        try:
+            found = what()
+        except GLib.Error:
+            found = None
         if found is not None:
             return found
         time.sleep(0.1)
@@ -91,7 +98,7 @@ def press(o):
 
 
 def selected(o):
-    return o.get_state_set().contains(Atspi.StateType.SELECTED)
+    return o is not None and o.get_state_set().contains(Atspi.StateType.SELECTED)
 
 
 frame = wait_for(main_window, 20)
@@ -110,7 +117,7 @@ if check(frame is not None, "Open Vuro shows the main window on the accessibilit
               "pressing %s selects it" % name)
         others = [n for n in ("Dictation", "Notes", "Dictionary", "Settings") if n != name]
         check(not any(selected(find(frame, "push button", n)) for n in others), "only %s is selected" % name)
-    check(find(frame, "push button", "Recording", prefix=True) is None, "no badge while nothing records")
+    check(find(frame, "push button", "Recording") is None, "no badge while nothing records")
     for title in ("Set up Vuro", "Allow the microphone", "Record a note"):
         check(find(frame, "label", title) or find(frame, "push button", title) or find(frame, "heading", title),
               "the checklist shows %r" % title)
@@ -118,8 +125,10 @@ if check(frame is not None, "Open Vuro shows the main window on the accessibilit
 steps.write("new note\n")
 steps.flush()
 if frame is not None:
-    badge = wait_for(lambda: find(frame, "push button", "Recording", prefix=True), 15)
-    check(badge is not None, "New Note shows the recording badge")
+    badge = wait_for(lambda: find(frame, "push button", "Recording"), 15)
+    if check(badge is not None, "New Note shows the recording badge"):
+        clock = badge.get_description() or ""
+        check(re.match(r"^0:0\d$", clock) is not None, "the badge's clock reads %r" % clock)
     check(wait_for(lambda: True if selected(find(frame, "push button", "Notes")) else None, 5),
           "New Note shows the Notes section")
 sys.exit(1 if failures else 0)

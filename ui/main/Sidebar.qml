@@ -228,7 +228,9 @@ Item {
             }
 
             Accessible.role: Accessible.Button
-            Accessible.name: "Recording " + side.clock
+            Accessible.name: "Recording"
+            // The clock as the description: a name that changes every second would be news.
+            Accessible.description: side.clock
             Accessible.onPressAction: badge.clicked()
         }
 
