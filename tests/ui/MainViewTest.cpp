@@ -1,5 +1,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <chrono>
 #include <functional>
 
 #include "tests/ui/WindowFixture.h"
@@ -107,6 +108,40 @@ TEST_F(MainViewTest, TheSelectedItemIsFilledAndItsPageShown) {
   // The settings item sits below the separator, at the bottom with the account row.
   EXPECT_GT(sceneRect(settings).y(), 500);
   EXPECT_LT(sceneRect(named("signIn")).bottom(), 700 - 19);
+}
+
+TEST_F(MainViewTest, TheBadgeShowsWhileANoteRecordsAndTheBottomRowsStay) {
+  fake.audio().devicesAnswer.access = AudioAccess::granted;
+  fake.audio().devicesAnswer.sources = {FakeAudioEngine::source("mic", "pci", "internal")};
+  fake.audio().devicesAnswer.defaultSource = "mic";
+  render();
+  const QRect settingsBefore = sceneRect(item("Settings"));
+
+  model().newNote("", "");
+  ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return model().recorder().isRecording(); }));
+  executor.advanceBy(std::chrono::seconds(75));
+  regrab();
+  QQuickItem* badge = named("recordingBadge");
+  ASSERT_TRUE(badge);
+  QRect r = sceneRect(badge);
+  EXPECT_EQ(r.height(), 38);
+  EXPECT_EQ(r.x(), 12);
+  EXPECT_EQ(r.width(), 236);
+  EXPECT_EQ(named("badgeClock")->property("text").toString(), "1:15");
+  // The dot, then the badge's own fill inside its outline.
+  EXPECT_EQ(image.pixelColor(r.x() + 16, r.center().y()), Palette::record());
+  EXPECT_EQ(image.pixelColor(r.x() + 4, r.center().y()), Palette::panel());
+  EXPECT_LT(r.bottom(), settingsBefore.y());
+  EXPECT_EQ(sceneRect(item("Settings")), settingsBefore);
+  // New Note opened the Notes section.
+  EXPECT_EQ(fillOf(item("Notes")), Palette::selection());
+
+  TaskScope scope(executor);
+  scope.spawn(model().stopRecording(false));
+  ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return !model().recorder().noteID.get(); }));
+  regrab();
+  EXPECT_FALSE(named("recordingBadge"));
+  EXPECT_EQ(sceneRect(item("Settings")), settingsBefore);
 }
 
 }  // namespace
