@@ -196,6 +196,14 @@ TEST_F(SidebarModelTest, TheBadgeClockCountsTheNoteFromItsRecordedPartAndNeverBa
   EXPECT_EQ(sidebar().clock(), "1:30");
   executor.advanceBy(seconds(1));
   EXPECT_EQ(sidebar().clock(), "1:31");
+  stopRecording();
+
+  // A stored duration below zero never shows as a negative time.
+  Uuid wild = saveNote(-50);
+  startRecording(wild);
+  EXPECT_EQ(sidebar().clock(), "0:00");
+  executor.advanceBy(seconds(10));
+  EXPECT_EQ(sidebar().clock(), "0:00");
 }
 
 TEST_F(SidebarModelTest, TheAccountRowShowsTheUpperCasedFirstCharacter) {

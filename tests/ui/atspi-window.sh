@@ -72,4 +72,20 @@ grep -q 'note stopped seconds=' "$log" || fail "the note was not stopped before 
 # The frame is kept for the next launch.
 grep -q '"height":700' "$data/main-window.json" && grep -q '"width":1000' "$data/main-window.json" ||
   fail "the window's frame was kept as $(cat "$data/main-window.json" 2>&1)"
+# The next launch puts the window where the file says.
+echo '{"x":120,"y":60,"width":900,"height":690}' >"$data/main-window.json"
+"$vuro" >"$home/app.out" 2>&1 &
+app=$!
+# Until the new copy's item has registered, the host reaches the old one, which has gone.
+opened=
+for _ in $(seq 100); do
+  opened=$(tray 'click Open Vuro')
+  [ "$opened" = clicked ] && break
+  sleep 0.1
+done
+[ "$opened" = clicked ] || fail "the second launch's tray menu answered $opened"
+/usr/bin/python3 "$here/atspi_window.py" "$app" frame 120 60 900 690 || fail "the frame was not restored"
+kill -TERM "$app"
+wait "$app" || fail "the application did not quit cleanly the second time"
+app=
 echo "main window ok"

@@ -2,6 +2,7 @@
 
 argv[1]: the program's pid; argv[2]: a FIFO on which "new note" is said once the sections are
 checked, so the caller picks New Note from the tray; then the recording badge must show.
+Or argv[2] "frame" and X Y WIDTH HEIGHT: only checks where the window is and its size.
 """
 import re
 import sys
@@ -15,7 +16,6 @@ from gi.repository import Atspi, GLib  # noqa: E402
 
 Atspi.set_timeout(1000, 1000)
 pid = int(sys.argv[1])
-steps = open(sys.argv[2], "w")
 failures = []
 
 
@@ -102,6 +102,14 @@ def selected(o):
 
 
 frame = wait_for(main_window, 20)
+if sys.argv[2] == "frame":
+    want = tuple(int(v) for v in sys.argv[3:7])
+    if check(frame is not None, "Open Vuro shows the main window again"):
+        e = frame.get_extents(Atspi.CoordType.SCREEN)
+        check((e.x, e.y, e.width, e.height) == want, "the window stands at %r (it is at %r)"
+              % (want, (e.x, e.y, e.width, e.height)))
+    sys.exit(1 if failures else 0)
+steps = open(sys.argv[2], "w")
 if check(frame is not None, "Open Vuro shows the main window on the accessibility bus"):
     check(frame.get_name() == "Vuro", "the window is titled Vuro (it is %r)" % frame.get_name())
     extents = frame.get_extents(Atspi.CoordType.SCREEN)
