@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 
+#include "core/AccountFile.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/render/PageRenderer.h"
 #include "ui/settings/Palette.h"
@@ -108,6 +109,29 @@ TEST_F(MainViewTest, TheSelectedItemIsFilledAndItsPageShown) {
   // The settings item sits below the separator, at the bottom with the account row.
   EXPECT_GT(sceneRect(settings).y(), 500);
   EXPECT_LT(sceneRect(named("signIn")).bottom(), 700 - 19);
+}
+
+TEST_F(MainViewTest, SignedInTheAccountRowShowsTheInitialAndTheAddressCutInTheMiddle) {
+  const QString email = "maria.konstantinova-petrova.long-address@example-company.com";
+  ASSERT_TRUE((AccountFile{"tok", email.toStdString()}.write().ok()));
+  services.account().load();
+  render();
+  EXPECT_FALSE(named("signIn"));
+  QQuickItem* account = named("account");
+  ASSERT_TRUE(account);
+  QRect r = sceneRect(account);
+  EXPECT_EQ(r.height(), 54);
+  EXPECT_EQ(r.bottom(), 700 - 20 - 1);
+  // The avatar: an ink circle 30 px wide, 10 px in.
+  EXPECT_EQ(image.pixelColor(r.x() + 10 + 15, r.center().y() - 12), Palette::ink());
+  QQuickItem* shown = find([&](QQuickItem* i) {
+    return i->property("elide").isValid() && i->property("text").toString() == email;
+  });
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->property("elide").toInt(), int(Qt::ElideMiddle));
+  EXPECT_TRUE(shown->property("truncated").toBool());
+  EXPECT_LE(sceneRect(shown).right(), 248);
+  EXPECT_TRUE(find([](QQuickItem* i) { return i->property("text").toString() == "M"; }));
 }
 
 TEST_F(MainViewTest, TheBadgeShowsWhileANoteRecordsAndTheBottomRowsStay) {
