@@ -69,6 +69,8 @@ note = json.load(open(sys.argv[1]))
 sys.exit(0 if note["duration"] >= 1 else 1)
 PY
 grep -q 'note stopped seconds=' "$log" || fail "the note was not stopped before the quit"
+# No QML or Qt Quick warning on the way.
+! grep -E 'qrc:|\.qml|QML|QQuick' "$home/app.out" || fail "the window warned"
 # The frame is kept for the next launch.
 grep -q '"height":700' "$data/main-window.json" && grep -q '"width":1000' "$data/main-window.json" ||
   fail "the window's frame was kept as $(cat "$data/main-window.json" 2>&1)"
@@ -88,4 +90,5 @@ done
 kill -TERM "$app"
 wait "$app" || fail "the application did not quit cleanly the second time"
 app=
+! grep -E 'qrc:|\.qml|QML|QQuick' "$home/app.out" || fail "the window warned"
 echo "main window ok"
