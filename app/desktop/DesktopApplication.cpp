@@ -71,13 +71,6 @@ Task<void> refreshAccount(AccountStore* account) {
   co_await std::move(refreshing);
 }
 
-// The menu's stop asks for the summary; a quit only saves the note, then lets the process end.
-Task<void> stopNote(MainModel* model, bool summarize, std::function<void()> then) {
-  auto stopping = model->stopRecording(summarize);
-  co_await std::move(stopping);
-  then();
-}
-
 // The setup window opens when a permission is missing, once the sound server has answered.
 // Otherwise the hint names the dictation key.
 Task<void> showSetupWhenMissing(SetupModel* setup, SetupWindow* window, HUD* hud, std::string hotkey) {
@@ -140,17 +133,15 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
   SetupWindow setupWindow([&] { setup.startWatching(); }, [&] { setup.stopWatching(); });
   MainWindow mainWindow(executor, services, platform);
   MainModel& model = mainWindow.model();
-  // After the window's owner: its tasks use the model.
-  TaskScope noteTasks(executor);
   model.showSetup = [&] { setupWindow.show(); };
 
   // The one way out: menu, Ctrl+Q, signals and the end of the session all come here. A note
   // that records is stopped and saved first, without a summary (the stop has its own bound).
   std::function<bool()> noteRecording = [&] { return model.recorder().isRecording(); };
   std::function<void(std::function<void()>)> beforeQuit = [&](std::function<void()> done) {
-    if (!model.recorder().noteID.get() && !model.recorder().isRecording()) return done();
+    if (!mainWindow.stopping() && !model.recorder().noteID.get()) return done();
     Log::write("quit waits for the note");
-    noteTasks.spawn(stopNote(&model, false, std::move(done)));
+    mainWindow.stopNote(false, std::move(done));
   };
   bool quitting = false;
   auto quit = [&] {
@@ -206,9 +197,7 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
             // A menu read while a start was under way still offers New Note: one note records.
             if (!model.recorder().noteID.get() && !model.recorder().isStarting()) model.newNote("", "");
             return mainWindow.show(MainModel::Section::notes);
-          case StatusMenu::Action::stopNote:
-            noteTasks.spawn(stopNote(&model, true, [] {}));
-            return;
+          case StatusMenu::Action::stopNote: return mainWindow.stopNote(true);
           case StatusMenu::Action::copyLastText: return delegate->copyLastText();
           case StatusMenu::Action::retryLast: return delegate->retryLast();
           case StatusMenu::Action::quit: return quit();

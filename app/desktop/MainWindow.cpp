@@ -48,6 +48,12 @@ Task<void> refreshAccount(AccountStore* account) {
   co_await std::move(refreshing);
 }
 
+Task<void> stopThen(MainModel* model, bool summarize, std::function<void()> then) {
+  auto stopping = model->stopRecording(summarize);
+  co_await std::move(stopping);
+  then();
+}
+
 constexpr QSize kContent(1000, 700);
 
 }  // namespace
@@ -90,6 +96,20 @@ void MainWindow::show(std::optional<MainModel::Section> section) {
     m_window->raise();
     m_window->requestActivate();
   }
+}
+
+void MainWindow::stopNote(bool summarize, std::function<void()> then) {
+  m_afterStop.push_back(std::move(then));
+  if (m_stopping) return;
+  m_stopping = true;
+  m_scope.spawn(stopThen(&m_model, summarize, [this] { stopped(); }));
+}
+
+void MainWindow::stopped() {
+  m_stopping = false;
+  auto waiting = std::move(m_afterStop);
+  m_afterStop.clear();
+  for (auto& next : waiting) next();
 }
 
 void MainWindow::build() {

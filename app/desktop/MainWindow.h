@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/async/TaskScope.h"
 #include "notes/CalendarSource.h"
@@ -38,6 +39,11 @@ class MainWindow {
   // and the account is refreshed.
   void show(std::optional<MainModel::Section> section = std::nullopt);
   bool visible() const;
+  // Stops the recording note (the menu's stop asks for the summary, a quit does not) and then
+  // calls `then`. One stop at a time: a second waits for the running one, so the run is saved
+  // once and never replaced by the empty run a second stop would find.
+  void stopNote(bool summarize, std::function<void()> then = [] {});
+  bool stopping() const { return m_stopping; }
   // Ctrl+Q in the window ends the program the same way as the menu.
   std::function<void()> onQuit = [] {};
 
@@ -47,6 +53,7 @@ class MainWindow {
  private:
   void build();
   void saveFrame();
+  void stopped();
 
   Executor& m_executor;
   Services& m_services;
@@ -60,6 +67,8 @@ class MainWindow {
   std::unique_ptr<QQmlEngine> m_engine;
   std::unique_ptr<QQuickWindow> m_window;
   QQuickItem* m_view = nullptr;
+  bool m_stopping = false;
+  std::vector<std::function<void()>> m_afterStop;
   TaskScope m_scope;  // last: its frames use the members above
 };
 

@@ -7,6 +7,8 @@
 
 #include "app/desktop/WindowFrame.h"
 #include "core/AccountFile.h"
+#include "core/Files.h"
+#include "core/Log.h"
 #include "tests/ui/WindowFixture.h"
 
 namespace vuro {
@@ -120,6 +122,43 @@ TEST_F(MainWindowTest, AReminderShowsTheNotesAndItsRecordActionRecordsTheMeeting
   ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return owner().model().recorder().isRecording(); }));
   EXPECT_EQ(owner().model().recorder().noteID.get(), owner().model().openNote.get());
   EXPECT_EQ(services.notes().note(*owner().model().openNote.get())->title, "Standup");
+}
+
+TEST_F(MainWindowTest, AStopWhileAStopRunsWaitsForItAndTheRunIsSavedOnce) {
+  service.script("notes/summary", testing::StandInService::Reply::json(200, R"({"title":"Plan","summary":"We agreed."})"));
+  FakeSpeechRecognizer::Script words;
+  words.results = {"go forward"};  // the recognizer's last words, at the stop
+  fake.speech().setScript(words);
+  owner().model().newNote("", "");
+  Uuid id = *owner().model().openNote.get();
+  ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return owner().model().recorder().isRecording(); }));
+  executor.advanceBy(seconds(42));
+
+  // The menu's stop, and at once a quit.
+  std::vector<std::string> calls;
+  owner().stopNote(true, [&] { calls.push_back("menu"); });
+  EXPECT_TRUE(owner().stopping());
+  owner().stopNote(false, [&] { calls.push_back("quit"); });
+  ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return calls.size() == 2; }));
+  EXPECT_EQ(calls, (std::vector<std::string>{"menu", "quit"}));
+  EXPECT_FALSE(owner().stopping());
+
+  const Note* note = services.notes().note(id);
+  ASSERT_TRUE(note);
+  EXPECT_EQ(note->segments.size(), 1u);
+  EXPECT_DOUBLE_EQ(note->duration, 42.0);
+  EXPECT_EQ(note->title, "Plan");
+  Log::flush();
+  auto read = files::readAll(Log::file());
+  std::string log = read ? *read : "";
+  std::size_t stops = 0;
+  for (auto at = log.find("note stopped seconds="); at != std::string::npos; at = log.find("note stopped seconds=", at + 1))
+    ++stops;
+  EXPECT_EQ(stops, 1u);
+
+  // With nothing recording a stop only calls back.
+  owner().stopNote(false, [&] { calls.push_back("idle"); });
+  ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return calls.size() == 3; }));
 }
 
 }  // namespace

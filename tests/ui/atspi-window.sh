@@ -56,24 +56,32 @@ wait "$checks" || fail "the window checks failed"
 for _ in $(seq 50); do [[ $(tray menu) == *"Stop Recording the Note"* ]] && break; sleep 0.1; done
 [[ $(tray menu) == *"Stop Recording the Note"* ]] || fail "while the note records the tray menu reads $(tray menu)"
 
-# A quit while the note records: the note is stopped and saved before the process ends.
+# The saved notes' durations, one line each, after a quit.
+durations() {
+  /usr/bin/python3 - "$data/Notes" <<'PY'
+import json, os, sys
+for name in sorted(os.listdir(sys.argv[1])):
+    print(int(json.load(open(os.path.join(sys.argv[1], name)))["duration"]))
+PY
+}
+stops() { grep -c 'note stopped seconds=' "$log" || true; }
+
+# The menu's stop and at once a quit: the quit waits for the running stop, so the note is
+# saved once with its recording, never replaced by the empty run of a second stop.
 sleep 1.5
+[ "$(tray 'click Stop Recording the Note')" = clicked ] || fail "the tray menu has no Stop Recording the Note"
 kill -TERM "$app"
 wait "$app" || fail "the application did not quit cleanly"
 app=
-notes=("$data/Notes/"*.json)
-[ -f "${notes[0]}" ] || fail "no note was saved"
-/usr/bin/python3 - "${notes[0]}" <<'PY' || fail "the saved note is $(cat "${notes[0]}")"
-import json, sys
-note = json.load(open(sys.argv[1]))
-sys.exit(0 if note["duration"] >= 1 else 1)
-PY
-grep -q 'note stopped seconds=' "$log" || fail "the note was not stopped before the quit"
+[ "$(stops)" = 1 ] || fail "the note was stopped $(stops) times"
+d=$(durations)
+[ "$(echo "$d" | wc -l)" = 1 ] && [ "$d" -ge 1 ] || fail "the saved notes last $d s"
 # No QML or Qt Quick warning on the way.
 ! grep -E 'qrc:|\.qml|QML|QQuick' "$home/app.out" || fail "the window warned"
 # The frame is kept for the next launch.
 grep -q '"height":700' "$data/main-window.json" && grep -q '"width":1000' "$data/main-window.json" ||
   fail "the window's frame was kept as $(cat "$data/main-window.json" 2>&1)"
+
 # The next launch puts the window where the file says.
 echo '{"x":120,"y":60,"width":900,"height":690}' >"$data/main-window.json"
 "$vuro" >"$home/app.out" 2>&1 &
@@ -87,8 +95,18 @@ for _ in $(seq 100); do
 done
 [ "$opened" = clicked ] || fail "the second launch's tray menu answered $opened"
 /usr/bin/python3 "$here/atspi_window.py" "$app" frame 120 60 900 690 || fail "the frame was not restored"
+
+# A quit while a note records: the note is stopped and saved before the process ends.
+[ "$(tray 'click New Note')" = clicked ] || fail "the second launch's tray menu has no New Note"
+for _ in $(seq 50); do [[ $(tray menu) == *"Stop Recording the Note"* ]] && break; sleep 0.1; done
+[[ $(tray menu) == *"Stop Recording the Note"* ]] || fail "the second note does not record: $(tray menu)"
+sleep 1.5
 kill -TERM "$app"
 wait "$app" || fail "the application did not quit cleanly the second time"
 app=
+grep -q 'quit waits for the note' "$log" || fail "the quit did not wait for the note"
+[ "$(stops)" = 2 ] || fail "the second note was not stopped before the quit"
+d=$(durations)
+[ "$(echo "$d" | wc -l)" = 2 ] && [ "$(echo "$d" | sort -n | head -1)" -ge 1 ] || fail "the saved notes last $d s"
 ! grep -E 'qrc:|\.qml|QML|QQuick' "$home/app.out" || fail "the window warned"
 echo "main window ok"
