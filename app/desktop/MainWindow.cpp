@@ -122,7 +122,8 @@ void MainWindow::build() {
   window->setTitle(QStringLiteral("Vuro"));
   window->setColor(Palette::paper());
   window->onClose = [this] { saveFrame(); };
-  auto* quit = new QShortcut(QKeySequence::Quit, window.get());
+  // Ctrl+Q whatever the platform theme names its Quit key.
+  auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), window.get());
   QObject::connect(quit, &QShortcut::activated, [this] { onQuit(); });
   m_window = std::move(window);
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QShortcut>
 #include <QQuickWindow>
 
 #include "app/desktop/WindowFrame.h"
@@ -87,6 +88,20 @@ TEST_F(MainWindowTest, OneWindowIsBuiltAndAClosedOneKeepsItsSection) {
   EXPECT_TRUE(owner().visible());
   EXPECT_EQ(owner().model().section.get(), MainModel::Section::settings);
   EXPECT_EQ(window->contentItem()->childItems()[0]->size(), QSizeF(900, 720));
+}
+
+TEST_F(MainWindowTest, CtrlQInTheWindowQuitsAsTheMenuDoes) {
+  int quits = 0;
+  owner().onQuit = [&] { ++quits; };
+  owner().show();
+  ASSERT_EQ(windows().size(), 1u);
+  QQuickWindow* window = windows()[0];
+  // The window's own shortcut: Ctrl+Q here.
+  auto* shortcut = window->findChild<QShortcut*>();
+  ASSERT_TRUE(shortcut);
+  EXPECT_EQ(shortcut->key(), QKeySequence(QStringLiteral("Ctrl+Q")));
+  Q_EMIT shortcut->activated();
+  EXPECT_EQ(quits, 1);
 }
 
 TEST_F(MainWindowTest, TheRememberedFrameIsUsedWhileItIsOnAScreen) {
