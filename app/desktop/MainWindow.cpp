@@ -1,14 +1,13 @@
 #include "app/desktop/MainWindow.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
-#include <QKeySequence>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
-#include <QShortcut>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "app/desktop/WindowFrame.h"
@@ -26,10 +25,16 @@ Q_IMPORT_QML_PLUGIN(Vuro_UiPlugin)
 namespace vuro {
 namespace {
 
-// Closing hides the window; it and its pages stay for the next show.
+// Closing hides the window; it and its pages stay for the next show. Ctrl+Q is taken here
+// rather than by a QShortcut: under a QApplication shortcuts only match widget windows.
 class HiddenOnClose final : public QQuickWindow {
  public:
   std::function<void()> onClose = [] {};
+  std::function<void()> onQuit = [] {};
+
+  static bool isQuit(const QKeyEvent& key) {
+    return key.key() == Qt::Key_Q && (key.modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+  }
 
  protected:
   bool event(QEvent* event) override {
@@ -37,6 +42,11 @@ class HiddenOnClose final : public QQuickWindow {
       event->ignore();
       onClose();
       hide();
+      return true;
+    }
+    if (event->type() == QEvent::KeyPress && isQuit(*static_cast<QKeyEvent*>(event))) {
+      event->accept();
+      onQuit();
       return true;
     }
     return QQuickWindow::event(event);
@@ -122,9 +132,7 @@ void MainWindow::build() {
   window->setTitle(QStringLiteral("Vuro"));
   window->setColor(Palette::paper());
   window->onClose = [this] { saveFrame(); };
-  // Ctrl+Q whatever the platform theme names its Quit key.
-  auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), window.get());
-  QObject::connect(quit, &QShortcut::activated, [this] { onQuit(); });
+  window->onQuit = [this] { onQuit(); };
   m_window = std::move(window);
 
   QQmlComponent component(m_engine.get());

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQuickItem>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QQuickWindow>
 
 #include "app/desktop/WindowFrame.h"
@@ -96,11 +96,14 @@ TEST_F(MainWindowTest, CtrlQInTheWindowQuitsAsTheMenuDoes) {
   owner().show();
   ASSERT_EQ(windows().size(), 1u);
   QQuickWindow* window = windows()[0];
-  // The window's own shortcut: Ctrl+Q here.
-  auto* shortcut = window->findChild<QShortcut*>();
-  ASSERT_TRUE(shortcut);
-  EXPECT_EQ(shortcut->key(), QKeySequence(QStringLiteral("Ctrl+Q")));
-  Q_EMIT shortcut->activated();
+  // As the platform hands the window a key press; Ctrl+Shift+Q and a plain Q do nothing.
+  QKeyEvent other(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("Q"));
+  QCoreApplication::sendEvent(window, &other);
+  QKeyEvent plain(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
+  QCoreApplication::sendEvent(window, &plain);
+  EXPECT_EQ(quits, 0);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, QStringLiteral("q"));
+  QCoreApplication::sendEvent(window, &press);
   EXPECT_EQ(quits, 1);
 }
 

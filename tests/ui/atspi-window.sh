@@ -2,7 +2,8 @@
 # The main window of the real program over AT-SPI in the headless desktop: "Open Vuro" from
 # the tray menu (read and clicked through the stand-in tray host), the sections switched by
 # pressing the sidebar's items by name, the window's title and size; "New Note" from the tray
-# shows the recording badge, and a quit while the note records saves it first.
+# shows the recording badge; the tray's stop and a quit at once save the note once; the next
+# launch puts the window where it was; Ctrl+Q while a note records saves it first.
 #   atspi-window.sh VURO DESKTOP_DIR PULSE_DIR
 set -euo pipefail
 vuro=${1:?vuro} desktop=${2:?desktop folder} pulse=${3:?pulse folder}
@@ -96,12 +97,22 @@ done
 [ "$opened" = clicked ] || fail "the second launch's tray menu answered $opened"
 /usr/bin/python3 "$here/atspi_window.py" "$app" frame 120 60 900 690 || fail "the frame was not restored"
 
-# A quit while a note records: the note is stopped and saved before the process ends.
+# A quit by Ctrl+Q while a note records: the note is stopped and saved before the process ends.
 [ "$(tray 'click New Note')" = clicked ] || fail "the second launch's tray menu has no New Note"
 for _ in $(seq 50); do [[ $(tray menu) == *"Stop Recording the Note"* ]] && break; sleep 0.1; done
 [[ $(tray menu) == *"Stop Recording the Note"* ]] || fail "the second note does not record: $(tray menu)"
 sleep 1.5
-kill -TERM "$app"
+# Ctrl+Q in the window, as the user quits from it.
+# The main window by its size: the floating panel may be up too.
+xid=
+for w in $(xdotool search --pid "$app" --onlyvisible --name '^Vuro$'); do
+  xdotool getwindowgeometry "$w" | grep -q 'Geometry: 900x690' && xid=$w
+done
+[ -n "$xid" ] || fail "the window is not on the X server"
+xdotool windowfocus --sync "$xid"
+xdotool key ctrl+q
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "Ctrl+Q did not quit"
 wait "$app" || fail "the application did not quit cleanly the second time"
 app=
 grep -q 'quit waits for the note' "$log" || fail "the quit did not wait for the note"
