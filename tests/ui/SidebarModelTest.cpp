@@ -97,7 +97,7 @@ TEST_F(SidebarModelTest, TheChecklistFollowsEachStepAndIsGoneOnceAllAreDone) {
   EXPECT_EQ(sidebar().doneCount(), 4);
   EXPECT_TRUE(sidebar().showChecklist());
   EXPECT_EQ(sidebar().stepsDone().size(), 5);
-  EXPECT_GE(steps.count(), 4);
+  EXPECT_EQ(steps.count(), 5);  // one per change of a step
 
   // A permission withdrawn is seen by the next poll; none once the window is hidden.
   fake.accessibility().isTrusted = false;
