@@ -122,10 +122,16 @@ void MainWindow::stopped() {
   for (auto& next : waiting) next();
 }
 
+WindowContext& MainWindow::context() {
+  if (!m_context) {
+    Clipboard& clipboard = *m_platform.clipboard;
+    m_context = std::make_unique<WindowContext>(WindowContext::Parts{
+        m_services, m_platform, m_model, m_formats, [&clipboard](const QString& text) { ui::copyPlainText(clipboard, text); }});
+  }
+  return *m_context;
+}
+
 void MainWindow::build() {
-  Clipboard& clipboard = *m_platform.clipboard;
-  m_context = std::make_unique<WindowContext>(WindowContext::Parts{
-      m_services, m_platform, m_model, m_formats, [&clipboard](const QString& text) { ui::copyPlainText(clipboard, text); }});
   m_engine = std::make_unique<QQmlEngine>();
   ui::configureEngine(*m_engine);
   auto window = std::make_unique<HiddenOnClose>();
@@ -138,7 +144,7 @@ void MainWindow::build() {
   QQmlComponent component(m_engine.get());
   component.setData("import Vuro.Ui\nMainView {}\n", QUrl(QStringLiteral("qrc:/vuro-main-window.qml")));
   QObject* object = component.isReady()
-                        ? component.createWithInitialProperties({{"window", QVariant::fromValue(m_context.get())}})
+                        ? component.createWithInitialProperties({{"window", QVariant::fromValue(&context())}})
                         : nullptr;
   m_view = qobject_cast<QQuickItem*>(object);
   if (!m_view) {

@@ -35,6 +35,8 @@ class MainWindow {
   MainWindow& operator=(const MainWindow&) = delete;
 
   MainModel& model() { return m_model; }
+  // What every page of Vuro's windows is handed (the setup window's too); made on first use.
+  WindowContext& context();
   // With a section, that section becomes the selected one; then the window comes forward
   // and the account is refreshed.
   void show(std::optional<MainModel::Section> section = std::nullopt);

@@ -59,6 +59,10 @@ TEST_F(MainWindowTest, OneWindowIsBuiltAndAClosedOneKeepsItsSection) {
   ASSERT_TRUE((AccountFile{"tok", "ann@example.com"}.write().ok()));
   services.account().load();
   EXPECT_TRUE(windows().empty());
+  // The context is there before the window (the setup window is handed it too), and it is
+  // the one the window's view gets.
+  WindowContext* context = &owner().context();
+  EXPECT_TRUE(windows().empty());
   owner().show();
   ASSERT_EQ(windows().size(), 1u);
   QQuickWindow* window = windows()[0];
@@ -68,6 +72,7 @@ TEST_F(MainWindowTest, OneWindowIsBuiltAndAClosedOneKeepsItsSection) {
   EXPECT_EQ(window->minimumSize(), QSize(840, 680));
   ASSERT_EQ(window->contentItem()->childItems().size(), 1);
   EXPECT_EQ(window->contentItem()->childItems()[0]->size(), QSizeF(1000, 700));
+  EXPECT_EQ(window->contentItem()->childItems()[0]->property("window").value<WindowContext*>(), context);
 
   owner().show(MainModel::Section::settings);
   EXPECT_EQ(windows().size(), 1u);
