@@ -37,13 +37,8 @@
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/qt/QtExecutor.h"
 #include "platform/qt/QtPlatform.h"
-#include "notes/CalendarSource.h"
-#include "notes/Meetings.h"
-#include "notes/SystemReminders.h"
 #include "ui/main/MainModel.h"
-#include "ui/settings/DisplayFormats.h"
 #include "ui/settings/SetupModel.h"
-#include "ui/settings/UiSetup.h"
 #include "ui/settings/WindowContext.h"
 
 // The windows' Qt Quick module, linked in statically.
@@ -141,33 +136,19 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
                    [&opener](std::vector<std::vector<std::string>> candidates) {
                      return opener.openProgram(std::move(candidates));
                    });
-  // What the setup view's sign-in panel works on, made when the window first shows. (Once the
-  // main window owns the windows' one context, the setup window is handed that one.)
-  struct WindowParts {
-    WindowParts(Platform& p, Services& s, Executor& e)
-        : source(*p.calendar, &s.workers()),
-          reminders(e, *p.notifications, &Date::now),
-          meetings(e, source, reminders, *p.urls, &Date::now),
-          model({e, s.workers(), s.notes(), s.clients(), *p.audio, *p.speech, meetings}),
-          context({s, p, model, formats, [&p](const QString& text) { ui::copyPlainText(*p.clipboard, text); }}) {}
-    CalendarSource source;
-    SystemReminders reminders;
-    Meetings meetings;
-    MainModel model;
-    DisplayFormats formats;
-    WindowContext context;
-  };
-  std::unique_ptr<WindowParts> windowParts;
-  SetupWindow setupWindow(setup, [&]() -> WindowContext* {
-    if (!windowParts) windowParts = std::make_unique<WindowParts>(platform, services, executor);
-    return &windowParts->context;
-  });
-  MainWindow mainWindow;
+  MainWindow mainWindow(executor, services, platform);
+  MainModel& model = mainWindow.model();
+  SetupWindow setupWindow(setup, [&]() -> WindowContext* { return &mainWindow.context(); });
+  model.showSetup = [&] { setupWindow.show(); };
 
   // The one way out: menu, Ctrl+Q, signals and the end of the session all come here. A note
-  // that records is saved first (the seam for the note recorder: set `beforeQuit`).
-  std::function<bool()> noteRecording = [] { return false; };
-  std::function<void(std::function<void()>)> beforeQuit = [](std::function<void()> done) { done(); };
+  // that records is stopped and saved first, without a summary (the stop has its own bound).
+  std::function<bool()> noteRecording = [&] { return model.recorder().isRecording(); };
+  std::function<void(std::function<void()>)> beforeQuit = [&](std::function<void()> done) {
+    if (!mainWindow.stopping() && !model.recorder().noteID.get()) return done();
+    Log::write("quit waits for the note");
+    mainWindow.stopNote(false, std::move(done));
+  };
   bool quitting = false;
   auto quit = [&] {
     if (quitting) return;
@@ -217,9 +198,12 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
         switch (what) {
           case StatusMenu::Action::openSetup: return setupWindow.show();
           case StatusMenu::Action::openMain: return mainWindow.show();
-          case StatusMenu::Action::openSettings: return mainWindow.show(MainWindow::Section::settings);
-          case StatusMenu::Action::newNote: return mainWindow.show(MainWindow::Section::notes);
-          case StatusMenu::Action::stopNote: return mainWindow.show(MainWindow::Section::notes);
+          case StatusMenu::Action::openSettings: return mainWindow.show(MainModel::Section::settings);
+          case StatusMenu::Action::newNote:
+            // A menu read while a start was under way still offers New Note: one note records.
+            if (!model.recorder().noteID.get() && !model.recorder().isStarting()) model.newNote("", "");
+            return mainWindow.show(MainModel::Section::notes);
+          case StatusMenu::Action::stopNote: return mainWindow.stopNote(true);
           case StatusMenu::Action::copyLastText: return delegate->copyLastText();
           case StatusMenu::Action::retryLast: return delegate->retryLast();
           case StatusMenu::Action::quit: return quit();
@@ -230,6 +214,10 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
     }
   };
   QObject::connect(&menu, &QMenu::aboutToShow, rebuild);
+  // The menu offers New Note or Stop as the recorder changes, even while it is not reopened.
+  Subscription recorderWatch = model.recorder().startedAt.subscribeChanges([&](const auto&) {
+    executor.post([&] { rebuild(); });
+  });
 
   HUD hud(executor);
   AppDelegate::Shell shell;
