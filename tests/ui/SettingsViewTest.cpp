@@ -1,0 +1,107 @@
+#include <QFontInfo>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <functional>
+
+#include "tests/ui/WindowFixture.h"
+#include "ui/render/PageRenderer.h"
+#include "ui/settings/Palette.h"
+
+namespace vuro {
+namespace {
+
+void walk(QQuickItem* item, const std::function<void(QQuickItem*)>& visit) {
+  visit(item);
+  for (QQuickItem* child : item->childItems()) walk(child, visit);
+}
+bool shown(QQuickItem* item) {
+  for (QQuickItem* i = item; i; i = i->parentItem())
+    if (!i->isVisible()) return false;
+  return true;
+}
+QQuickItem* find(QQuickItem* root, const QString& name) {
+  QQuickItem* found = nullptr;
+  walk(root, [&](QQuickItem* i) {
+    if (!found && i->objectName() == name) found = i;
+  });
+  return found;
+}
+QStringList shownTexts(QQuickItem* root) {
+  QStringList out;
+  walk(root, [&](QQuickItem* i) {
+    QVariant text = i->property("text");
+    if (shown(i) && text.isValid() && !text.toString().isEmpty()) out << text.toString();
+  });
+  return out;
+}
+QRect sceneRect(QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toRect(); }
+
+class SettingsViewTest : public testing::WindowFixture {
+ protected:
+  void render(QSize size = {730, 680}) {
+    ASSERT_TRUE(renderer.load("SettingsView", {{"window", QVariant::fromValue(&window())}}, size, &error))
+        << error.toStdString();
+    image = renderer.grab();
+    ASSERT_EQ(image.size(), size);
+  }
+  QQuickItem* item(const QString& name) {
+    QQuickItem* i = find(renderer.page(), name);
+    EXPECT_TRUE(i) << name.toStdString();
+    return i;
+  }
+  void TearDown() override {
+    EXPECT_EQ(renderer.warnings(), QStringList());
+    EXPECT_EQ(warnings.list(), QStringList());
+  }
+
+  testing::QtWarnings warnings;
+  PageRenderer renderer;
+  QString error;
+  QImage image;
+};
+
+TEST_F(SettingsViewTest, TheFormIsCentredAtMost680WideWithItsSectionsInOrder) {
+  render({1000, 680});
+  QQuickItem* form = item("form");
+  ASSERT_TRUE(form);
+  QRect f = sceneRect(form);
+  EXPECT_EQ(f.width(), 680);
+  EXPECT_EQ(f.left(), 160);
+  EXPECT_EQ(f.top(), 20);
+  EXPECT_EQ(image.pixelColor(4, 4), Palette::panel());
+
+  // Sections top to bottom.
+  int last = -1;
+  for (const char* name : {"account", "general", "dictation", "notes", "calendar", "history", "notesServer", "permissions"}) {
+    QQuickItem* section = item(name);
+    ASSERT_TRUE(section) << name;
+    int top = sceneRect(section).top();
+    EXPECT_GT(top, last) << name;
+    last = top;
+  }
+
+  // The General card: its outline is the line colour, its inside the card colour.
+  QRect general = sceneRect(item("openAtLogin"));
+  EXPECT_EQ(image.pixelColor(f.left(), general.center().y()), Palette::line());
+  EXPECT_EQ(image.pixelColor(f.left() + 4, general.center().y()), Palette::card());
+
+  QStringList texts = shownTexts(renderer.page());
+  for (const char* t : {"General", "Open Vuro at login", "Dictation", "Dictation key", "Right Alt", "Voice command key",
+                        "Right Super", "Cloud: Bulgarian and English", "Language on this computer", "Clean up with AI",
+                        "Calendar", "The system calendar", "Connect calendar", "Remind me before meetings", "History",
+                        "0 dictations kept, up to 1000", "Clear history…", "Claude Desktop", "Add to Claude",
+                        "Copy command", "Copy JSON", "Permissions", "Check permissions…"})
+    EXPECT_TRUE(texts.contains(t)) << t;
+  EXPECT_FALSE(texts.contains("Same key as dictation, so voice commands are off."));
+  EXPECT_FALSE(item("clearHistory")->isEnabled());
+}
+
+TEST_F(SettingsViewTest, NarrowPagesKeepTwentyPixelsAtTheSides) {
+  render({600, 680});
+  QRect f = sceneRect(item("form"));
+  EXPECT_EQ(f.left(), 20);
+  EXPECT_EQ(f.width(), 560);
+}
+
+}  // namespace
+}  // namespace vuro
