@@ -1,14 +1,19 @@
 #include <QFontInfo>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
+#include "core/Config.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/render/PageRenderer.h"
 #include "ui/settings/Palette.h"
 
 namespace vuro {
 namespace {
+
+namespace fs = std::filesystem;
 
 void walk(QQuickItem* item, const std::function<void(QQuickItem*)>& visit) {
   visit(item);
@@ -101,6 +106,68 @@ TEST_F(SettingsViewTest, NarrowPagesKeepTwentyPixelsAtTheSides) {
   QRect f = sceneRect(item("form"));
   EXPECT_EQ(f.left(), 20);
   EXPECT_EQ(f.width(), 560);
+}
+
+// The switch inside a labelled toggle, flipped as the user would.
+QQuickItem* switchOf(QQuickItem* toggle) { return find(toggle, "switch"); }
+void flip(QQuickItem* control) { QMetaObject::invokeMethod(control, "flip"); }
+
+TEST_F(SettingsViewTest, ARefusedChangeShowsTheSystemsStateAgain) {
+  fake.loginItem().failNext = "The autostart folder is read-only";
+  render();
+  QQuickItem* control = switchOf(item("openAtLogin"));
+  ASSERT_TRUE(control);
+  EXPECT_FALSE(control->property("checked").toBool());
+  flip(control);
+  EXPECT_FALSE(control->property("checked").toBool());
+  QQuickItem* note = item("loginError");
+  EXPECT_TRUE(note->isVisible());
+  EXPECT_EQ(note->property("text").toString(), "The autostart folder is read-only");
+  flip(control);
+  EXPECT_TRUE(control->property("checked").toBool());
+  EXPECT_FALSE(note->isVisible());
+  EXPECT_TRUE(fake.loginItem().on);
+}
+
+TEST_F(SettingsViewTest, FlippingASwitchWritesItsSettingAndAReloadMovesItBack) {
+  render();
+  QQuickItem* control = switchOf(item("cleanup"));
+  ASSERT_TRUE(control);
+  EXPECT_TRUE(control->property("checked").toBool());
+  flip(control);
+  EXPECT_FALSE(model().config().cleanup);
+  EXPECT_FALSE(control->property("checked").toBool());
+  // A change made elsewhere reaches the switch: its binding to the model survived the flip.
+  Config edited = model().config();
+  edited.cleanup = true;
+  ASSERT_TRUE(edited.write());
+  model().reloadConfig();
+  EXPECT_TRUE(control->property("checked").toBool());
+}
+
+TEST_F(SettingsViewTest, AStoredValueNoPickerKnowsIsShownAsStored) {
+  fs::create_directories(Config::directory());
+  std::ofstream(Config::file()) << R"({"hotkey": "leftControl", "commandHotkey": "leftControl"})";
+  render();
+  QQuickItem* picker = find(item("hotkey"), "picker");
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(picker->property("currentIndex").toInt(), -1);
+  EXPECT_EQ(picker->property("displayText").toString(), "leftControl");
+  EXPECT_TRUE(item("sameKey")->isVisible());
+  std::ifstream in(Config::file());
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, R"({"hotkey": "leftControl", "commandHotkey": "leftControl"})");
+}
+
+TEST_F(SettingsViewTest, AnUnreadableFileShowsTheErrorLineInTheErrorColour) {
+  fs::create_directories(Config::directory());
+  std::ofstream(Config::file()) << "{oops";
+  render();
+  QQuickItem* line = item("configError");
+  ASSERT_TRUE(line);
+  EXPECT_TRUE(line->isVisible());
+  EXPECT_TRUE(line->property("text").toString().startsWith("config.json cannot be read: "));
+  EXPECT_EQ(line->property("color").value<QColor>(), Palette::error());
 }
 
 }  // namespace

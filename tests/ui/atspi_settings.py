@@ -152,7 +152,9 @@ def type_into(label, text, remove):
         return
     box = Atspi.Component.get_extents(field, Atspi.CoordType.SCREEN)
     Atspi.generate_mouse_event(box.x + box.width - 4, box.y + box.height // 2, "b1c")
-    time.sleep(0.2)
+    focused = lambda: field.get_state_set().contains(Atspi.StateType.FOCUSED)  # noqa: E731
+    if not check(wait_for(focused), "a click focuses %s" % label):
+        return
     Atspi.generate_keyboard_event(0xFF57, None, Atspi.KeySynthType.SYM)  # End
     for _ in range(remove):
         Atspi.generate_keyboard_event(0xFF08, None, Atspi.KeySynthType.SYM)  # BackSpace
