@@ -112,9 +112,13 @@ TEST_F(SettingsModelTest, EveryControlWritesItsFieldOnTheUsersChangeOnly) {
       {"keepHistory", [&] { settings.toggleKeepHistory(false); }, false},
       {"meetingReminders", [&] { settings.toggleMeetingReminders(false); }, false},
   };
+  int sets = 0;
+  Subscription counting = model().configChanges().subscribeChanges([&](const Config&) { ++sets; });
   for (const auto& c : cases) {
     QSignalSpy changed(&settings, &SettingsModel::configChanged);
+    sets = 0;
     c.change();
+    EXPECT_EQ(sets, 1) << c.key;  // one new record, written whole once
     EXPECT_EQ(storedConfig()[c.key], c.stored) << c.key;
     EXPECT_GE(changed.count(), 1) << c.key;
     // The same choice again: the file is not written (a removed file stays removed).

@@ -112,6 +112,25 @@ TEST_F(SettingsViewTest, NarrowPagesKeepTwentyPixelsAtTheSides) {
 QQuickItem* switchOf(QQuickItem* toggle) { return find(toggle, "switch"); }
 void flip(QQuickItem* control) { QMetaObject::invokeMethod(control, "flip"); }
 
+// Each visit's permission poll and copy marks end with the page.
+TEST_F(SettingsViewTest, TenVisitsLeaveNoTimerRunning) {
+  window();
+  executor.runUntilIdle();
+  const std::size_t before = executor.pending();
+  for (int visit = 0; visit < 10; ++visit) {
+    render();
+    QQuickItem* copy = item("copyCommand");
+    ASSERT_TRUE(copy);
+    QMetaObject::invokeMethod(copy, "clicked");
+    EXPECT_EQ(copy->property("text").toString(), "Copied");
+    executor.advanceBy(std::chrono::milliseconds(300));
+    renderer.unload();
+    executor.runUntilIdle();
+  }
+  EXPECT_EQ(executor.pending(), before);
+  EXPECT_EQ(copies.size(), 10);
+}
+
 TEST_F(SettingsViewTest, ARefusedChangeShowsTheSystemsStateAgain) {
   fake.loginItem().failNext = "The autostart folder is read-only";
   render();
