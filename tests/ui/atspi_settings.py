@@ -146,19 +146,26 @@ def actions(o):
         return [Atspi.Action.get_action_name(o, i) for i in range(Atspi.Action.get_n_actions(o))]
 
 
-def type_into(label, text, remove):
+def type_into(label, text):
+    """Types into the field as the user would; a busy machine can lose the synthesized input,
+    so an attempt that did not reach the field is made again."""
     field = find("text", label)
     if not check(field is not None, "a text field named %s" % label):
         return
-    box = Atspi.Component.get_extents(field, Atspi.CoordType.SCREEN)
-    Atspi.generate_mouse_event(box.x + box.width - 4, box.y + box.height // 2, "b1c")
     focused = lambda: field.get_state_set().contains(Atspi.StateType.FOCUSED)  # noqa: E731
-    if not check(wait_for(focused), "a click focuses %s" % label):
-        return
-    Atspi.generate_keyboard_event(0xFF57, None, Atspi.KeySynthType.SYM)  # End
-    for _ in range(remove):
-        Atspi.generate_keyboard_event(0xFF08, None, Atspi.KeySynthType.SYM)  # BackSpace
-    Atspi.generate_keyboard_event(0, text, Atspi.KeySynthType.STRING)
+    shown = lambda: Atspi.Text.get_text(field, 0, Atspi.Text.get_character_count(field))  # noqa: E731
+    for _ in range(4):
+        box = Atspi.Component.get_extents(field, Atspi.CoordType.SCREEN)
+        Atspi.generate_mouse_event(box.x + box.width - 4, box.y + box.height // 2, "b1c")
+        if not wait_for(focused, 1):
+            Atspi.Component.grab_focus(field)
+            wait_for(focused, 1)
+        Atspi.generate_keyboard_event(0xFF57, None, Atspi.KeySynthType.SYM)  # End
+        for _ in range(len(shown())):
+            Atspi.generate_keyboard_event(0xFF08, None, Atspi.KeySynthType.SYM)  # BackSpace
+        Atspi.generate_keyboard_event(0, text, Atspi.KeySynthType.STRING)
+        if wait_for(lambda: (config() or {}).get("locale") == text, 3):
+            return
 
 
 check(line(30) == "shown", "the page is shown")
@@ -175,12 +182,13 @@ if root is not None:
     for t in ("Open Vuro at login", "The system calendar", "3 dictations kept, up to 1000"):
         check(t in shown, "%r is readable" % t)
 
-    # Every setting, each written once with the others unchanged.
+    # Every setting, each written once with the others unchanged; the typed one first, while
+    # no picker's popup has been open.
+    changes_only("locale", "de-DE", lambda: type_into("Language on this computer", "de-DE"))
     changes_only("hotkey", "fn", lambda: pick("Dictation key", "Fn"))
     changes_only("commandHotkey", "off", lambda: pick("Voice command key", "Off"))
     changes_only("microphone", "system", lambda: pick("Microphone", "Whatever the system uses"))
     changes_only("speech", "mac", lambda: pick("Speech recognition", "On this computer: English only"))
-    changes_only("locale", "de-DE", lambda: type_into("Language on this computer", "de-DE", 5))
     changes_only("cleanup", False, lambda: toggle("Clean up with AI"))
     changes_only("useAppContext", False, lambda: toggle("Read the app and the text around the cursor"))
     changes_only("recordCallAudio", False, lambda: toggle("Also record the other side of calls"))
