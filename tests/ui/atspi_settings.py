@@ -147,25 +147,29 @@ def actions(o):
 
 
 def type_into(label, text):
-    """Types into the field as the user would; a busy machine can lose the synthesized input,
-    so an attempt that did not reach the field is made again."""
+    """Types into the field as the user would. Every keystroke writes config.json, which takes
+    a while on a busy machine; an attempt none of whose keys reached the field is made again."""
     field = find("text", label)
     if not check(field is not None, "a text field named %s" % label):
         return
     focused = lambda: field.get_state_set().contains(Atspi.StateType.FOCUSED)  # noqa: E731
     shown = lambda: Atspi.Text.get_text(field, 0, Atspi.Text.get_character_count(field))  # noqa: E731
-    for _ in range(4):
+    for _ in range(3):
+        before = shown()
         box = Atspi.Component.get_extents(field, Atspi.CoordType.SCREEN)
         Atspi.generate_mouse_event(box.x + box.width - 4, box.y + box.height // 2, "b1c")
-        if not wait_for(focused, 1):
+        if not wait_for(focused, 2):
             Atspi.Component.grab_focus(field)
-            wait_for(focused, 1)
+            wait_for(focused, 2)
         Atspi.generate_keyboard_event(0xFF57, None, Atspi.KeySynthType.SYM)  # End
-        for _ in range(len(shown())):
+        for _ in range(len(before)):
             Atspi.generate_keyboard_event(0xFF08, None, Atspi.KeySynthType.SYM)  # BackSpace
         Atspi.generate_keyboard_event(0, text, Atspi.KeySynthType.STRING)
-        if wait_for(lambda: (config() or {}).get("locale") == text, 3):
+        if wait_for(lambda: shown() != before, 3):
+            wait_for(lambda: shown() == text, 20)
+            wait_for(lambda: (config() or {}).get("locale") == text, 20)
             return
+    print("the field shows %r, focused: %s" % (shown(), focused()), file=sys.stderr)
 
 
 check(line(30) == "shown", "the page is shown")
