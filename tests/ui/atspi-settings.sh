@@ -16,7 +16,7 @@ cleanup() {
   rm -rf "$R"
 }
 trap cleanup EXIT
-for tool in Xvfb dbus-send /usr/libexec/at-spi-bus-launcher /usr/bin/python3; do
+for tool in Xvfb dbus-send xdotool /usr/libexec/at-spi-bus-launcher /usr/bin/python3; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 

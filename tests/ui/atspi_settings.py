@@ -8,6 +8,7 @@ import json
 import os
 import select
 import signal
+import subprocess
 import sys
 import time
 import warnings
@@ -146,6 +147,10 @@ def actions(o):
         return [Atspi.Action.get_action_name(o, i) for i in range(Atspi.Action.get_n_actions(o))]
 
 
+def xdotool(*args):
+    subprocess.run(["xdotool", *args], check=False, timeout=20)
+
+
 def type_into(label, text):
     """Types into the field as the user would. Every keystroke writes config.json, which takes
     a while on a busy machine; an attempt none of whose keys reached the field is made again."""
@@ -157,14 +162,13 @@ def type_into(label, text):
     for _ in range(3):
         before = shown()
         box = Atspi.Component.get_extents(field, Atspi.CoordType.SCREEN)
-        Atspi.generate_mouse_event(box.x + box.width - 4, box.y + box.height // 2, "b1c")
+        # Straight to the X server (XTest), as a user's own pointer and keys would come.
+        xdotool("mousemove", str(box.x + box.width - 4), str(box.y + box.height // 2), "click", "1")
         if not wait_for(focused, 2):
             Atspi.Component.grab_focus(field)
             wait_for(focused, 2)
-        Atspi.generate_keyboard_event(0xFF57, None, Atspi.KeySynthType.SYM)  # End
-        for _ in range(len(before)):
-            Atspi.generate_keyboard_event(0xFF08, None, Atspi.KeySynthType.SYM)  # BackSpace
-        Atspi.generate_keyboard_event(0, text, Atspi.KeySynthType.STRING)
+        xdotool("key", "End", *(["BackSpace"] * len(before)))
+        xdotool("type", "--delay", "20", text)
         if wait_for(lambda: shown() != before, 3):
             wait_for(lambda: shown() == text, 20)
             wait_for(lambda: (config() or {}).get("locale") == text, 20)
