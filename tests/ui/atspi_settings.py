@@ -162,7 +162,12 @@ def type_into(label, text):
     for _ in range(3):
         before = shown()
         box = Atspi.Component.get_extents(field, Atspi.CoordType.SCREEN)
-        # Straight to the X server (XTest), as a user's own pointer and keys would come.
+        # Straight to the X server (XTest), as a user's own pointer and keys would come; with
+        # no window manager the window is given the X focus first.
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                               capture_output=True, text=True, timeout=20).stdout.split()
+        if found:
+            xdotool("windowfocus", "--sync", found[0])
         xdotool("mousemove", str(box.x + box.width - 4), str(box.y + box.height // 2), "click", "1")
         if not wait_for(focused, 2):
             Atspi.Component.grab_focus(field)
