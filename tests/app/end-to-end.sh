@@ -136,6 +136,11 @@ for _ in $(seq 50); do [ "$(menu)" != none ] && break; sleep 0.1; done
 idleMenu="Open Vuro|New Note|-|Settings…|Quit Vuro"
 resultMenu="Open Vuro|New Note|Copy Last Dictation|-|Settings…|Quit Vuro"
 expectMenu "at launch" "$idleMenu"
+# The host read the menu the moment the item registered, while the application was still
+# starting: the application answered at once.
+echo first >&7
+read -r -t 10 items <&8
+[ "$items" = "$idleMenu" ] || fail "on registering, the tray menu read $items"
 
 sox -t raw -r 16000 -e signed -b 16 -c 1 /usr/share/pocketsphinx/test/data/goforward.raw "$home/speech.wav"
 # Holds right Alt while the speech plays, then waits for the n-th dictation's log line.

@@ -4,6 +4,9 @@
 #   stdin "menu": opens the last registered item's menu (AboutToShow) and answers its items
 #   on one line, "|" between them: "-" a separator, a leading "!" a disabled item; "none"
 #   while no item has registered. Prints "ready" once the name is owned.
+#   stdin "first": the menu as the host read it the moment the first item registered, as
+#   hosts do that show an item at once ("none" until then; "error ..." when the item did not
+#   answer within the host's time-out)
 import sys
 
 from gi.repository import Gio, GLib
@@ -24,6 +27,7 @@ WATCHER = """
 """
 
 items = []
+first = "none"
 bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
 
 
@@ -35,7 +39,18 @@ def call(method, invocation, parameters):
         items.append(item)
         bus.emit_signal(None, "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
                         "StatusNotifierItemRegistered", GLib.Variant("(s)", (item[0] + item[1],)))
+        if len(items) == 1:
+            GLib.idle_add(read_first)
     invocation.return_value(None)
+
+
+def read_first():
+    global first
+    try:
+        first = menu()
+    except GLib.Error as error:
+        first = "error " + error.message
+    return False
 
 
 def get(name):
@@ -79,7 +94,8 @@ def readable(source, condition):
         loop.quit()
         return False
     try:
-        text = menu() if line.strip() == "menu" else "unknown " + line.strip()
+        command = line.strip()
+        text = menu() if command == "menu" else first if command == "first" else "unknown " + command
     except GLib.Error as error:
         text = "error " + error.message
     sys.stdout.write(text + "\n")
