@@ -1,8 +1,6 @@
 #include "platform/linux/AccessibilityAtspi.h"
 
 #include <atspi/atspi.h>
-// After atspi.h, which brings the GLib and D-Bus types it needs.
-#include <atspi/atspi-gmain.h>
 #include <gio/gio.h>
 #include <unistd.h>
 
@@ -42,9 +40,8 @@ std::string programName(guint pid) {
 class AtspiReader final : public FocusReader {
  public:
   // `frontPid`: the process whose window the window manager calls active, when known.
-  // `context`: the thread's own, where every connection of the reads must be dispatched.
-  AtspiReader(Steady::time_point deadline, std::optional<unsigned> frontPid, GMainContext* context)
-      : m_deadline(deadline), m_frontPid(frontPid), m_context(context) {}
+  AtspiReader(Steady::time_point deadline, std::optional<unsigned> frontPid)
+      : m_deadline(deadline), m_frontPid(frontPid) {}
   ~AtspiReader() override {
     for (gpointer object : {static_cast<gpointer>(m_text), static_cast<gpointer>(m_focus),
                             static_cast<gpointer>(m_window), static_cast<gpointer>(m_app)})
@@ -52,7 +49,6 @@ class AtspiReader final : public FocusReader {
   }
 
   std::optional<FrontApp> application() override {
-    own(m_app);
     if (!findFront()) return std::nullopt;
     FrontApp app;
     GError* error = nullptr;
@@ -66,7 +62,6 @@ class AtspiReader final : public FocusReader {
   }
 
   std::optional<std::string> windowTitle() override {
-    own(m_app);
     if (!m_window || expired()) return std::nullopt;
     GError* error = nullptr;
     auto title = taken(atspi_accessible_get_name(m_window, &error));
@@ -74,7 +69,6 @@ class AtspiReader final : public FocusReader {
   }
 
   bool findFocus() override {
-    own(m_app);
     if (!m_window || expired()) return false;
     if (m_focus) return true;
     if (AtspiCollection* collection = atspi_accessible_get_collection_iface(m_window)) {
@@ -86,7 +80,6 @@ class AtspiReader final : public FocusReader {
   }
 
   std::optional<std::string> role() override {
-    own(m_app);
     if (!m_focus || expired()) return std::nullopt;
     GError* error = nullptr;
     auto name = taken(atspi_accessible_get_role_name(m_focus, &error));
@@ -94,7 +87,6 @@ class AtspiReader final : public FocusReader {
   }
 
   bool isPassword() override {
-    own(m_app);
     if (!m_focus || expired()) return false;
     GError* error = nullptr;
     AtspiRole r = atspi_accessible_get_role(m_focus, &error);
@@ -102,7 +94,6 @@ class AtspiReader final : public FocusReader {
   }
 
   std::vector<std::string> labels() override {
-    own(m_app);
     std::vector<std::string> out;
     if (!m_focus || expired()) return out;
     GError* error = nullptr;
@@ -123,7 +114,6 @@ class AtspiReader final : public FocusReader {
   }
 
   std::optional<TextSpan> selection() override {
-    own(m_app);
     if (!textInterface()) return std::nullopt;
     GError* error = nullptr;
     gint n = atspi_text_get_n_selections(m_text, &error);
@@ -143,7 +133,6 @@ class AtspiReader final : public FocusReader {
   }
 
   std::optional<int> characterCount() override {
-    own(m_app);
     if (!textInterface()) return std::nullopt;
     GError* error = nullptr;
     gint count = atspi_text_get_character_count(m_text, &error);
@@ -152,7 +141,6 @@ class AtspiReader final : public FocusReader {
   }
 
   std::optional<std::string> text(int start, int end) override {
-    own(m_app);
     if (!textInterface()) return std::nullopt;
     if (end <= start) return std::string();
     GError* error = nullptr;
@@ -162,17 +150,6 @@ class AtspiReader final : public FocusReader {
 
  private:
   bool expired() const { return Steady::now() >= m_deadline; }
-
-  // AT-SPI opens a direct connection to each application it talks to and dispatches it on
-  // GLib's default context, which here is the Qt main loop: that thread then reads the
-  // replies our blocking calls wait for, and each call sees its answer only when its
-  // time-out ends. The connection is moved to this thread's context before it is used (it
-  // may come up between two reads; moving it again is a no-op).
-  void own(AtspiAccessible* object) const {
-    if (!object || !m_context) return;
-    AtspiApplication* app = reinterpret_cast<AtspiObject*>(object)->app;
-    if (app && app->bus) atspi_dbus_connection_setup_with_g_main(app->bus, m_context);
-  }
 
   // True when there was an error (and frees it).
   static bool clear(GError*& error) {
@@ -223,7 +200,6 @@ class AtspiReader final : public FocusReader {
 
   // Takes `app` (its reference stays the caller's unless taken) when one of its windows is active.
   void tryApplication(AtspiAccessible* app) {
-    own(app);
     GError* error = nullptr;
     // States change without our hearing of every event: read them afresh.
     atspi_accessible_clear_cache(app);
@@ -307,7 +283,6 @@ class AtspiReader final : public FocusReader {
 
   Steady::time_point m_deadline;
   std::optional<unsigned> m_frontPid;
-  GMainContext* m_context;
   bool m_searched = false;
   AtspiAccessible* m_app = nullptr;
   AtspiAccessible* m_window = nullptr;
@@ -353,7 +328,7 @@ void AccessibilityAtspi::read(std::function<void(FocusReader&)> job) {
   std::unique_lock lock(m_mutex);
   if (m_stopping) {
     lock.unlock();
-    AtspiReader none(Steady::time_point{}, std::nullopt, nullptr);
+    AtspiReader none(Steady::time_point{}, std::nullopt);
     job(none);
     return;
   }
@@ -405,7 +380,7 @@ void AccessibilityAtspi::run() {
         }
         if (x) frontPid = x->activeWindowPid();
       }
-      AtspiReader reader(reading ? Steady::now() + kDeadline : Steady::time_point{}, frontPid, context);
+      AtspiReader reader(reading ? Steady::now() + kDeadline : Steady::time_point{}, frontPid);
       job(reader);
     }
     // After the captures: a capture never waits behind the switch's reading.

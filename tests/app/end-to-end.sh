@@ -219,9 +219,11 @@ tail -n 1 "$history" | grep -q 'go forward ten meters' || fail "the history hold
 command)
 # Right Super held over a selection while the instruction is spoken: the service's answer
 # replaces the selection, the text around it stays, and the user's clipboard comes back.
-# Each read of the field waits 300 ms at most; on a machine this loaded the test window
-# sometimes answers later, and the application then refuses the command or leaves the field
-# alone (as it should): the command is given again, three times at most, each failure said.
+# Each read of the field waits 300 ms at most, and a read's answer is sometimes seen only when
+# that wait ends (the accessibility library dispatches its direct connection to the window on
+# the main loop too, which may take the answer first); the application then refuses the
+# command or leaves the field alone, as it should: the command is given again, three times
+# at most, each failure said.
 waitRequest account 1 || fail "the account was not refreshed at launch"
 commands() { grep -c ' command chars=\| command error' "$log" || true; }
 for attempt in 1 2 3; do
