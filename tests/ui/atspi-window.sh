@@ -186,7 +186,7 @@ title=$(/usr/bin/python3 -c 'import json, os, sys
 d = sys.argv[1]
 print(json.load(open(os.path.join(d, os.listdir(d)[0]))).get("title", "").strip() or "New note")' "$data/Notes")
 sox -t raw -r 16000 -e signed -b 16 -c 1 /usr/share/pocketsphinx/test/data/goforward.raw "$home/speech.wav"
-/usr/bin/python3 "$here/atspi_window.py" "$app" notes "$home/speech.wav" "$home/opened" "$title" ||
+/usr/bin/python3 "$here/atspi_window.py" "$app" notes "$home/speech.wav" "$home/opened" "$title" "$data/Notes" ||
   fail "the Notes section failed"
 [ "$(stops)" = 2 ] || fail "the note recorded from its page was stopped $(stops) times in all"
 [ "$(durations | wc -l)" = 1 ] || fail "after the deletion the notes are $(ls "$data/Notes")"

@@ -3,9 +3,10 @@
 argv[1]: the program's pid; argv[2]: a FIFO on which "new note" is said once the sections are
 checked, so the caller picks New Note from the tray; then the recording badge must show.
 Or argv[2] "frame" and X Y WIDTH HEIGHT: only checks where the window is and its size.
-Or argv[2] "notes" and SPEECH OPENED TITLE: the Notes section end to end. The note named
-TITLE opens from the list, its tabs switch, it records again while SPEECH (a WAV file) plays
-twice into the sound server's "feed" and the live transcript grows, "What did I miss?" and a
+Or argv[2] "notes" and SPEECH OPENED TITLE NOTES: the Notes section end to end, NOTES being
+the folder of the saved notes. The note named TITLE opens from the list, its tabs switch, it
+records again while SPEECH (a WAV file) plays twice into the sound server's "feed" and the
+live transcript grows, "What did I miss?" and a
 typed question get their answers, it stops and is deleted after the confirmation; then today's
 meeting is joined (the URL opener writes the link to the file OPENED) and recorded from the
 meetings card.
@@ -157,13 +158,13 @@ def focus_window():
         subprocess.run(["xdotool", "windowfocus", "--sync", ids[-1]], check=False)
 
 
-def notes(frame, speech, opened, title):
+def notes(frame, speech, opened, title, folder):
     press(find(frame, "push button", "Notes"))
     # The note of the last launch, by its row (the list's own "New note" button has no description).
-    def row():
+    def row(names=(title,)):
         frame.clear_cache()
         for o in nodes(frame):
-            if o.get_role_name() == "push button" and o.get_name() == title and o.get_description() and showing(o):
+            if o.get_role_name() == "push button" and o.get_name() in names and o.get_description() and showing(o):
                 return o
         return None
     item = wait_for(row, 10)
@@ -182,7 +183,8 @@ def notes(frame, speech, opened, title):
         press(find(frame, "page tab", "Transcript") or find(frame, "push button", "Transcript"))
         check(wait_for(lambda: find(frame, "push button", "Copy transcript"), 5), "the transcript tab shows")
 
-    # Recording from the page with real speech: each playing adds its line as it is heard.
+    # Recording from the page with real speech: each playing adds its words to the speaker's
+    # paragraph as they are heard.
     record = find(frame, "push button", "Resume") or find(frame, "push button", "Record")
     if not check(record is not None, "the note's page offers to record"):
         return
@@ -213,11 +215,14 @@ def notes(frame, speech, opened, title):
     press(find(frame, "push button", "More"))
     press(wait_for(lambda: find(frame, "menu item", "Delete note\u2026"), 5))
     check(readable(frame, "Delete \""), "the confirmation asks before deleting")
+    check(len(os.listdir(folder)) == 1, "the note stays while the confirmation asks")
     press(wait_for(lambda: find(frame, "push button", "Delete note"), 5))
-    check(wait_for(lambda: None if row() else True, 10), "the note is gone from the list after the confirmation")
+    check(wait_for(lambda: True if not os.listdir(folder) else None, 10), "the confirmation deletes the note")
+    check(wait_for(lambda: find(frame, "push button", "Join"), 10), "the list is shown again")
+    check(row((title, "Forward plan")) is None, "the list has no row for the note")
 
     # Today's meeting: Join hands its link to the URL opener, Record starts a note named after it.
-    join = wait_for(lambda: find(frame, "push button", "Join"), 10)
+    join = find(frame, "push button", "Join")
     if check(join is not None, "the meetings card offers Join"):
         check(join.get_description() == "Open the Zoom link", "Join says which link it opens (%r)" % join.get_description())
         press(join)
@@ -227,14 +232,18 @@ def notes(frame, speech, opened, title):
     if check(record is not None, "the meetings card offers Record"):
         press(record)
         check(wait_for(lambda: find(frame, "push button", "Stop"), 10), "Record records a note")
-        check(readable(frame, "Design sync"), "the note is named after the meeting")
+        def title_text():
+            field = find(frame, "text", "Title")
+            return field and Atspi.Text.get_text(field, 0, Atspi.Text.get_character_count(field))
+        named = wait_for(lambda: title_text() or None, 5)
+        check(named == "Design sync", "the note is named after the meeting (%r)" % named)
         check(wait_for(lambda: find(frame, "push button", "Recording"), 10), "the recording badge shows")
 
 
 frame = wait_for(main_window, 20)
 if sys.argv[2] == "notes":
     if check(frame is not None, "Open Vuro shows the main window"):
-        notes(frame, *sys.argv[3:6])
+        notes(frame, *sys.argv[3:7])
     sys.exit(1 if failures else 0)
 if sys.argv[2] == "frame":
     want = tuple(int(v) for v in sys.argv[3:7])
