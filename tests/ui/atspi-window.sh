@@ -3,23 +3,36 @@
 # the tray menu (read and clicked through the stand-in tray host), the sections switched by
 # pressing the sidebar's items by name, the window's title and size; "New Note" from the tray
 # shows the recording badge; the tray's stop and a quit at once save the note once; the next
-# launch puts the window where it was; Ctrl+Q while a note records saves it first.
-#   atspi-window.sh VURO DESKTOP_DIR PULSE_DIR
+# launch puts the window where it was; then the Notes section end to end, signed in to the
+# stand-in service and with a meeting of today in a calendar service of this test's own: the
+# last note opened from the list, its tabs, recording it again from its page while real speech
+# plays, the live transcript growing, "What did I miss?" and a typed question answered, the
+# stop, its deletion after the confirmation, Join (the link goes to a recording xdg-open) and
+# Record on the meeting; Ctrl+Q while that note records saves it first.
+#   atspi-window.sh VURO DESKTOP_DIR PULSE_DIR STAND_IN_SERVER
 set -euo pipefail
-vuro=${1:?vuro} desktop=${2:?desktop folder} pulse=${3:?pulse folder}
+vuro=${1:?vuro} desktop=${2:?desktop folder} pulse=${3:?pulse folder} server=${4:?stand-in server}
 here=$(cd "$(dirname "$0")" && pwd)
 set -a
 . "$desktop/env"
 set +a
 home=$(mktemp -d)
 chmod 700 "$home"
-app= tray=
+app= tray= service= calendar=()
 cleanup() {
   if [ -n "$app" ]; then
     kill "$app" 2>/dev/null || true
     wait "$app" 2>/dev/null || true
   fi
   [ -n "$tray" ] && kill "$tray" 2>/dev/null || true
+  [ -n "$service" ] && kill "$service" 2>/dev/null || true
+  # The calendar services, each in a session of its own with the helpers it started.
+  local p
+  for p in "${calendar[@]}"; do kill -- "-$p" 2>/dev/null || true; done
+  for p in "${calendar[@]}"; do
+    for _ in $(seq 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.02; done
+    kill -9 -- "-$p" 2>/dev/null || true
+  done
   rm -rf "$home"
 }
 trap cleanup EXIT
@@ -28,9 +41,76 @@ unset XDG_CURRENT_DESKTOP
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_FONT_DPI=96 QT_SCALE_FACTOR=1
 data="$home/Library/Application Support/Vuro"
 mkdir -p "$data"
-echo '{"speech": "mac", "cleanup": false, "microphone": "auto", "recordCallAudio": false}' >"$data/config.json"
 log="$home/Library/Logs/Vuro.log"
 fail() { echo "$1" >&2; [ -f "$log" ] && cat "$log" >&2; [ -f "$home/app.out" ] && cat "$home/app.out" >&2; exit 1; }
+
+# The stand-in service, a program of its own, as the server from the start.
+coproc SERVICE { exec "$server"; }
+service=$SERVICE_PID
+read -r -t 10 listening url <&"${SERVICE[0]}" || fail "the stand-in service did not start"
+[ "$listening" = listening ] || fail "the stand-in service said $listening"
+echo '{"speech": "mac", "cleanup": false, "microphone": "auto", "recordCallAudio": false, "serverURL": "'"$url"'"}' \
+  >"$data/config.json"
+
+# Links go to a recording xdg-open, the first on the program's PATH: nothing opens.
+mkdir "$home/bin"
+cat >"$home/bin/xdg-open" <<SH
+#!/bin/sh
+printf '%s\n' "\$*" >>"$home/opened"
+SH
+chmod +x "$home/bin/xdg-open"
+export PATH=$home/bin:$PATH
+
+# The calendar service on the desktop's bus, started by hand so that it keeps its files in this
+# home (activated, it would take the bus's): one calendar, "Work", read from an iCalendar file
+# with a meeting of today that holds a video link.
+eds=$home/eds
+mkdir -p "$eds/home/.config/evolution/sources" "$eds/home/.local/share" "$eds/home/.cache"
+mkdir -m 700 "$eds/xdg"
+/usr/bin/python3 - "$eds/today.ics" <<'PY'
+import datetime, sys
+now = datetime.datetime.now().astimezone()
+midnight = now.replace(hour=0, minute=0, second=0, microsecond=0)
+start = max(now - datetime.timedelta(minutes=10), midnight)
+end = now + datetime.timedelta(minutes=35)
+utc = lambda t: t.astimezone(datetime.timezone.utc).strftime("%Y%m%dT%H%M%SZ")
+open(sys.argv[1], "w").write("\r\n".join([
+    "BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//Vuro tests//EN",
+    "BEGIN:VEVENT", "UID:design-sync@example.com", "DTSTAMP:" + utc(now),
+    "DTSTART:" + utc(start), "DTEND:" + utc(end), "SUMMARY:Design sync",
+    "LOCATION:https://acme.zoom.us/j/123456789",
+    "ATTENDEE;CN=Ann;PARTSTAT=ACCEPTED:mailto:ann@example.com",
+    "ATTENDEE;CN=Bob;PARTSTAT=ACCEPTED:mailto:bob@example.com",
+    "END:VEVENT", "END:VCALENDAR", ""]))
+PY
+cat >"$eds/home/.config/evolution/sources/work.source" <<SRC
+[Data Source]
+DisplayName=Work
+Enabled=true
+Parent=local-stub
+
+[Calendar]
+BackendName=local
+
+[Local Backend]
+CustomFile=file://$eds/today.ics
+SRC
+owned() {
+  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.NameHasOwner "$1" 2>/dev/null | grep -q true
+}
+for name in org.gnome.evolution.dataserver.Sources5 org.gnome.evolution.dataserver.Calendar8; do
+  ! owned "$name" || fail "$name is already on the desktop's bus"
+done
+for part in evolution-source-registry:Sources5 evolution-calendar-factory:Calendar8; do
+  HOME=$eds/home XDG_RUNTIME_DIR=$eds/xdg XDG_DATA_HOME=$eds/home/.local/share XDG_CONFIG_HOME=$eds/home/.config \
+    XDG_CACHE_HOME=$eds/home/.cache GSETTINGS_BACKEND=memory \
+    setsid "/usr/libexec/${part%%:*}" </dev/null >"$eds/${part%%:*}.log" 2>&1 &
+  calendar+=($!)
+  # The factory asks for the registry at start: it must be ours by then.
+  for _ in $(seq 200); do owned "org.gnome.evolution.dataserver.${part#*:}" && break; sleep 0.05; done
+  owned "org.gnome.evolution.dataserver.${part#*:}" || fail "${part%%:*} did not start: $(cat "$eds/${part%%:*}.log")"
+done
 
 mkfifo "$home/tray.in" "$home/tray.out"
 /usr/bin/python3 "$here/../desktop/tray-host.py" <"$home/tray.in" >"$home/tray.out" &
@@ -83,8 +163,12 @@ d=$(durations)
 grep -q '"height":700' "$data/main-window.json" && grep -q '"width":1000' "$data/main-window.json" ||
   fail "the window's frame was kept as $(cat "$data/main-window.json" 2>&1)"
 
-# The next launch puts the window where the file says.
+# The next launch puts the window where the file says; it is signed in to the stand-in
+# service and may read the calendars.
 echo '{"x":120,"y":60,"width":900,"height":690}' >"$data/main-window.json"
+echo '{"token": "token-1", "email": "ann@example.com"}' >"$data/account.json"
+chmod 600 "$data/account.json"
+echo '{"granted": true}' >"$data/calendar-access.json"
 "$vuro" >"$home/app.out" 2>&1 &
 app=$!
 # Until the new copy's item has registered, the host reaches the old one, which has gone.
@@ -97,10 +181,20 @@ done
 [ "$opened" = clicked ] || fail "the second launch's tray menu answered $opened"
 /usr/bin/python3 "$here/atspi_window.py" "$app" frame 120 60 900 690 || fail "the frame was not restored"
 
-# A quit by Ctrl+Q while a note records: the note is stopped and saved before the process ends.
-[ "$(tray 'click New Note')" = clicked ] || fail "the second launch's tray menu has no New Note"
+# The Notes section end to end, ending with the meeting's note recording.
+title=$(/usr/bin/python3 -c 'import json, os, sys
+d = sys.argv[1]
+print(json.load(open(os.path.join(d, os.listdir(d)[0]))).get("title", "").strip() or "New note")' "$data/Notes")
+sox -t raw -r 16000 -e signed -b 16 -c 1 /usr/share/pocketsphinx/test/data/goforward.raw "$home/speech.wav"
+/usr/bin/python3 "$here/atspi_window.py" "$app" notes "$home/speech.wav" "$home/opened" "$title" "$data/Notes" ||
+  fail "the Notes section failed"
+[ "$(stops)" = 2 ] || fail "the note recorded from its page was stopped $(stops) times in all"
+[ "$(durations | wc -l)" = 1 ] || fail "after the deletion the notes are $(ls "$data/Notes")"
+[ "$(wc -l <"$home/opened")" = 1 ] || fail "the URL opener was asked for $(cat "$home/opened")"
 for _ in $(seq 50); do [[ $(tray menu) == *"Stop Recording the Note"* ]] && break; sleep 0.1; done
-[[ $(tray menu) == *"Stop Recording the Note"* ]] || fail "the second note does not record: $(tray menu)"
+[[ $(tray menu) == *"Stop Recording the Note"* ]] || fail "the meeting's note does not record: $(tray menu)"
+
+# A quit by Ctrl+Q while a note records: the note is stopped and saved before the process ends.
 sleep 1.5
 # Ctrl+Q in the window, as the user quits from it.
 # The main window by its size: the floating panel may be up too.
@@ -116,8 +210,29 @@ kill -0 "$app" 2>/dev/null && fail "Ctrl+Q did not quit"
 wait "$app" || fail "the application did not quit cleanly the second time"
 app=
 grep -q 'quit waits for the note' "$log" || fail "the quit did not wait for the note"
-[ "$(stops)" = 2 ] || fail "the second note was not stopped before the quit"
+[ "$(stops)" = 3 ] || fail "the meeting's note was not stopped before the quit"
 d=$(durations)
-[ "$(echo "$d" | wc -l)" = 2 ] && [ "$(echo "$d" | sort -n | head -1)" -ge 1 ] || fail "the saved notes last $d s"
+[ "$(echo "$d" | wc -l)" = 1 ] && [ "$d" -ge 1 ] || fail "the saved notes last $d s"
+grep -Eq '"title": *"Design sync"' "$data/Notes"/* || fail "the meeting's note is saved as $(cat "$data/Notes"/*)"
 ! grep -E 'qrc:|\.qml|QML|QQuick' "$home/app.out" || fail "the window warned"
+
+# What the stand-in service was asked: "What did I miss?" and the typed question over the
+# note's transcript of the speech, and the summary after the stop.
+echo requests >&"${SERVICE[1]}"
+asked=
+while read -r -t 10 request <&"${SERVICE[0]}"; do
+  [ "$request" = end ] && break
+  asked+=$request$'\n'
+done
+[ "$request" = end ] || fail "the stand-in service did not tell its requests"
+/usr/bin/python3 - "$asked" <<'PY' || fail "the stand-in service was asked: $asked"
+import json, sys
+requests = [line.partition(" ")[::2] for line in sys.argv[1].splitlines()]
+asks = [json.loads(body) for path, body in requests if path == "notes/ask"]
+assert len(asks) == 2, asks
+assert asks[0]["missed"] is True and asks[0].get("question") is None, asks[0]
+assert asks[1]["missed"] is False and asks[1]["question"] == "Who owns the budget?", asks[1]
+assert all("forward" in json.dumps(a["note"]) for a in asks), "the questions came without the speech's words"
+assert sum(path == "notes/summary" for path, _ in requests) >= 1, "no summary was asked for"
+PY
 echo "main window ok"
