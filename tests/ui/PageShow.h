@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "notes/ReminderCenter.h"
@@ -12,6 +13,16 @@
 // What the small programs that show one page for an AT-SPI test share: the lines they print
 // for the test's driver, and the page's window.
 namespace vuro::testing::show {
+
+// Before the application is made: software rendering, and offscreen when --out asks for a PNG
+// instead of the window. True when the page is to be shown.
+inline bool shownUnlessOut(int argc, char** argv) {
+  bool show = true;
+  for (int i = 1; i < argc; ++i) show = show && std::string_view(argv[i]) != "--out";
+  if (!show) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("QT_QUICK_BACKEND", "software");
+  return show;
+}
 
 // One line to the driver, at once (it reads standard output through a pipe).
 inline void say(const std::string& line) {

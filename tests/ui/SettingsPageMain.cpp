@@ -8,7 +8,6 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
-#include <string_view>
 
 #include "app/Startup.h"
 #include "core/Services.h"
@@ -30,10 +29,7 @@ Q_IMPORT_QML_PLUGIN(Vuro_UiPlugin)
 using vuro::testing::show::say;
 
 int main(int argc, char** argv) {
-  bool show = true;
-  for (int i = 1; i < argc; ++i) show = show && std::string_view(argv[i]) != "--out";
-  if (!show) qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("QT_QUICK_BACKEND", "software");
+  const bool show = vuro::testing::show::shownUnlessOut(argc, argv);
   QGuiApplication app(argc, argv);
   QCommandLineParser parser;
   parser.setApplicationDescription("Shows the settings page over this desktop's services.");

@@ -36,10 +36,7 @@ using vuro::testing::show::say;
 
 int main(int argc, char** argv) {
   using namespace vuro;
-  bool show = true;
-  for (int i = 1; i < argc; ++i) show = show && std::string_view(argv[i]) != "--out";
-  if (!show) qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("QT_QUICK_BACKEND", "software");
+  const bool show = testing::show::shownUnlessOut(argc, argv);
   QGuiApplication app(argc, argv);
   QCommandLineParser parser;
   QCommandLineOption page("page", "dictionary, signin or setup.", "name", "dictionary");

@@ -13,7 +13,7 @@ import warnings
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 failures = []
 
@@ -103,10 +103,20 @@ def wait_for(test, timeout=5.0, root=None, step=0.05):
     """test()'s first true value within timeout seconds, else its last value. The tree follows
     the program a moment later: with root, its cache is cleared before every look."""
     deadline = time.time() + timeout
+    torn = 0
     while True:
         if root is not None:
             root.clear_cache()
-        got = test()
+        try:
+            got = test()
+        except GLib.Error:
+            # A node went away while the tree was read (a row removed): that look saw nothing
+            # whole, so it decides nothing, even at the deadline; read the tree again.
+            torn += 1
+            if torn > 20:
+                raise
+            time.sleep(step)
+            continue
         if got or time.time() >= deadline:
             return got
         time.sleep(step)
