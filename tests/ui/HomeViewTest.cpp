@@ -7,38 +7,15 @@
 #include <functional>
 
 #include "tests/ui/HomeFixture.h"
-#include "ui/render/PageRenderer.h"
+#include "tests/ui/ViewTestSupport.h"
 #include "ui/settings/Palette.h"
 
 namespace vuro {
 namespace {
 
-// Items under `root` (the list's delegates included) whose objectName or text matches.
-void walk(QQuickItem* item, const std::function<void(QQuickItem*)>& visit) {
-  visit(item);
-  for (QQuickItem* child : item->childItems()) walk(child, visit);
-}
-std::vector<QQuickItem*> named(QQuickItem* root, const QString& name) {
-  std::vector<QQuickItem*> out;
-  walk(root, [&](QQuickItem* i) {
-    if (i->objectName() == name && i->isVisible()) out.push_back(i);
-  });
-  return out;
-}
-QStringList shownTexts(QQuickItem* root) {
-  QStringList out;
-  walk(root, [&](QQuickItem* i) {
-    QVariant text = i->property("text");
-    if (i->isVisible() && text.isValid() && !text.toString().isEmpty()) out << text.toString();
-  });
-  return out;
-}
-QRect sceneRect(QQuickItem* item) {
-  return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toRect();
-}
-QColor pixel(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
+using namespace testing::view;
 
-class HomeViewTest : public testing::HomeFixture {
+class HomeViewTest : public testing::HomeFixture, protected testing::view::RenderedPage {
  protected:
   void render(QSize size = {730, 680}) {
     ASSERT_TRUE(renderer.load("HomeView", {{"context", QVariant::fromValue(context.get())}}, size, &error))
@@ -47,20 +24,7 @@ class HomeViewTest : public testing::HomeFixture {
     ASSERT_EQ(image.size(), size);
   }
   void regrab() { image = renderer.grab(); }
-  QQuickItem* one(const QString& name) {
-    auto items = named(renderer.page(), name);
-    EXPECT_EQ(items.size(), 1u) << name.toStdString();
-    return items.empty() ? nullptr : items.front();
-  }
-  void TearDown() override {
-    EXPECT_EQ(renderer.warnings(), QStringList());
-    EXPECT_EQ(warnings.list(), QStringList());
-  }
-
-  testing::QtWarnings warnings;
-  PageRenderer renderer;
-  QString error;
-  QImage image;
+  void TearDown() override { expectNoWarnings(); }
 };
 
 TEST_F(HomeViewTest, ThePageShowsTitleSummaryCardAndDaysAtTheirPlaces) {
@@ -74,7 +38,7 @@ TEST_F(HomeViewTest, ThePageShowsTitleSummaryCardAndDaysAtTheirPlaces) {
   store->append(command);
   render();
 
-  EXPECT_EQ(pixel(image, 4, 4), Palette::panel());
+  EXPECT_EQ(pixel(4, 4), Palette::panel());
   QQuickItem* title = one("title");
   ASSERT_TRUE(title);
   EXPECT_EQ(title->property("text").toString(), "Dictation");
@@ -94,8 +58,8 @@ TEST_F(HomeViewTest, ThePageShowsTitleSummaryCardAndDaysAtTheirPlaces) {
   QRect c = sceneRect(card);
   EXPECT_EQ(c.left(), 40);
   EXPECT_EQ(c.width(), 650);
-  EXPECT_EQ(pixel(image, c.left(), c.center().y()), Palette::line());
-  EXPECT_EQ(pixel(image, c.left() + 4, c.center().y()), Palette::card());
+  EXPECT_EQ(pixel(c.left(), c.center().y()), Palette::line());
+  EXPECT_EQ(pixel(c.left() + 4, c.center().y()), Palette::card());
 
   QStringList texts = shownTexts(renderer.page());
   for (const char* t : {"Today", "Yesterday", "Monday, December 14", "Fixed text", "Terminal, voice command",
@@ -107,8 +71,8 @@ TEST_F(HomeViewTest, ThePageShowsTitleSummaryCardAndDaysAtTheirPlaces) {
   auto rows = named(renderer.page(), "dictationRow");
   ASSERT_GE(rows.size(), 2u);
   QRect second = sceneRect(rows[1]);
-  EXPECT_EQ(pixel(image, 40 + 74 + 4, second.top()), Palette::line());
-  EXPECT_EQ(pixel(image, 40 + 74 - 4, second.top()), Palette::card());
+  EXPECT_EQ(pixel(40 + 74 + 4, second.top()), Palette::line());
+  EXPECT_EQ(pixel(40 + 74 - 4, second.top()), Palette::card());
   QQuickItem* time = named(rows[0], "time").front();
   EXPECT_EQ(QFontInfo(time->property("font").value<QFont>()).family(), "DejaVu Sans");
   EXPECT_EQ(sceneRect(time).left(), 40 + 18);
@@ -183,7 +147,7 @@ TEST_F(HomeViewTest, TheButtonsWorkFromTheAccessibilityTree) {
     int n = 0;
     for (int y = box.top(); y <= box.bottom(); ++y)
       for (int x = box.left(); x <= box.right(); ++x) {
-        QColor p = pixel(image, x, y), ok = Palette::ok();
+        QColor p = pixel(x, y), ok = Palette::ok();
         n += std::abs(p.red() - ok.red()) + std::abs(p.green() - ok.green()) + std::abs(p.blue() - ok.blue()) < 60;
       }
     return n;

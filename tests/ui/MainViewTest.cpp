@@ -4,25 +4,18 @@
 #include <functional>
 
 #include "core/AccountFile.h"
+#include "tests/ui/ViewTestSupport.h"
 #include "tests/ui/WindowFixture.h"
-#include "ui/render/PageRenderer.h"
 #include "ui/settings/Palette.h"
 
 namespace vuro {
 namespace {
 
-void walk(QQuickItem* item, const std::function<void(QQuickItem*)>& visit) {
-  visit(item);
-  for (QQuickItem* child : item->childItems()) walk(child, visit);
-}
-QRect sceneRect(QQuickItem* item) {
-  return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toRect();
-}
+using namespace testing::view;
 
-class MainViewTest : public testing::WindowFixture {
+class MainViewTest : public testing::WindowFixture, protected testing::view::RenderedPage {
  protected:
   void render() {
-    QString error;
     ASSERT_TRUE(renderer.load("MainView", {{"window", QVariant::fromValue(&window())}}, {1000, 700}, &error))
         << error.toStdString();
     regrab();
@@ -53,13 +46,8 @@ class MainViewTest : public testing::WindowFixture {
   }
   void TearDown() override {
     renderer.unload();
-    EXPECT_EQ(renderer.warnings(), QStringList());
-    EXPECT_EQ(warnings.list(), QStringList());
+    expectNoWarnings();
   }
-
-  testing::QtWarnings warnings;
-  PageRenderer renderer;
-  QImage image;
 };
 
 TEST_F(MainViewTest, TheSidebarAndThePagePanelSitAtTheirPlaces) {

@@ -23,6 +23,7 @@
 #include "tests/support/StandInService.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestServices.h"
+#include "tests/ui/PageShow.h"
 #include "ui/main/MainModel.h"
 #include "ui/render/PageRenderer.h"
 #include "ui/settings/DisplayFormats.h"
@@ -36,15 +37,7 @@ namespace {
 std::atomic<bool> g_stop{false};
 void onTerm(int) { g_stop = true; }
 
-void say(const char* line) {
-  std::printf("%s\n", line);
-  std::fflush(stdout);
-}
-
-class SilentCenter final : public vuro::ReminderCenter {
- public:
-  vuro::Task<bool> replace(std::vector<vuro::Reminder>) override { co_return true; }
-};
+using vuro::testing::show::say;
 
 }  // namespace
 
@@ -74,15 +67,12 @@ int main(int argc, char** argv) {
     fake.audio().devicesAnswer.defaultSource = "mic";
     testing::notes::ScriptedSpeech speech;
     CalendarSource source{fake.calendar(), nullptr};
-    SilentCenter center;
+    testing::show::SilentReminders center;
     Meetings meetings{executor, source, center, *fake.platform.urls, [] { return Date::now(); }};
     MainModel model(MainModel::Parts{executor, services.workers(), services.notes(), services.clients(), fake.audio(),
                                      speech, meetings});
     DisplayFormats formats("en_US", "UTC");
-    WindowContext window(WindowContext::Parts{services, fake.platform, model, formats, [](const QString& text) {
-                                                std::printf("copied %s\n", qPrintable(text));
-                                                std::fflush(stdout);
-                                              }});
+    WindowContext window(WindowContext::Parts{services, fake.platform, model, formats, &testing::show::sayCopied});
 
     Note note;
     note.title = "Design review";
@@ -125,12 +115,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vuro_note_page_show: %s\n", qPrintable(error));
       status = 1;
     } else {
-      renderer.window()->setTitle("Vuro");
-      QObject::connect(renderer.window(), &QWindow::visibleChanged, &app, [&app](bool visible) {
-        if (!visible) app.quit();
-      });
-      say("shown");
-      status = app.exec();
+      status = testing::show::showInWindow(app, renderer);
       speaker.stop();
       if (model.recorder().isRecording()) {
         bool done = false;
@@ -142,8 +127,7 @@ int main(int argc, char** argv) {
         while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
       }
       renderer.unload();
-      for (const auto& w : renderer.warnings()) std::fprintf(stderr, "vuro_note_page_show: %s\n", qPrintable(w));
-      if (!renderer.warnings().isEmpty()) status = 1;
+      if (!testing::show::reportWarnings(renderer, "vuro_note_page_show")) status = 1;
     }
     speech.release();
     Log::flush();

@@ -11,7 +11,7 @@
 #include <mutex>
 
 #include "tests/ui/NoteFixture.h"
-#include "ui/render/PageRenderer.h"
+#include "tests/ui/ViewTestSupport.h"
 #include "ui/settings/Palette.h"
 
 namespace vuro {
@@ -19,28 +19,7 @@ namespace {
 
 using Source = Note::Source;
 
-void walk(QQuickItem* item, const std::function<void(QQuickItem*)>& visit) {
-  visit(item);
-  for (QQuickItem* child : item->childItems()) walk(child, visit);
-}
-std::vector<QQuickItem*> named(QQuickItem* root, const QString& name) {
-  std::vector<QQuickItem*> out;
-  walk(root, [&](QQuickItem* i) {
-    if (i->objectName() == name && i->isVisible()) out.push_back(i);
-  });
-  return out;
-}
-QStringList shownTexts(QQuickItem* root) {
-  QStringList out;
-  walk(root, [&](QQuickItem* i) {
-    QVariant text = i->property("text");
-    if (i->isVisible() && text.isValid() && !text.toString().isEmpty()) out << text.toString();
-  });
-  return out;
-}
-QRect sceneRect(QQuickItem* item) {
-  return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toRect();
-}
+using namespace testing::view;
 
 // Every request the page's engine would send, recorded and refused.
 class RecordingNam final : public QNetworkAccessManager {
@@ -82,23 +61,13 @@ class NoteViewTest : public testing::NoteFixture {
     image = renderer.grab();
     ASSERT_FALSE(image.isNull());
   }
-  QQuickItem* one(const QString& name) {
-    auto items = named(renderer.page(), name);
-    EXPECT_EQ(items.size(), 1u) << name.toStdString();
-    return items.empty() ? nullptr : items.front();
-  }
+  QQuickItem* one(const QString& name) { return testing::view::one(renderer.page(), name); }
   QQuickItem* tabButton(const QString& title) {
     QQuickItem* found = nullptr;
     walk(renderer.page(), [&](QQuickItem* i) {
       if (i->property("text").toString() == title && i->inherits("QQuickAbstractButton")) found = i;
     });
     return found;
-  }
-  void press(QQuickItem* item) {
-    ASSERT_TRUE(item);
-    QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(item);
-    ASSERT_TRUE(a11y && a11y->actionInterface());
-    a11y->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   }
   void TearDown() override {
     renderer.unload();

@@ -32,6 +32,7 @@
 #include "tests/support/StandInService.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestServices.h"
+#include "tests/ui/PageShow.h"
 #include "ui/main/MainModel.h"
 #include "ui/render/PageRenderer.h"
 #include "ui/settings/DisplayFormats.h"
@@ -44,10 +45,7 @@ namespace {
 
 using namespace vuro;
 
-void say(const std::string& line) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
-}
+using testing::show::say;
 
 class PrintingOpener final : public UrlOpener {
  public:
@@ -59,11 +57,6 @@ class PrintingOpener final : public UrlOpener {
     say("program " + (candidates.empty() || candidates[0].empty() ? std::string() : candidates[0][0]));
     return {};
   }
-};
-
-class SilentCenter final : public ReminderCenter {
- public:
-  Task<bool> replace(std::vector<Reminder>) override { co_return true; }
 };
 
 Date minutesFrom(Date at, double minutes) { return Date{at.secondsSinceReference + minutes * 60}; }
@@ -131,7 +124,7 @@ int main(int argc, char** argv) {
 
     testing::notes::ScriptedSpeech speech;
     CalendarSource source{fake.calendar(), nullptr};
-    SilentCenter center;
+    testing::show::SilentReminders center;
     Meetings meetings{executor, source, center, *fake.platform.urls, &Date::now};
     MainModel model(MainModel::Parts{executor, services.workers(), services.notes(), services.clients(), fake.audio(),
                                      speech, meetings});
@@ -181,15 +174,9 @@ int main(int argc, char** argv) {
       QImage image = renderer.grab();
       if (image.isNull() || !image.save(argv[2], "PNG")) status = 1;
     } else {
-      renderer.window()->setTitle("Vuro");
-      QObject::connect(renderer.window(), &QWindow::visibleChanged, &app, [&app](bool visible) {
-        if (!visible) app.quit();
-      });
-      say("shown");
-      status = app.exec();
+      status = testing::show::showInWindow(app, renderer);
     }
-    for (const auto& w : renderer.warnings()) std::fprintf(stderr, "vuro_notes_show: %s\n", qPrintable(w));
-    if (!renderer.warnings().isEmpty()) status = 1;
+    if (!testing::show::reportWarnings(renderer, "vuro_notes_show")) status = 1;
     renderer.unload();
     speech.release();
     Log::flush();

@@ -9,8 +9,8 @@
 #include "notes/CalendarConsent.h"
 #include "platform/fake/FakeAudioEngine.h"
 #include "platform/fake/FakeCalendar.h"
+#include "tests/ui/ViewTestSupport.h"
 #include "tests/ui/WindowFixture.h"
-#include "ui/render/PageRenderer.h"
 #include "ui/settings/Palette.h"
 
 namespace vuro {
@@ -19,35 +19,11 @@ namespace {
 using Reply = testing::StandInService::Reply;
 using testing::notes::event;
 using testing::notes::person;
+using namespace testing::view;
 
-void walk(QQuickItem* item, const std::function<void(QQuickItem*)>& visit) {
-  visit(item);
-  for (QQuickItem* child : item->childItems()) walk(child, visit);
-}
-bool shown(QQuickItem* item) {
-  for (QQuickItem* i = item; i; i = i->parentItem())
-    if (!i->isVisible()) return false;
-  return true;
-}
-std::vector<QQuickItem*> named(QQuickItem* root, const QString& name) {
-  std::vector<QQuickItem*> out;
-  walk(root, [&](QQuickItem* i) {
-    if (i->objectName() == name && shown(i)) out.push_back(i);
-  });
-  return out;
-}
-QStringList shownTexts(QQuickItem* root) {
-  QStringList out;
-  walk(root, [&](QQuickItem* i) {
-    QVariant text = i->property("text");
-    if (shown(i) && text.isValid() && !text.toString().isEmpty()) out << text.toString();
-  });
-  return out;
-}
-QRect sceneRect(QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toRect(); }
 Date minutesFromNow(double minutes) { return Date{1797516360 - kReferenceDateOffset + minutes * 60}; }
 
-class NotesViewTest : public testing::WindowFixture {
+class NotesViewTest : public testing::WindowFixture, protected testing::view::RenderedPage {
  protected:
   NotesViewTest() {
     fake.audio().devicesAnswer.sources = {FakeAudioEngine::source("mic", "pci", "internal")};
@@ -62,16 +38,6 @@ class NotesViewTest : public testing::WindowFixture {
     ASSERT_EQ(image.size(), size);
   }
   void regrab() { image = renderer.grab(); }
-  QQuickItem* one(const QString& name) {
-    auto items = named(renderer.page(), name);
-    EXPECT_EQ(items.size(), 1u) << name.toStdString();
-    return items.empty() ? nullptr : items.front();
-  }
-  void press(QQuickItem* item) {
-    QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(item);
-    ASSERT_TRUE(a11y && a11y->actionInterface());
-    a11y->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-  }
   Uuid saveNote(std::string title, double minutesAgo, std::string summary = "", double duration = 0) {
     Note n;
     n.title = std::move(title);
@@ -81,17 +47,10 @@ class NotesViewTest : public testing::WindowFixture {
     services.notes().save(n);
     return n.id;
   }
-  QColor pixel(int x, int y) const { return image.pixelColor(x, y); }
   void TearDown() override {
     renderer.unload();
-    EXPECT_EQ(renderer.warnings(), QStringList());
-    EXPECT_EQ(warnings.list(), QStringList());
+    expectNoWarnings();
   }
-
-  testing::QtWarnings warnings;
-  PageRenderer renderer;
-  QString error;
-  QImage image;
 };
 
 TEST_F(NotesViewTest, TheListPageShowsItsPartsAtTheirPlaces) {

@@ -8,7 +8,6 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
-#include <string_view>
 
 #include "app/Startup.h"
 #include "core/Services.h"
@@ -18,6 +17,7 @@
 #include "notes/ReminderCenter.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/qt/QtExecutor.h"
+#include "tests/ui/PageShow.h"
 #include "ui/main/MainModel.h"
 #include "ui/render/PageRenderer.h"
 #include "ui/settings/DisplayFormats.h"
@@ -26,26 +26,10 @@
 
 Q_IMPORT_QML_PLUGIN(Vuro_UiPlugin)
 
-namespace {
-
-// The test looks at the settings, not at notifications.
-class QuietReminders final : public vuro::ReminderCenter {
- public:
-  vuro::Task<bool> replace(std::vector<vuro::Reminder>) override { co_return true; }
-};
-
-void say(const char* line) {
-  std::printf("%s\n", line);
-  std::fflush(stdout);
-}
-
-}  // namespace
+using vuro::testing::show::say;
 
 int main(int argc, char** argv) {
-  bool show = true;
-  for (int i = 1; i < argc; ++i) show = show && std::string_view(argv[i]) != "--out";
-  if (!show) qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("QT_QUICK_BACKEND", "software");
+  const bool show = vuro::testing::show::shownUnlessOut(argc, argv);
   QGuiApplication app(argc, argv);
   QCommandLineParser parser;
   parser.setApplicationDescription("Shows the settings page over this desktop's services.");
@@ -62,16 +46,14 @@ int main(int argc, char** argv) {
   vuro::Services services(executor, vuro::servicesOptions(platform));
   services.load();
   vuro::CalendarSource source(*platform.calendar, &services.workers());
-  QuietReminders reminders;
+  vuro::testing::show::SilentReminders reminders;
   vuro::Meetings meetings(executor, source, reminders, *platform.urls, &vuro::Date::now);
   vuro::MainModel model(vuro::MainModel::Parts{executor, services.workers(), services.notes(), services.clients(),
                                                *platform.audio, *platform.speech, meetings});
   model.showSetup = [] { say("setup requested"); };
   vuro::DisplayFormats formats;
-  vuro::WindowContext window(vuro::WindowContext::Parts{services, platform, model, formats, [](const QString& text) {
-                                                          std::printf("copied %s\n", qPrintable(text));
-                                                          std::fflush(stdout);
-                                                        }});
+  vuro::WindowContext window(
+      vuro::WindowContext::Parts{services, platform, model, formats, &vuro::testing::show::sayCopied});
   int status = 0;
   {
     vuro::PageRenderer renderer;
@@ -82,18 +64,12 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (show) {
-      renderer.window()->setTitle("Vuro");
-      QObject::connect(renderer.window(), &QWindow::visibleChanged, &app, [&app](bool visible) {
-        if (!visible) app.quit();
-      });
-      say("shown");
-      status = app.exec();
+      status = vuro::testing::show::showInWindow(app, renderer);
     } else {
       QImage image = renderer.grab();
       if (image.isNull() || !image.save(parser.value(out), "PNG")) status = 1;
     }
-    for (const auto& w : renderer.warnings()) std::fprintf(stderr, "vuro_settings_page: %s\n", qPrintable(w));
-    if (!renderer.warnings().isEmpty()) status = 1;
+    if (!vuro::testing::show::reportWarnings(renderer, "vuro_settings_page")) status = 1;
   }
   return status;
 }

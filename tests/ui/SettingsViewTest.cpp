@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "core/Config.h"
+#include "tests/ui/ViewTestSupport.h"
 #include "tests/ui/WindowFixture.h"
-#include "ui/render/PageRenderer.h"
 #include "ui/settings/Palette.h"
 
 namespace vuro {
@@ -15,33 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void walk(QQuickItem* item, const std::function<void(QQuickItem*)>& visit) {
-  visit(item);
-  for (QQuickItem* child : item->childItems()) walk(child, visit);
-}
-bool shown(QQuickItem* item) {
-  for (QQuickItem* i = item; i; i = i->parentItem())
-    if (!i->isVisible()) return false;
-  return true;
-}
-QQuickItem* find(QQuickItem* root, const QString& name) {
-  QQuickItem* found = nullptr;
-  walk(root, [&](QQuickItem* i) {
-    if (!found && i->objectName() == name) found = i;
-  });
-  return found;
-}
-QStringList shownTexts(QQuickItem* root) {
-  QStringList out;
-  walk(root, [&](QQuickItem* i) {
-    QVariant text = i->property("text");
-    if (shown(i) && text.isValid() && !text.toString().isEmpty()) out << text.toString();
-  });
-  return out;
-}
-QRect sceneRect(QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toRect(); }
+using namespace testing::view;
 
-class SettingsViewTest : public testing::WindowFixture {
+class SettingsViewTest : public testing::WindowFixture, protected testing::view::RenderedPage {
  protected:
   void render(QSize size = {730, 680}) {
     ASSERT_TRUE(renderer.load("SettingsView", {{"window", QVariant::fromValue(&window())}}, size, &error))
@@ -50,19 +26,11 @@ class SettingsViewTest : public testing::WindowFixture {
     ASSERT_EQ(image.size(), size);
   }
   QQuickItem* item(const QString& name) {
-    QQuickItem* i = find(renderer.page(), name);
+    QQuickItem* i = first(renderer.page(), name);
     EXPECT_TRUE(i) << name.toStdString();
     return i;
   }
-  void TearDown() override {
-    EXPECT_EQ(renderer.warnings(), QStringList());
-    EXPECT_EQ(warnings.list(), QStringList());
-  }
-
-  testing::QtWarnings warnings;
-  PageRenderer renderer;
-  QString error;
-  QImage image;
+  void TearDown() override { expectNoWarnings(); }
 };
 
 TEST_F(SettingsViewTest, TheFormIsCentredAtMost680WideWithItsSectionsInOrder) {
@@ -109,7 +77,7 @@ TEST_F(SettingsViewTest, NarrowPagesKeepTwentyPixelsAtTheSides) {
 }
 
 // The switch inside a labelled toggle, flipped as the user would.
-QQuickItem* switchOf(QQuickItem* toggle) { return find(toggle, "switch"); }
+QQuickItem* switchOf(QQuickItem* toggle) { return first(toggle, "switch"); }
 void flip(QQuickItem* control) { QMetaObject::invokeMethod(control, "flip"); }
 
 // Each visit's permission poll and copy marks end with the page.
@@ -168,7 +136,7 @@ TEST_F(SettingsViewTest, AStoredValueNoPickerKnowsIsShownAsStored) {
   fs::create_directories(Config::directory());
   std::ofstream(Config::file()) << R"({"hotkey": "leftControl", "commandHotkey": "leftControl"})";
   render();
-  QQuickItem* picker = find(item("hotkey"), "picker");
+  QQuickItem* picker = first(item("hotkey"), "picker");
   ASSERT_TRUE(picker);
   EXPECT_EQ(picker->property("currentIndex").toInt(), -1);
   EXPECT_EQ(picker->property("displayText").toString(), "leftControl");

@@ -21,6 +21,7 @@
 #include "platform/qt/QtExecutor.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TestServices.h"
+#include "tests/ui/PageShow.h"
 #include "ui/main/MainModel.h"
 #include "ui/render/PageRenderer.h"
 #include "ui/settings/DisplayFormats.h"
@@ -31,26 +32,11 @@
 
 Q_IMPORT_QML_PLUGIN(Vuro_UiPlugin)
 
-namespace {
-
-class SilentCenter final : public vuro::ReminderCenter {
- public:
-  vuro::Task<bool> replace(std::vector<vuro::Reminder>) override { co_return true; }
-};
-
-void say(const char* line) {
-  std::printf("%s\n", line);
-  std::fflush(stdout);
-}
-
-}  // namespace
+using vuro::testing::show::say;
 
 int main(int argc, char** argv) {
   using namespace vuro;
-  bool show = true;
-  for (int i = 1; i < argc; ++i) show = show && std::string_view(argv[i]) != "--out";
-  if (!show) qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("QT_QUICK_BACKEND", "software");
+  const bool show = testing::show::shownUnlessOut(argc, argv);
   QGuiApplication app(argc, argv);
   QCommandLineParser parser;
   QCommandLineOption page("page", "dictionary, signin or setup.", "name", "dictionary");
@@ -83,7 +69,7 @@ int main(int argc, char** argv) {
     services.load();
     FakePlatform fake = makeFakePlatform(executor);
     CalendarSource source(fake.calendar(), nullptr);
-    SilentCenter center;
+    testing::show::SilentReminders center;
     Meetings meetings(executor, source, center, *fake.platform.urls, &Date::now);
     MainModel model({executor, services.workers(), services.notes(), services.clients(), fake.audio(), fake.speech(),
                      meetings});
@@ -107,12 +93,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vuro_setup_pages: %s\n", qPrintable(error));
       status = 1;
     } else if (show) {
-      renderer.window()->setTitle("Vuro");
-      QObject::connect(renderer.window(), &QWindow::visibleChanged, &app, [&app](bool visible) {
-        if (!visible) app.quit();
-      });
-      say("shown");
-      status = app.exec();
+      status = testing::show::showInWindow(app, renderer);
     } else {
       // The sound server's answer first.
       QEventLoop settle;
@@ -121,8 +102,7 @@ int main(int argc, char** argv) {
       QImage image = renderer.grab();
       if (image.isNull() || !image.save(parser.value(out), "PNG")) status = 1;
     }
-    for (const auto& w : renderer.warnings()) std::fprintf(stderr, "vuro_setup_pages: %s\n", qPrintable(w));
-    if (!renderer.warnings().isEmpty()) status = 1;
+    if (!testing::show::reportWarnings(renderer, "vuro_setup_pages")) status = 1;
     renderer.unload();
   }
   Log::flush();

@@ -5,33 +5,15 @@ stdin: the lines vuro_note_page_show prints ("shown", "copied <text>", "recordin
 argv[1]: the pid of vuro_note_page_show, to find it on the accessibility bus and to stop it.
 """
 import os
-import select
 import signal
-import subprocess
 import sys
 import time
-import warnings
 
-import gi
-
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from atspi_support import Atspi, app, check, finish, focus_window, line, nodes, windows, xdotool
+import atspi_support
 
 Atspi.set_timeout(500, 500)
 pid = int(sys.argv[1])
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what, file=sys.stderr)
-    return ok
-
-
-def line(timeout=5.0):
-    ready, _, _ = select.select([sys.stdin], [], [], timeout)
-    return sys.stdin.readline().strip() if ready else None
 
 
 def wait_line(wanted, timeout=10.0):
@@ -43,53 +25,17 @@ def wait_line(wanted, timeout=10.0):
     return False
 
 
-def app():
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        a = desktop.get_child_at_index(i)
-        if a is not None and a.get_process_id() == pid:
-            return a
-    return None
-
-
-def nodes(root):
-    """The nodes on screen: Qt also lists the items it hides."""
-    stack = [root]
-    while stack:
-        o = stack.pop()
-        if o is None or not o.get_state_set().contains(Atspi.StateType.VISIBLE):
-            continue
-        yield o
-        for i in range(o.get_child_count()):
-            stack.append(o.get_child_at_index(i))
-
-
+# Only the nodes on screen count here: Qt also lists the items it hides.
 def find(root, role, name):
-    for o in nodes(root):
-        if (role is None or o.get_role_name() == role) and o.get_name() == name:
-            return o
-    return None
+    return atspi_support.find(root, role, name, visible=True)
 
 
 def texts(root):
-    out = []
-    for o in nodes(root):
-        out.append(o.get_name() or "")
-        if o.get_role_name() == "text":
-            n = Atspi.Text.get_character_count(o)
-            out.append(Atspi.Text.get_text(o, 0, n).replace("\u2029", "\n"))
-    return out
+    return atspi_support.texts(root, visible=True)
 
 
 def wait_for(root, test, timeout=10.0):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        root.clear_cache()
-        got = test()
-        if got:
-            return got
-        time.sleep(0.05)
-    return None
+    return atspi_support.wait_for(test, timeout, root)
 
 
 def wait_node(root, role, name, timeout=10.0):
@@ -104,22 +50,12 @@ def wait_text(root, text, timeout=10.0):
 
 
 def press(o, what):
-    if not check(o is not None, "%s is there" % what):
-        return
-    with warnings.catch_warnings():
-        warnings.simplefilter("ignore", DeprecationWarning)
-        names = [Atspi.Action.get_action_name(o, i) for i in range(Atspi.Action.get_n_actions(o))]
-    if check("Press" in names, "%s offers Press (it offers %r)" % (what, names)):
-        Atspi.Action.do_action(o, names.index("Press"))
+    if check(o is not None, "%s is there" % what):
+        atspi_support.press(o, what)
 
 
 check(line(20) == "shown", "the page is shown")
-root = None
-deadline = time.time() + 10
-while time.time() < deadline and root is None:
-    root = app()
-    if root is None:
-        time.sleep(0.05)
+root = app(pid)
 check(root is not None, "the page is on the accessibility bus")
 if root is not None:
     check(wait_text(root, "Design review"), "the title is readable")
@@ -129,8 +65,9 @@ if root is not None:
 
     tab = find(root, None, "My notes")
     press(tab, "the My notes tab")
-    check(wait_for(root, lambda: [o for o in nodes(root) if o.get_name() == "My notes" and o.get_role_name() == "text"])
-          is not None, "the typed notes editor shows")
+    check(wait_for(root, lambda: [o for o in nodes(root, visible=True)
+                                   if o.get_name() == "My notes" and o.get_role_name() == "text"]),
+          "the typed notes editor shows")
     press(find(root, None, "Summary"), "the Summary tab")
     check(wait_text(root, "No summary yet."), "the summary tab shows there is none")
     check(find(root, "push button", "Write summary") is not None, "Write summary is offered")
@@ -148,15 +85,14 @@ if root is not None:
     # A typed question, sent with Return from the keyboard.
     field = find(root, "text", "Ask anything")
     if check(field is not None, "the question field is there"):
-        wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "Vuro"],
-                             capture_output=True, text=True).stdout.split()
+        wid = windows(pid, "--onlyvisible", "--name", "Vuro")
         if check(len(wid) > 0, "the window is found"):
-            subprocess.run(["xdotool", "windowfocus", "--sync", wid[-1]], check=False)
+            focus_window(wid[-1])
         Atspi.Component.grab_focus(field)
-        subprocess.run(["xdotool", "type", "--delay", "20", "Who owns the budget?"], check=False)
-        subprocess.run(["xdotool", "key", "Return"], check=False)
+        xdotool("type", "--delay", "20", "Who owns the budget?")
+        xdotool("key", "Return")
         check(wait_text(root, "Who owns the budget?"), "the typed question is shown on its card")
-        cards = wait_for(root, lambda: [o for o in nodes(root)
+        cards = wait_for(root, lambda: [o for o in nodes(root, visible=True)
                                         if (o.get_name() or "").startswith("You missed the")][1:])
         check(cards, "both questions have their answers")
 
@@ -173,6 +109,4 @@ if root is not None:
     check(wait_line("deleted"), "the note is deleted after the confirmation")
 
 os.kill(pid, signal.SIGTERM)
-if failures:
-    sys.exit(1)
-print("ok")
+finish("ok")

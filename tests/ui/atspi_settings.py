@@ -6,17 +6,12 @@ the program's path (the autostart entry names it).
 """
 import json
 import os
-import select
 import signal
-import subprocess
 import sys
-import time
-import warnings
 
-import gi
-
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from atspi_support import Atspi, act, actions, app, check, finish, focus_window, focused, line, \
+    wait_for, wait_showing, windows, xdotool
+import atspi_support
 
 Atspi.set_timeout(1000, 1000)
 pid = int(sys.argv[1])
@@ -26,77 +21,15 @@ data = os.path.join(home, "Library", "Application Support", "Vuro")
 config_file = os.path.join(data, "config.json")
 autostart = os.path.join(home, ".config", "autostart", "vuro.desktop")
 claude = os.path.join(home, ".config", "Claude", "claude_desktop_config.json")
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what, file=sys.stderr)
-    return ok
-
-
-def line(timeout=5.0):
-    ready, _, _ = select.select([sys.stdin], [], [], timeout)
-    return sys.stdin.readline().strip() if ready else None
-
-
-def app():
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        a = desktop.get_child_at_index(i)
-        if a is not None and a.get_process_id() == pid:
-            return a
-    return None
-
-
-def nodes(root):
-    stack = [root]
-    while stack:
-        o = stack.pop()
-        if o is None:
-            continue
-        yield o
-        for i in range(o.get_child_count()):
-            stack.append(o.get_child_at_index(i))
-
-
-def showing(o):
-    return o.get_state_set().contains(Atspi.StateType.SHOWING)
 
 
 def find(role, name, timeout=3.0):
-    deadline = time.time() + timeout
-    while True:
-        root.clear_cache()
-        for o in nodes(root):
-            if o.get_role_name() == role and o.get_name() == name and showing(o):
-                return o
-        if time.time() > deadline:
-            return None
-        time.sleep(0.05)
+    return wait_showing(root, role, name, timeout)
 
 
 def texts():
     root.clear_cache()
-    return [o.get_name() or "" for o in nodes(root) if showing(o)]
-
-
-def wait_for(predicate, timeout=5.0):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if predicate():
-            return True
-        time.sleep(0.05)
-    return predicate()
-
-
-def act(o, action="Press"):
-    with warnings.catch_warnings():
-        warnings.simplefilter("ignore", DeprecationWarning)
-        names = [Atspi.Action.get_action_name(o, i) for i in range(Atspi.Action.get_n_actions(o))]
-    if check(action in names, "%r offers %s (it offers %r)" % (o.get_name(), action, names)):
-        Atspi.Action.do_action(o, names.index(action))
+    return atspi_support.texts(root, only_showing=True, fields=False)
 
 
 def config():
@@ -141,53 +74,36 @@ def toggle(label):
     check(False, "a switch named %s" % label)
 
 
-def actions(o):
-    with warnings.catch_warnings():
-        warnings.simplefilter("ignore", DeprecationWarning)
-        return [Atspi.Action.get_action_name(o, i) for i in range(Atspi.Action.get_n_actions(o))]
-
-
-def xdotool(*args):
-    subprocess.run(["xdotool", *args], check=False, timeout=20)
-
-
 def type_into(label, text):
     """Types into the field as the user would. Every keystroke writes config.json, which takes
     a while on a busy machine; an attempt none of whose keys reached the field is made again."""
     field = find("text", label)
     if not check(field is not None, "a text field named %s" % label):
         return
-    focused = lambda: field.get_state_set().contains(Atspi.StateType.FOCUSED)  # noqa: E731
-    shown = lambda: Atspi.Text.get_text(field, 0, Atspi.Text.get_character_count(field))  # noqa: E731
+    shown = lambda: atspi_support.text_of(field)  # noqa: E731
     for _ in range(3):
         before = shown()
         box = Atspi.Component.get_extents(field, Atspi.CoordType.SCREEN)
         # Straight to the X server (XTest), as a user's own pointer and keys would come; with
         # no window manager the window is given the X focus first.
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
-                               capture_output=True, text=True, timeout=20).stdout.split()
+        found = windows(pid, "--onlyvisible")
         if found:
-            xdotool("windowfocus", "--sync", found[0])
+            focus_window(found[0])
         xdotool("mousemove", str(box.x + box.width - 4), str(box.y + box.height // 2), "click", "1")
-        if not wait_for(focused, 2):
+        if not wait_for(lambda: focused(field), 2):
             Atspi.Component.grab_focus(field)
-            wait_for(focused, 2)
+            wait_for(lambda: focused(field), 2)
         xdotool("key", "End", *(["BackSpace"] * len(before)))
         xdotool("type", "--delay", "20", text)
         if wait_for(lambda: shown() != before, 3):
             wait_for(lambda: shown() == text, 20)
             wait_for(lambda: (config() or {}).get("locale") == text, 20)
             return
-    print("the field shows %r, focused: %s" % (shown(), focused()), file=sys.stderr)
+    print("the field shows %r, focused: %s" % (shown(), focused(field)), file=sys.stderr)
 
 
 check(line(30) == "shown", "the page is shown")
-deadline = time.time() + 10
-root = None
-while time.time() < deadline and root is None:
-    root = app()
-    if root is None:
-        time.sleep(0.05)
+root = app(pid)
 check(root is not None, "the page is on the accessibility bus")
 if root is not None:
     check(wait_for(lambda: config() is not None), "config.json is there")
@@ -259,6 +175,4 @@ if root is not None:
         check(line() == "setup requested", "Check permissions… opens the setup window")
 
 os.kill(pid, signal.SIGTERM)
-if failures:
-    sys.exit(1)
-print("ok")
+finish("ok")

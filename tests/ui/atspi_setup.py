@@ -5,100 +5,24 @@ argv: the page ("dictionary" or "signin"), the pid of vuro_setup_pages, the home
 """
 import json
 import os
-import select
 import signal
-import subprocess
 import sys
 import time
-import warnings
 
-import gi
-
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from atspi_support import Atspi, app, check, finish, focus_window, line, press, settle, text_of, wait_for, \
+    wait_showing, windows, xdotool
 
 Atspi.set_timeout(500, 500)
 page, pid, data = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what, file=sys.stderr)
-    return ok
-
-
-def line(timeout=5.0):
-    ready, _, _ = select.select([sys.stdin], [], [], timeout)
-    return sys.stdin.readline().strip() if ready else None
-
-
-def app():
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        a = desktop.get_child_at_index(i)
-        if a is not None and a.get_process_id() == pid:
-            return a
-    return None
-
-
-def nodes(root):
-    stack = [root]
-    while stack:
-        o = stack.pop()
-        if o is None:
-            continue
-        yield o
-        for i in range(o.get_child_count()):
-            stack.append(o.get_child_at_index(i))
-
-
-def showing(o):
-    return o.get_state_set().contains(Atspi.StateType.SHOWING)
 
 
 def find(role, name, timeout=5.0):
     """The showing node of that role and name, waiting for it to come."""
-    deadline = time.time() + timeout
-    while True:
-        root.clear_cache()
-        for o in nodes(root):
-            if o.get_role_name() == role and o.get_name() == name and showing(o):
-                return o
-        if time.time() > deadline:
-            return None
-        time.sleep(0.05)
+    return wait_showing(root, role, name, timeout)
 
 
 def gone(role, name, timeout=5.0):
-    deadline = time.time() + timeout
-    while find(role, name, 0) is not None:
-        if time.time() > deadline:
-            return False
-        time.sleep(0.05)
-    return True
-
-
-def press(o):
-    with warnings.catch_warnings():
-        warnings.simplefilter("ignore", DeprecationWarning)
-        names = [Atspi.Action.get_action_name(o, i) for i in range(Atspi.Action.get_n_actions(o))]
-    if check("Press" in names, "%r offers Press (it offers %r)" % (o.get_name(), names)):
-        Atspi.Action.do_action(o, names.index("Press"))
-
-
-def text_of(o):
-    return Atspi.Text.get_text(o, 0, Atspi.Text.get_character_count(o))
-
-
-def settle(read, want, timeout=5.0):
-    deadline = time.time() + timeout
-    got = read()
-    while got != want and time.time() < deadline:
-        time.sleep(0.05)
-        got = read()
-    return got
+    return wait_for(lambda: find(role, name, 0) is None, timeout)
 
 
 def vocabulary():
@@ -111,21 +35,16 @@ def vocabulary():
 
 def submit(field):
     """Return in the field, typed through the X server as a user would."""
-    window = subprocess.run(["xdotool", "search", "--pid", str(pid)], capture_output=True, text=True).stdout.split()
+    window = windows(pid)
     if check(window, "the page's window is on the X server"):
-        subprocess.run(["xdotool", "windowfocus", "--sync", window[-1]], check=False)
+        focus_window(window[-1])
     Atspi.Component.grab_focus(field)
     time.sleep(0.1)
-    subprocess.run(["xdotool", "key", "Return"], check=True)
+    xdotool("key", "Return", check=True)
 
 
 check(line(20) == "shown", "the page is shown")
-deadline = time.time() + 10
-root = None
-while time.time() < deadline and root is None:
-    root = app()
-    if root is None:
-        time.sleep(0.05)
+root = app(pid)
 check(root is not None, "the page is on the accessibility bus")
 
 if root is not None and page == "dictionary":
@@ -191,6 +110,4 @@ if root is not None and page == "signin":
             check(back is not None and text_of(back) == "ann@example.com", "the field keeps the typed address")
 
 os.kill(pid, signal.SIGTERM)
-if failures:
-    sys.exit(1)
-print("ok", page)
+finish("ok " + page)

@@ -20,7 +20,7 @@ cleanup() {
 trap cleanup EXIT
 # The desktop's settings in a keyfile of this home, so the switch is this test's alone.
 export HOME=$home XDG_CONFIG_HOME=$home/.config GSETTINGS_BACKEND=keyfile
-export PULSE_SERVER=unix:$pulse/native ASAN_OPTIONS=detect_leaks=0
+export PULSE_SERVER=unix:$pulse/native ASAN_OPTIONS=detect_leaks=0 PYTHONDONTWRITEBYTECODE=1
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QUICK_BACKEND=software QT_FONT_DPI=96 QT_SCALE_FACTOR=1
 gsettings set org.gnome.desktop.privacy disable-microphone true
 [ "$(gsettings get org.gnome.desktop.privacy disable-microphone)" = true ] || { echo "the switch did not stick" >&2; exit 1; }

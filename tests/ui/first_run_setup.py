@@ -7,57 +7,14 @@ import subprocess
 import sys
 import time
 
-import gi
-
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from atspi_support import Atspi, app, check, finish, focus_window, focused, text_of, wait_showing, windows
 
 Atspi.set_timeout(800, 800)
 pid, log, speech = int(sys.argv[1]), sys.argv[2], sys.argv[3]
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what, file=sys.stderr)
-    return ok
-
-
-def app():
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        a = desktop.get_child_at_index(i)
-        if a is not None and a.get_process_id() == pid:
-            return a
-    return None
-
-
-def nodes(root):
-    stack = [root]
-    while stack:
-        o = stack.pop()
-        if o is None:
-            continue
-        yield o
-        for i in range(o.get_child_count()):
-            stack.append(o.get_child_at_index(i))
-
-
-def showing(o):
-    return o.get_state_set().contains(Atspi.StateType.SHOWING)
 
 
 def find(role, name, timeout=5.0):
-    deadline = time.time() + timeout
-    while True:
-        root.clear_cache()
-        for o in nodes(root):
-            if o.get_role_name() == role and o.get_name() == name and showing(o):
-                return o
-        if time.time() > deadline:
-            return None
-        time.sleep(0.05)
+    return wait_showing(root, role, name, timeout)
 
 
 def logged(text):
@@ -81,12 +38,7 @@ def keys(*steps):
 
 
 # The window opens once the sound server has answered; the speech model loads meanwhile.
-deadline = time.time() + 30
-root = None
-while time.time() < deadline and root is None:
-    root = app()
-    if root is None:
-        time.sleep(0.1)
+root = app(pid, 30, 0.1)
 check(root is not None, "the application is on the accessibility bus")
 if root is not None:
     title = find("label", "Give Vuro access", 20)
@@ -109,16 +61,15 @@ if root is not None:
     # The practice box has the focus: a dictation spoken now lands in it.
     box = find("text", "Try it here")
     if check(box is not None, "the practice box") and check(
-            box.get_state_set().contains(Atspi.StateType.FOCUSED), "the practice box has the focus"):
+            focused(box), "the practice box has the focus"):
         for _ in range(300):
             if logged("speech model ready"):
                 break
             time.sleep(0.1)
         check(logged("speech model ready") > 0, "the speech model got ready")
-        windows = subprocess.run(["xdotool", "search", "--pid", str(pid), "--name", "^Vuro$"],
-                                 capture_output=True, text=True).stdout.split()
-        if windows:
-            subprocess.run(["xdotool", "windowfocus", "--sync", windows[-1]], check=False)
+        found = windows(pid, "--name", "^Vuro$")
+        if found:
+            focus_window(found[-1])
         before = logged("dictation how=mac")
         keys(("down", 108))
         time.sleep(0.5)
@@ -128,13 +79,11 @@ if root is not None:
         text = ""
         for _ in range(200):
             root.clear_cache()
-            text = Atspi.Text.get_text(box, 0, Atspi.Text.get_character_count(box))
+            text = text_of(box)
             if "go forward ten meters" in text:
                 break
             time.sleep(0.1)
         check(logged("dictation how=mac") > before, "the dictation finished")
         check("go forward ten meters" in text, "the words landed in the practice box (%r)" % text)
 
-if failures:
-    sys.exit(1)
-print("ok")
+finish("ok")
