@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const PhraseSearch search(phrase);
   const Ranges found = search.ranges(text);
+  VURO_FUZZ_CHECK(search.occurs(text) == !found.empty());
   const auto bounds = unicode::graphemeBoundaries(text);
   const bool valid = unicode::isValidUtf8(text);
   std::size_t previous = 0;

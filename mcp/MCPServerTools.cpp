@@ -159,7 +159,7 @@ Json MCPServer::searchNotes(const std::string& query, std::int64_t limit) {
   NoteFolder::forEach(
       files,
       [&](std::size_t i, const NoteView& note) {
-        auto matches = [&](std::string_view text) { return !search.ranges(text).empty(); };
+        auto matches = [&](std::string_view text) { return search.occurs(text); };
         bool any = matches(note.title) || matches(note.summary) || matches(note.thoughts) ||
                    std::any_of(note.segments.begin(), note.segments.end(),
                                [&](const NoteView::Segment& s) { return matches(s.text); });

@@ -518,6 +518,7 @@ PhraseSearch::PhraseSearch(std::string_view phrase) : m_key(keyed(phrase).key) {
   const CharTable& table = charTable();
   const std::vector<char32_t> letters = caseless(m_key);
   int best = 1 << 30;
+  char32_t rarest = 0;
   for (char32_t r : letters) {
     if (u_getCombiningClass(static_cast<UChar32>(r)) != 0) continue;
     std::vector<char32_t> all{r};
@@ -551,32 +552,67 @@ PhraseSearch::PhraseSearch(std::string_view phrase) : m_key(keyed(phrase).key) {
     int score = commonness(r) + static_cast<int>(probes.size());
     if (score < best) {
       best = score;
+      rarest = r;
       m_forms = std::move(forms);
       m_probes = std::move(probes);
     }
   }
   m_reach = 4 * letters.size() + 4;
+  if (!m_asciiKey && !m_forms.empty()) {
+    // Letters with many forms (Latin ones with their accented kin) say little and cost much.
+    constexpr std::size_t kMostForms = 8;
+    std::vector<char32_t> others;
+    for (char32_t r : letters)
+      if (r != rarest && u_getCombiningClass(static_cast<UChar32>(r)) == 0 &&
+          std::find(others.begin(), others.end(), r) == others.end())
+        others.push_back(r);
+    for (char32_t r : others) {
+      std::vector<Form> forms;
+      auto add = [&](char32_t c) {
+        std::string bytes = utf8(c);
+        Form f;
+        f.size = static_cast<unsigned char>(bytes.size());
+        std::memcpy(f.bytes, bytes.data(), bytes.size());
+        forms.push_back(f);
+      };
+      add(r);
+      if (const auto* more = table.formsOf(r))
+        for (char32_t c : *more) add(c);
+      if (forms.size() <= kMostForms) m_letters.push_back(std::move(forms));
+    }
+  }
   m_fileFilter = !m_forms.empty() && !escapedInFiles(m_key);
 }
 
 bool PhraseSearch::mayOccurInFile(std::string_view bytes) const {
   if (!m_fileFilter) return true;
+  if (mayOccur(bytes, true)) return true;
   // Another writer may have escaped any character as \uXXXX.
   for (const char* p = bytes.data(), *end = p + bytes.size();
        (p = static_cast<const char*>(std::memchr(p, '\\', static_cast<std::size_t>(end - p)))) != nullptr; ++p)
     if (p + 1 < end && p[1] == 'u') return true;
-  return mayOccur(bytes, true);
+  return false;
 }
 
-bool PhraseSearch::mayOccur(std::string_view text, bool fileBytes) const {
-  if (m_forms.empty()) return true;
+bool PhraseSearch::occurs(std::string_view text) const {
+  if (m_forms.empty()) return !exactRanges(text).empty();
+  bool sure = true;
+  if (!mayOccur(text, false, &sure)) return false;
+  return sure || !exactRanges(text).empty();
+}
+
+bool PhraseSearch::mayOccur(std::string_view text, bool fileBytes, bool* sure) const {
+  if (m_forms.empty()) {
+    if (sure) *sure = false;
+    return true;
+  }
   for (std::size_t at = nextProbe(text, 0, m_probes); at < text.size(); at = nextProbe(text, at + 1, m_probes)) {
     for (const Form& f : m_forms) {
       if (at + f.size > text.size()) continue;
       std::size_t same = 0;
       while (same < f.size && static_cast<unsigned char>(text[at + same]) == f.bytes[same]) ++same;
       if (same == f.size) {
-        if (occursAround(text, at, fileBytes)) return true;
+        if (occursAround(text, at, fileBytes, sure)) return true;
         break;
       }
     }
@@ -584,32 +620,64 @@ bool PhraseSearch::mayOccur(std::string_view text, bool fileBytes) const {
   return false;
 }
 
-bool PhraseSearch::occursAround(std::string_view text, std::size_t at, bool fileBytes) const {
+// Whether the window holds a form of each of the phrase's other letters, as bytes: a match holds
+// them all.
+bool PhraseSearch::holdsEveryLetter(std::string_view window) const {
+  for (const auto& forms : m_letters) {
+    bool held = false;
+    for (const Form& f : forms) {
+      if (memmem(window.data(), window.size(), f.bytes, f.size)) {
+        held = true;
+        break;
+      }
+    }
+    if (!held) return false;
+  }
+  return true;
+}
+
+bool PhraseSearch::occursAround(std::string_view text, std::size_t at, bool fileBytes, bool* sure) const {
   std::size_t lo = at > m_reach ? at - m_reach : 0, hi = std::min(text.size(), at + m_reach);
+  if (!holdsEveryLetter(text.substr(lo, hi - lo))) return false;
   // A match of ASCII characters is found by comparing bytes: each is a character of its own,
   // and no escape of the stored files stands inside a match.
-  if (isAscii(text.substr(lo, hi - lo))) return m_asciiKey && holdsIgnoringAsciiCase(text.substr(lo, hi - lo), m_key);
+  const std::string_view window = text.substr(lo, hi - lo);
+  if (isAscii(window)) {
+    const bool found = m_asciiKey && holdsIgnoringAsciiCase(window, m_key);
+    // Sure only where the window's ends are character boundaries and no CR LF stands inside.
+    auto edge = [&](std::size_t i) {
+      return i == 0 || i == text.size() ||
+             (!(static_cast<unsigned char>(text[i - 1]) & 0x80) && !(static_cast<unsigned char>(text[i]) & 0x80) &&
+              text[i - 1] != '\r');
+    };
+    if (found && sure && (fileBytes || !edge(lo) || !edge(hi) || window.find('\r') != std::string_view::npos))
+      *sure = false;
+    return found;
+  }
   // In the stored bytes, the text around it is read out of its quotes first. For an ASCII phrase
   // that is needed only where the phrase stands in ASCII bytes or a character whose key is ASCII
   // stands near: every other character has a key of other bytes, and no escape of the stored
   // files stands for a character of the phrase.
-  if (fileBytes && m_asciiKey && !holdsIgnoringAsciiCase(text.substr(lo, hi - lo), m_key) &&
-      !holdsAsciiKeyed(text.substr(lo, hi - lo)))
+  if (fileBytes && m_asciiKey && !holdsIgnoringAsciiCase(window, m_key) && !holdsAsciiKeyed(window))
     return false;
   if (fileBytes) {
     thread_local std::string unquoted;
     std::optional<std::size_t> inside = storedText(text, at, unquoted);
-    return !inside || occursAround(unquoted, *inside, false);
+    return !inside || occursAround(unquoted, *inside, false, nullptr);
   }
   // Elsewhere the window grows to character boundaries that hold whatever stands around it:
   // between two ASCII bytes other than CR LF.
   constexpr std::size_t kFarthest = 512;
   auto ascii = [&](std::size_t i) { return !(static_cast<unsigned char>(text[i]) & 0x80); };
   auto boundary = [&](std::size_t i) { return ascii(i - 1) && ascii(i) && text[i - 1] != '\r'; };
+  auto unsure = [&] {
+    if (sure) *sure = false;
+    return true;
+  };
   for (std::size_t limit = lo > kFarthest ? lo - kFarthest : 0; lo > 0 && !boundary(lo); --lo)
-    if (lo == limit) return true;
+    if (lo == limit) return unsure();
   for (std::size_t limit = hi + kFarthest; hi < text.size() && !boundary(hi); ++hi)
-    if (hi == limit) return true;
+    if (hi == limit) return unsure();
   return occursIn(text.substr(lo, hi - lo));
 }
 

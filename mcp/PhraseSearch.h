@@ -24,6 +24,8 @@ class PhraseSearch {
 
   // Every match, the first from the start, each further one from the end of the previous.
   std::vector<Range> ranges(std::string_view text) const;
+  // Whether ranges(text) has any, often without folding the whole text.
+  bool occurs(std::string_view text) const;
   // False only when a note file's bytes, as stored, cannot hold a match in any of its texts.
   bool mayOccurInFile(std::string_view bytes) const;
 
@@ -47,8 +49,10 @@ class PhraseSearch {
     unsigned char size = 0;
   };
 
-  bool mayOccur(std::string_view text, bool fileBytes) const;
-  bool occursAround(std::string_view text, std::size_t at, bool fileBytes) const;
+  // sure, when given, is cleared where the answer true is only a maybe.
+  bool mayOccur(std::string_view text, bool fileBytes, bool* sure = nullptr) const;
+  bool occursAround(std::string_view text, std::size_t at, bool fileBytes, bool* sure) const;
+  bool holdsEveryLetter(std::string_view window) const;
   bool occursIn(std::string_view window) const;
   std::vector<Range> exactRanges(std::string_view text) const;
 
@@ -57,6 +61,9 @@ class PhraseSearch {
   // Letters any match must contain one of; unfiltered when empty.
   std::vector<Form> m_forms;
   std::vector<Probe> m_probes;
+  // For a phrase not all ASCII: for each of its other letters, its forms; a window without one
+  // of them holds no match.
+  std::vector<std::vector<Form>> m_letters;
   std::size_t m_reach = 0;             // bytes a match can span on either side of one of them
   bool m_fileFilter = false;           // the stored file can be scanned as it is
 };

@@ -41,7 +41,12 @@ const std::vector<std::string> kWords = {
     "\u0e2a\u0e27\u0e31\u0e2a\u0e14\u0e35", "\u0e19\u0e49\u0e33", "\u09ac\u09be\u0982\u09b2\u09be",
     "\u0995\u09cd\u09b7", "\u0ba4\u0bae\u0bbf\u0bb4\u0bcd", "\u1781\u17d2\u1798\u17c2\u179a",
     "\u05e9\u05b8\u05c1\u05dc\u05d5\u05b9\u05dd", "\u05e9\u05dc\u05d5\u05dd",
-    "\u0645\u064e\u0631\u0652\u062d\u064e\u0628\u064b\u0627", "\u0645\u0631\u062d\u0628\u0627"};
+    "\u0645\u064e\u0631\u0652\u062d\u064e\u0628\u064b\u0627", "\u0645\u0631\u062d\u0628\u0627",
+    // Scripts mixed inside a word, with letters whose forms differ in length or fold apart.
+    "\u0441\u0442\u0440\u0430\u00dfe", "\u0421\u0422\u0420\u0410SSE", "\u0441\u0442\u0440\u0430\u1e9e",
+    "\u0130\u0436", "i\u0307\u0436", "I\u0416", "\u0131\u0436", "\u212a\u0436", "k\u0416",
+    "\u03bf\u03b4\u03bf\u03c2\u0436", "\u039f\u0394\u039f\u03a3\u0416", "\u0436\u03c3\u03c2",
+    "\u0401\u0416", "\u0415\u0308\u0436", "\u0436\u0435\u0301"};
 
 const std::vector<std::string> kSeparators = {" ", " ", " ", "  ", "\n", "\r\n", ", ", "\u2028", "-", "\t"};
 
@@ -55,7 +60,11 @@ const std::vector<std::string> kQueries = {
     "\u30c1\u30fc\u30e0", "\uff76", "\ud55c", "\u1112\u1161", "\ud55c\uad6d", "\U0001F44D", "\U0001F3FD",
     "\U0001F469", "\U0001F1E9", "\u0928", "\u0938\u094d", "abc", "a\r\nb", "a\r", "\u00e5ngstr\u00f6m", "Ab",
     "\u00dfe", "a b", "t, b", "\u0e2a", "\u0e19", "\u0995", "\u09b7", "\u1781", "\u1798",
-    "\u05e9\u05dc\u05d5\u05dd", "\u05e9", "\u0645\u0631\u062d\u0628\u0627", "\u0645"};
+    "\u05e9\u05dc\u05d5\u05dd", "\u05e9", "\u0645\u0631\u062d\u0628\u0627", "\u0645",
+    "\u0441\u0442\u0440\u0430\u00dfe", "\u0421\u0422\u0420\u0410SS", "\u0430ss", "\u0430\u00df",
+    "\u0130\u0436", "i\u0436", "\u0307\u0436", "\u0131\u0436", "\u212a\u0436", "k\u0436",
+    "\u03bf\u03c3\u0436", "\u03c2\u0436", "\u0436\u03a3\u03c3", "\u0451\u0436", "\u0435\u0436",
+    "\u0436\u00e9", "\u0436\u0435\u0301"};
 
 std::string generatedText(std::mt19937& random, int most) {
   std::string text;
@@ -75,7 +84,9 @@ TEST(SearchAgreement, QuickAndPlainFindTheSameMatchesInEveryScript) {
   for (const auto& query : kQueries) {
     const PhraseSearch search(query);
     for (const auto& text : texts) {
-      ASSERT_EQ(search.ranges(text), PhraseSearch::plainRanges(query, text)) << "query " << query << " in " << text;
+      const auto plain = PhraseSearch::plainRanges(query, text);
+      ASSERT_EQ(search.ranges(text), plain) << "query " << query << " in " << text;
+      ASSERT_EQ(search.occurs(text), !plain.empty()) << "query " << query << " in " << text;
     }
   }
 }
