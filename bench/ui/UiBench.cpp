@@ -340,6 +340,12 @@ int main(int argc, char** argv) {
   const double historyMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   malloc_trim(0);
   const double withHistory = residentMb();
+  // The files' bytes alone, to tell reading from decoding.
+  clock.restart();
+  double fileBytes = 0;
+  for (const auto& file : files::listFolder(Note::folder(), ".json"))
+    if (auto text = files::readRegularFile(file, 256u << 20)) fileBytes += static_cast<double>(text->size());
+  const double readMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   clock.restart();
   services.notes().load();
   const double notesMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
@@ -349,8 +355,10 @@ int main(int argc, char** argv) {
   services.account().load();
   Held transcripts;
   Held held = heldBy(services.notes().notes(), &transcripts);
+  std::printf("resident before the stores (Qt, the platform, the services): %.0f MB\n", base);
   std::printf("history store: %zu entries, load %.0f ms, +%.1f MB resident\n", services.history().entries().size(),
               historyMs, withHistory - base);
+  std::printf("note files: %.0f MB, read alone in %.0f ms\n", fileBytes / 1e6, readMs);
   std::printf("notes store: %zu notes, load %.0f ms (main thread, at launch), +%.0f MB resident (%.0f MB before "
               "malloc_trim); holds %.0f MB in %.0f blocks, of which the transcripts %.0f MB in %.0f blocks\n",
               services.notes().notes().size(), notesMs, withNotes - base - (withHistory - base), notesRss - base,
