@@ -7,9 +7,10 @@ Starts the stand-in tray host and `vuro` on HOME, then: launch to the tray item 
 read before it appears); "Open Vuro" from the tray menu to the window's first frame on screen;
 the sidebar's Notes to the notes list on screen; wheel scrolling of the notes list and of the
 Home history, with the program's own frame times (Qt's render-loop timing log); the resident
-memory; then a second launch, opened by starting `vuro` again (the single-instance activate).
-A frame counts as on screen when the window's pixels in the page panel have changed, read with
-XGetImage every millisecond or so.
+memory. The scene graph is drawn by the software renderer unless QT_QUICK_BACKEND says otherwise.
+A frame counts as on screen when the window's pixels in the page panel have changed (read with
+XGetImage about every millisecond); "to the last change" is the last change before the panel
+stayed the same for 300 ms. VURO_BENCH_SHOTS=DIR keeps the window's pictures there.
 """
 import ctypes
 import os
@@ -65,6 +66,20 @@ root = x.XDefaultRootWindow(display)
 
 def now():
     return time.monotonic_ns() / 1e6
+
+
+def viewable_names():
+    r, p = ctypes.c_ulong(), ctypes.c_ulong()
+    children, n = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+    x.XQueryTree(display, root, ctypes.byref(r), ctypes.byref(p), ctypes.byref(children), ctypes.byref(n))
+    names = []
+    for i in range(n.value):
+        title = ctypes.c_char_p()
+        a = XWindowAttributes()
+        if x.XGetWindowAttributes(display, children[i], ctypes.byref(a)) and a.map_state == 2:
+            x.XFetchName(display, children[i], ctypes.byref(title))
+            names.append(f"{title.value!r} {a.width}x{a.height}")
+    return names
 
 
 def viewable_window(name):
@@ -123,22 +138,64 @@ def wait_tray(tray, start):
     sys.exit("no tray item")
 
 
+# The sidebar's Notes item, in the window.
+NOTES_ITEM = (80, 165)
 # The window's panel: the page area right of the 260 px sidebar.
 PANEL = (300, 60, 60, 500)
 
 
-def wait_drawn(start, before=None, timeout=30000):
-    """Milliseconds from `start` until the window shows a panel other than `before` (or one that is
-    not a single colour), and what it shows then."""
+def wait_drawn(start, before=None, timeout=30000, settle=300):
+    """From `start`: milliseconds until the window's panel first shows something other than `before`
+    (or, without it, more than a single colour), and until its last change before it stayed the
+    same for `settle` ms; then what it shows and the window."""
+    first = last = None
+    shown = before
     while now() - start < timeout:
         found = viewable_window("Vuro")
-        if found:
-            data = pixels(found[0], *PANEL)
-            if data and ((before is None and len(set(data[i:i + 4] for i in range(0, len(data), 4))) > 2)
-                         or (before is not None and data != before)):
-                return now() - start, data, found
+        data = pixels(found[0], *PANEL) if found else None
+        t = now()
+        if data is not None:
+            if first is None:
+                if (before is None and len(set(data[i:i + 4] for i in range(0, len(data), 4))) > 2) or (
+                        before is not None and data != before):
+                    first = last = t
+                    shown = data
+            elif data != shown:
+                last = t
+                shown = data
+            elif t - last >= settle:
+                return first - start, last - start, shown, found
         time.sleep(0.0005)
-    sys.exit("nothing drawn")
+    sys.exit("nothing drawn; shown: " + ", ".join(viewable_names()))
+
+
+def settle(w, quiet=300):
+    """Waits until the panel stayed the same for `quiet` ms (a scroll's glide has ended)."""
+    shown, since = pixels(w, *PANEL), now()
+    while now() - since < quiet:
+        time.sleep(0.005)
+        data = pixels(w, *PANEL)
+        if data != shown:
+            shown, since = data, now()
+    return shown
+
+
+def png(path, w):
+    """The whole window as a PNG, for a look at what was measured."""
+    import struct
+    import zlib
+    a = XWindowAttributes()
+    x.XGetWindowAttributes(display, w, ctypes.byref(a))
+    data = pixels(w, 0, 0, a.width, a.height)
+    rows = b"".join(b"\0" + bytes(v for i in range(y * a.width * 4, (y + 1) * a.width * 4, 4)
+                                   for v in (data[i + 2], data[i + 1], data[i])) for y in range(a.height))
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", a.width, a.height, 8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 def resident(pid):
@@ -148,10 +205,15 @@ def resident(pid):
                 return int(line.split()[1]) // 1024
 
 
-def click(w, at):
+def point(w, at):
     a = XWindowAttributes()
     x.XGetWindowAttributes(display, w, ctypes.byref(a))
     xt.XTestFakeMotionEvent(display, -1, a.x + at[0], a.y + at[1], 0)
+    x.XSync(display, 0)
+
+
+def click(w, at):
+    point(w, at)
     xt.XTestFakeButtonEvent(display, 1, 1, 0)
     xt.XTestFakeButtonEvent(display, 1, 0, 0)
     x.XSync(display, 0)
@@ -188,13 +250,14 @@ def p95(values):
 
 
 env = dict(os.environ, HOME=home, QT_LOGGING_RULES="qt.scenegraph.time.renderloop=true")
+env.setdefault("QT_QUICK_BACKEND", "software")
 tray = Tray()
 app, start = launch(env)
 print(f"launch to tray item (the stores read): {wait_tray(tray, start):.0f} ms")
 start = now()
 assert tray.ask("click Open Vuro") == "clicked"
-ms, home_pixels, (w, attrs) = wait_drawn(start)
-print(f"Open Vuro (tray) to first frame: {ms:.0f} ms")
+first, settled, _, (w, _) = wait_drawn(start)
+print(f"Open Vuro (tray) to first frame: {first:.0f} ms, to the last change: {settled:.0f} ms")
 time.sleep(1)
 print(f"resident memory, window open on Home: {resident(app.pid)} MB")
 
@@ -206,11 +269,17 @@ f = frames_since(offset)
 print(f"Home history wheel scroll: {len(f)} frames, render-loop frame time p95 {p95(f)} ms, worst {max(f or [0])} ms")
 
 # The sidebar's Notes (the second item: y 60 to 90 in the window).
-before = pixels(w, *PANEL)
+point(w, NOTES_ITEM)
+before = settle(w)
+shots = os.environ.get("VURO_BENCH_SHOTS")
+if shots:
+    png(f"{shots}/home.png", w)
 start = now()
-click(w, (130, 103))
-ms, _, _ = wait_drawn(start, before)
-print(f"sidebar Notes to the notes list on screen: {ms:.0f} ms")
+click(w, NOTES_ITEM)
+first, settled, _, _ = wait_drawn(start, before)
+print(f"sidebar Notes to the notes list on screen: {first:.0f} ms, to the last change: {settled:.0f} ms")
+if shots:
+    png(f"{shots}/notes.png", w)
 time.sleep(1)
 offset = log_size()
 wheel(w, (600, 400), 300, 0.016)
@@ -218,16 +287,6 @@ time.sleep(0.5)
 f = frames_since(offset)
 print(f"notes list wheel scroll: {len(f)} frames, render-loop frame time p95 {p95(f)} ms, worst {max(f or [0])} ms")
 print(f"resident memory, notes list open: {resident(app.pid)} MB")
-app.terminate()
-app.wait()
-
-# The single-instance activate: a second `vuro` hands over to the first, which shows its window.
-app, start = launch(env)
-wait_tray(tray, start)
-start = now()
-subprocess.run([vuro], env=env, check=True)
-ms, _, _ = wait_drawn(start)
-print(f"Open Vuro (second launch, activate) to first frame: {ms:.0f} ms")
 app.terminate()
 app.wait()
 tray.p.terminate()
