@@ -1,4 +1,6 @@
 // Note files: the notes server's quick decoder must agree with the tree decoder on every file.
+#include <cmath>
+
 #include "core/Note.h"
 #include "FuzzSupport.h"
 #include "mcp/MCPServer.h"
@@ -28,6 +30,26 @@ bool same(const Note& a, const Note& b) {
   return true;
 }
 
+bool sameView(const Note& a, const NoteView& b) {
+  if (a.id != b.id || a.title != b.title || a.created != b.created || !sameNumber(a.duration, b.duration) ||
+      a.thoughts != b.thoughts || a.summary != b.summary || a.segments.size() != b.segments.size() ||
+      a.exchanges.size() != b.exchanges.size())
+    return false;
+  for (std::size_t i = 0; i < a.segments.size(); ++i) {
+    const auto &x = a.segments[i];
+    const auto &y = b.segments[i];
+    if (!sameNumber(x.start, y.seconds()) || std::signbit(x.start) != std::signbit(y.seconds()) ||
+        x.source != y.source || x.text != y.text)
+      return false;
+  }
+  for (std::size_t i = 0; i < a.exchanges.size(); ++i) {
+    const auto &x = a.exchanges[i];
+    const auto &y = b.exchanges[i];
+    if (x.id != y.id || x.question != y.question || x.answer != y.answer) return false;
+  }
+  return true;
+}
+
 // A note with content in every field, for decodeInto to reuse.
 Note used() {
   Note n;
@@ -52,6 +74,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Note reused = earlier;
   const bool into = NoteDecoder::decodeInto(text, reused);
   VURO_FUZZ_CHECK(into == tree.ok());
+  // The quickest reader may leave a file to the others; what it takes, it takes alike.
+  static std::string padded;
+  padded.assign(text.data(), text.size());
+  padded.append(NoteDecoder::kPadding, ' ');
+  static NoteView view;
+  if (NoteDecoder::decodePaddedViewByTokens(std::string_view(padded.data(), text.size()), view)) {
+    VURO_FUZZ_CHECK(tree.ok());
+    VURO_FUZZ_CHECK(sameView(*tree, view));
+  }
   if (!tree) return 0;
   VURO_FUZZ_CHECK(same(*tree, *quick));
   VURO_FUZZ_CHECK(same(*tree, reused));

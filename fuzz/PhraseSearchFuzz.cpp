@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/Json.h"
 #include "core/Unicode.h"
 #include "FuzzSupport.h"
 #include "mcp/PhraseSearch.h"
@@ -57,11 +58,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (valid) VURO_FUZZ_CHECK(unicode::isValidUtf8(snippet));
   }
 
+  // The quick filter never passes over a stored text that holds a match.
+  if (valid && !found.empty()) {
+    auto stored = json::write(Json(std::string(text)), {.pretty = true, .escapeSlash = true});
+    if (stored) VURO_FUZZ_CHECK(search.mayOccurInFile(*stored));
+  }
+
   // The plain search is the reference for ASCII without CR.
   if (simpleAscii(phrase) && simpleAscii(text)) VURO_FUZZ_CHECK(found == naive(phrase, text));
   // A line break and a three-byte character after the text send it the general way (a line
   // break always ends a character, so no earlier boundary moves); the matches stay the same.
-  if (valid && !text.ends_with('\r') && phrase.find('\n') == std::string_view::npos) {
+  // (Unless the phrase is found in what was added.)
+  if (valid && !text.ends_with('\r') && phrase.find('\n') == std::string_view::npos &&
+      search.ranges("\n\xE2\x82\xAC").empty()) {
     const std::string longer = std::string(text) + "\n\xE2\x82\xAC";
     VURO_FUZZ_CHECK(search.ranges(longer) == found);
   }

@@ -46,9 +46,12 @@ std::string textArgument(const Json& arguments, const char* key) {
 
 std::string speaker(Note::Source source) { return source == Note::Source::me ? "Me" : "Them"; }
 
+double startOf(const Note::Segment& segment) { return segment.start; }
+double startOf(const NoteView::Segment& segment) { return segment.seconds(); }
+
 template <class S>
 std::string linePrefix(const S& segment) {
-  return "[" + Note::clock(segment.start) + "] " + speaker(segment.source) + ": ";
+  return "[" + Note::clock(startOf(segment)) + "] " + speaker(segment.source) + ": ";
 }
 
 // The fields of a heading, copied out of a note read in place.

@@ -12,9 +12,14 @@ namespace vuro {
 // memory for texts with escapes), good until the bytes go or the thread decodes again.
 struct NoteView {
   struct Segment {
-    double start = 0;
+    double start = 0;  // unless startText holds it
+    // The start as written in the file, read only when it is asked for: most notes a search
+    // reads never show a segment's time.
+    std::string_view startText;
     Note::Source source = Note::Source::me;
     std::string_view text;
+    // The start in seconds, as start would hold it.
+    double seconds() const;
   };
   struct Exchange {
     Uuid id;
@@ -31,8 +36,9 @@ struct NoteView {
   std::vector<Exchange> exchanges;
 };
 
-// Decodes a note file straight from its bytes with simdjson (its DOM parser, and its On-Demand
-// reader for whatever that refuses), several times faster than building a JSON tree first. It accepts exactly the files that Note::fromFileText
+// Decodes a note file straight from its bytes with simdjson (its first pass and a reader of our
+// own over the tokens it finds, its DOM parser and its On-Demand reader for whatever that leaves),
+// several times faster than building a JSON tree first. It accepts exactly the files that Note::fromFileText
 // accepts, with the same result: strict JSON (valid UTF-8, paired surrogates, finite numbers, the
 // last of duplicate keys wins, at most json::kMaxDepth containers) and every key of the record
 // present with its kind.
@@ -45,10 +51,13 @@ class NoteDecoder {
   static std::optional<Note> decode(std::string_view bytes);
   // The same into an existing note, reusing its memory; on false the note holds anything.
   static bool decodeInto(std::string_view bytes, Note& note);
-  // The same without a copy, for bytes followed by kPadding readable bytes.
+  // The same without a copy, for bytes followed by kPadding spaces.
   static bool decodePaddedInto(std::string_view bytes, Note& note);
   // The same, the texts left where they are.
   static bool decodePaddedView(std::string_view bytes, NoteView& note);
+  // Only the quickest of its readers, which takes the files the note store writes and leaves
+  // anything unusual to the others: false also when it cannot tell. For tests.
+  static bool decodePaddedViewByTokens(std::string_view bytes, NoteView& note);
 };
 
 }  // namespace vuro

@@ -53,6 +53,8 @@ std::optional<std::string_view> readInto(const std::filesystem::path& file, std:
     }
     if (n == 0) break;
     used += static_cast<std::size_t>(n);
+    // A regular file gives less than asked for only at its end.
+    if (used < room) break;
   }
   ::close(fd);
   if (used > kMaxNoteFileBytes) return std::nullopt;

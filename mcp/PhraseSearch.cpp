@@ -142,6 +142,10 @@ class CharTable {
         if (U_SUCCESS(e) && key != utf8(c) && key.size() < 256) {
           entry |= static_cast<std::uint32_t>(m_pool.size()) << 11 | static_cast<std::uint32_t>(key.size()) << 3;
           m_pool += key;
+          if (std::all_of(key.begin(), key.end(), [](char byte) { return !(static_cast<unsigned char>(byte) & 0x80); })) {
+            m_asciiKeyed.push_back(utf8(c));
+            m_asciiKeyedLead[static_cast<unsigned char>(m_asciiKeyed.back()[0])] = true;
+          }
         }
       }
       if (U_SUCCESS(status) && (folds || u_getIntPropertyValue(u, UCHAR_NFD_QUICK_CHECK) != UNORM_YES)) {
@@ -185,6 +189,11 @@ class CharTable {
       out.append(m_pool, entry >> 11, length);
   }
 
+  // Characters other than ASCII whose key is ASCII (the Kelvin sign, the long s, ß, ligatures),
+  // as UTF-8.
+  const std::vector<std::string>& asciiKeyed() const { return m_asciiKeyed; }
+  bool asciiKeyedLead(unsigned char byte) const { return m_asciiKeyedLead[byte]; }
+
   const std::vector<char32_t>* formsOf(char32_t r) const {
     auto it = m_formsOf.find(r);
     return it == m_formsOf.end() ? nullptr : &it->second;
@@ -195,6 +204,8 @@ class CharTable {
   std::vector<std::uint32_t> m_entries;
   std::string m_pool;
   std::unordered_map<char32_t, std::vector<char32_t>> m_formsOf;
+  std::vector<std::string> m_asciiKeyed;
+  std::array<bool, 256> m_asciiKeyedLead{};
 };
 
 const CharTable& charTable() {
@@ -439,6 +450,17 @@ bool holdsIgnoringAsciiCase(std::string_view text, std::string_view key) {
   return false;
 }
 
+// Whether text holds a character other than ASCII whose key is ASCII.
+bool holdsAsciiKeyed(std::string_view text) {
+  const CharTable& table = charTable();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!table.asciiKeyedLead(static_cast<unsigned char>(text[i]))) continue;
+    for (const auto& c : table.asciiKeyed())
+      if (text.compare(i, c.size(), c) == 0) return true;
+  }
+  return false;
+}
+
 // Whether the quote at bytes[i] ends or begins a JSON text, not escaped by a backslash.
 bool unescapedQuote(std::string_view bytes, std::size_t i) {
   std::size_t backslashes = 0;
@@ -567,7 +589,13 @@ bool PhraseSearch::occursAround(std::string_view text, std::size_t at, bool file
   // A match of ASCII characters is found by comparing bytes: each is a character of its own,
   // and no escape of the stored files stands inside a match.
   if (isAscii(text.substr(lo, hi - lo))) return m_asciiKey && holdsIgnoringAsciiCase(text.substr(lo, hi - lo), m_key);
-  // In the stored bytes, the text around it is read out of its quotes first.
+  // In the stored bytes, the text around it is read out of its quotes first. For an ASCII phrase
+  // that is needed only where the phrase stands in ASCII bytes or a character whose key is ASCII
+  // stands near: every other character has a key of other bytes, and no escape of the stored
+  // files stands for a character of the phrase.
+  if (fileBytes && m_asciiKey && !holdsIgnoringAsciiCase(text.substr(lo, hi - lo), m_key) &&
+      !holdsAsciiKeyed(text.substr(lo, hi - lo)))
+    return false;
   if (fileBytes) {
     thread_local std::string unquoted;
     std::optional<std::size_t> inside = storedText(text, at, unquoted);

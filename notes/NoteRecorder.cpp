@@ -10,6 +10,7 @@
 #include "dictation/Resampler.h"
 #include "dictation/Transcriber.h"
 #include "notes/LogText.h"
+#include "notes/RecognizerLane.h"
 
 namespace vuro {
 
@@ -28,11 +29,15 @@ double seconds(Duration d) { return std::chrono::duration<double>(d).count(); }
 }  // namespace
 
 struct NoteRecorder::Channel {
-  Channel(Note::Source s, Executor& executor, WorkerPool& workers, SpeechRecognizer& speech)
-      : side(s), pipeline(executor, workers, speech), resampler(AudioFormat{SpeechRecognizer::sampleRate, 1}) {}
+  Channel(Note::Source s, Executor& executor, SpeechRecognizer& speech)
+      : side(s),
+        recognizer(std::make_shared<RecognizerLane>(executor, speech,
+                                                    s == Note::Source::me ? "vuro-note-me" : "vuro-note-them")),
+        resampler(AudioFormat{SpeechRecognizer::sampleRate, 1}) {}
 
   Note::Source side;
-  RecognizerPipeline pipeline;
+  // Shared with the wait for its last results, which may outlast a side given up.
+  std::shared_ptr<RecognizerLane> recognizer;
   Resampler resampler;  // used by the one thread that delivers the side's blocks
   // When the first pushed sample was captured: the recognizer's times count from there.
   std::optional<TimePoint> origin;
@@ -46,7 +51,7 @@ struct NoteRecorder::Channel {
       auto heldFor = std::chrono::duration<double>(static_cast<double>(block.frames()) / block.format.sampleRate);
       origin = executor.now() - std::chrono::duration_cast<Duration>(heldFor);
     }
-    pipeline.push(std::move(converted->samples));
+    recognizer->pipeline().push(std::move(converted->samples));
   }
   void stopSource() {
     if (mic) mic->stop();
@@ -63,7 +68,7 @@ NoteRecorder::~NoteRecorder() {
 }
 
 std::shared_ptr<NoteRecorder::Channel> NoteRecorder::makeChannel(Note::Source side) {
-  return std::make_shared<Channel>(side, m_executor, m_workers, m_speech);
+  return std::make_shared<Channel>(side, m_executor, m_speech);
 }
 
 Task<Result<void>> NoteRecorder::start(Note note, Config config) {
@@ -120,7 +125,7 @@ Task<Result<void>> NoteRecorder::openAll(Note note, std::string localeIdentifier
     }
     if (started) {
       // Blocks captured while the recognizer opens wait in the pipeline.
-      auto listening = channel->pipeline.open(*locale, {}, std::move(onHeard));
+      auto listening = channel->recognizer->pipeline().open(*locale, {}, std::move(onHeard));
       started = co_await std::move(listening);
     }
     if (!started) {
@@ -196,14 +201,15 @@ void NoteRecorder::heard(Note::Source side, std::optional<TimePoint> origin, con
 
 void NoteRecorder::closeNow(Channel& channel) {
   channel.stopSource();
-  channel.pipeline.cancel();
+  channel.recognizer->pipeline().cancel();
 }
 
 namespace {
 
 // Settles `done` with true once the side's recognizer has delivered its last result.
-Task<void> awaitLast(std::shared_ptr<NoteRecorder::Channel> channel, std::shared_ptr<Completion<bool>> done) {
-  auto finished = channel->pipeline.results();
+// Holds the recognizer only: a side given up lets its capture go at once.
+Task<void> awaitLast(std::shared_ptr<RecognizerLane> recognizer, std::shared_ptr<Completion<bool>> done) {
+  auto finished = recognizer->pipeline().results();
   (void)co_await std::move(finished);
   if (!done->done()) done->set(true);
 }
@@ -221,9 +227,9 @@ Task<NoteRecorder::Stopped> NoteRecorder::stop() {
   std::vector<std::shared_ptr<Completion<bool>>> done;
   for (auto& channel : channels) {
     channel->stopSource();
-    channel->pipeline.close();
+    channel->recognizer->pipeline().close();
     auto settled = std::make_shared<Completion<bool>>();
-    m_scope.spawn(awaitLast(channel, settled));
+    m_scope.spawn(awaitLast(channel->recognizer, settled));
     done.push_back(std::move(settled));
   }
   // One bound for all sides: a stuck recognizer must not hold the note or the quit.
@@ -237,7 +243,8 @@ Task<NoteRecorder::Stopped> NoteRecorder::stop() {
     auto waiting = done[i]->wait();
     bool finished = co_await waiting;
     if (!finished) {
-      channels[i]->pipeline.cancel();
+      // Its thread cannot be stopped: its results are cut off, and nothing waits for it.
+      channels[i]->recognizer->abandon();
       Log::write(std::string("note recognizer gave up side=") + sideName(channels[i]->side) +
                  " waited_ms=" + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(kStopBound).count()));
     }

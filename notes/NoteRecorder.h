@@ -26,9 +26,9 @@
 namespace vuro {
 
 // Records one meeting note at a time as a live two-sided transcript: the microphone is "me",
-// this computer's own output is "them". Each side has a recognizer stream of its own on the
-// worker pool; final results become segments on the note's timeline, so a note recorded in
-// several runs keeps rising times. Main thread only.
+// this computer's own output is "them". Each side has a recognizer stream on a thread of its
+// own; final results become segments on the note's timeline, so a note recorded in several
+// runs keeps rising times. Main thread only.
 class NoteRecorder {
  public:
   // How long stop() waits for the recognizers' last results before it gives them up.

@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
+#include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,7 +37,12 @@
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/qt/QtExecutor.h"
 #include "platform/qt/QtPlatform.h"
+#include "ui/main/MainModel.h"
 #include "ui/settings/SetupModel.h"
+#include "ui/settings/WindowContext.h"
+
+// The windows' Qt Quick module, linked in statically.
+Q_IMPORT_QML_PLUGIN(Vuro_UiPlugin)
 
 namespace vuro {
 namespace {
@@ -130,13 +136,19 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
                    [&opener](std::vector<std::vector<std::string>> candidates) {
                      return opener.openProgram(std::move(candidates));
                    });
-  SetupWindow setupWindow([&] { setup.startWatching(); }, [&] { setup.stopWatching(); });
-  MainWindow mainWindow;
+  MainWindow mainWindow(executor, services, platform);
+  MainModel& model = mainWindow.model();
+  SetupWindow setupWindow(setup, [&]() -> WindowContext* { return &mainWindow.context(); });
+  model.showSetup = [&] { setupWindow.show(); };
 
   // The one way out: menu, Ctrl+Q, signals and the end of the session all come here. A note
-  // that records is saved first (the seam for the note recorder: set `beforeQuit`).
-  std::function<bool()> noteRecording = [] { return false; };
-  std::function<void(std::function<void()>)> beforeQuit = [](std::function<void()> done) { done(); };
+  // that records is stopped and saved first, without a summary (the stop has its own bound).
+  std::function<bool()> noteRecording = [&] { return model.recorder().isRecording(); };
+  std::function<void(std::function<void()>)> beforeQuit = [&](std::function<void()> done) {
+    if (!mainWindow.stopping() && !model.recorder().noteID.get()) return done();
+    Log::write("quit waits for the note");
+    mainWindow.stopNote(false, std::move(done));
+  };
   bool quitting = false;
   auto quit = [&] {
     if (quitting) return;
@@ -186,9 +198,12 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
         switch (what) {
           case StatusMenu::Action::openSetup: return setupWindow.show();
           case StatusMenu::Action::openMain: return mainWindow.show();
-          case StatusMenu::Action::openSettings: return mainWindow.show(MainWindow::Section::settings);
-          case StatusMenu::Action::newNote: return mainWindow.show(MainWindow::Section::notes);
-          case StatusMenu::Action::stopNote: return mainWindow.show(MainWindow::Section::notes);
+          case StatusMenu::Action::openSettings: return mainWindow.show(MainModel::Section::settings);
+          case StatusMenu::Action::newNote:
+            // A menu read while a start was under way still offers New Note: one note records.
+            if (!model.recorder().noteID.get() && !model.recorder().isStarting()) model.newNote("", "");
+            return mainWindow.show(MainModel::Section::notes);
+          case StatusMenu::Action::stopNote: return mainWindow.stopNote(true);
           case StatusMenu::Action::copyLastText: return delegate->copyLastText();
           case StatusMenu::Action::retryLast: return delegate->retryLast();
           case StatusMenu::Action::quit: return quit();
@@ -199,6 +214,10 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
     }
   };
   QObject::connect(&menu, &QMenu::aboutToShow, rebuild);
+  // The menu offers New Note or Stop as the recorder changes, even while it is not reopened.
+  Subscription recorderWatch = model.recorder().startedAt.subscribeChanges([&](const auto&) {
+    executor.post([&] { rebuild(); });
+  });
 
   HUD hud(executor);
   AppDelegate::Shell shell;

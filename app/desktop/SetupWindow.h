@@ -2,26 +2,46 @@
 #include <functional>
 #include <memory>
 
-class QWidget;
+class QQmlEngine;
+class QQuickWindow;
 
 namespace vuro {
 
-// The owner of the permissions window, built on first show and kept; every show starts the
-// model's polling, which its closing stops.
+class SetupContext;
+class SetupModel;
+class WindowContext;
+
+// The owner of the permissions window: a Qt Quick window showing the setup view over the
+// application's permission model, built on first show and kept, so the practice box keeps
+// its text. Every show starts the model's polling; closing the window stops it. Main thread.
 class SetupWindow {
  public:
-  SetupWindow(std::function<void()> startWatching, std::function<void()> stopWatching);
+  // What the view's sign-in panel works on, asked for on the first show.
+  using ContextSource = std::function<WindowContext*()>;
+
+  // The model outlives the window.
+  SetupWindow(SetupModel& model, ContextSource context);
   ~SetupWindow();
   SetupWindow(const SetupWindow&) = delete;
   SetupWindow& operator=(const SetupWindow&) = delete;
 
+  SetupModel& model() const { return m_model; }
   void show();
+  // As the window's close button: the window hides and the polling stops.
+  void close();
+  bool visible() const;
+  QQuickWindow* window() const { return m_window.get(); }
+  // Ctrl+Q in the window ends the program the same way as the menu.
   std::function<void()> onQuit = [] {};
 
  private:
-  std::function<void()> m_startWatching;
-  std::function<void()> m_stopWatching;
-  std::unique_ptr<QWidget> m_window;
+  void build();
+
+  SetupModel& m_model;
+  ContextSource m_context;
+  std::unique_ptr<QQmlEngine> m_engine;
+  std::unique_ptr<SetupContext> m_setup;
+  std::unique_ptr<QQuickWindow> m_window;
 };
 
 }  // namespace vuro

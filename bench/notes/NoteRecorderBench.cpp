@@ -5,8 +5,13 @@
 //   2. resident memory at its peak with both recognizers running;
 //   3. the live save of the grown note at the end: main-thread time of one save (the run's
 //      segments sorted by start behind the note's earlier ones, the whole file written).
+//   4. the start of a recording run: both sides' recognizer streams opened, for a few runs.
+// Resident memory is also sampled as the recording goes, so a growth with its length shows.
 // Usage: vuro_notes_bench [minutes, default 60]
+#include <time.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/Files.h"
 #include "core/Note.h"
 #include "core/Services.h"
 #include "core/async/ManualExecutor.h"
@@ -51,17 +57,27 @@ std::vector<float> withPause(const fs::path& file, double pause) {
   return one;
 }
 
-long residentPeakKb() {
+long statusKb(const char* field) {
   std::ifstream status("/proc/self/status");
+  std::string prefix = std::string(field) + ":";
   for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
   return -1;
+}
+long residentPeakKb() { return statusKb("VmHWM"); }
+long residentKb() { return statusKb("VmRSS"); }
+
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 struct Side {
   Note::Source source;
   std::vector<float> loop;  // repeated until `total` samples were fed
   std::size_t total = 0;
+  std::atomic<std::size_t> fed{0};  // samples fed so far
   double busySeconds = 0;
   std::vector<Note::Segment> finals;
   std::string failure;
@@ -88,6 +104,7 @@ void recognize(SpeechPocketsphinx& speech, Side& side, std::mutex& lock) {
       side.failure = fed.failure().description();
       return;
     }
+    side.fed.store(at + n, std::memory_order_relaxed);
   }
   (void)stream.finish();
   side.busySeconds = std::chrono::duration<double>(BenchClock::now() - start).count();
@@ -98,6 +115,7 @@ void recognize(SpeechPocketsphinx& speech, Side& side, std::mutex& lock) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is known
   double minutes = argc > 1 ? std::atof(argv[1]) : 60;
   double seconds = minutes * 60;
   SpeechPocketsphinx speech;
@@ -112,11 +130,39 @@ int main(int argc, char** argv) {
   them.source = Note::Source::them;
   them.loop = withPause(kData / "numbers.raw", 1.5);
   me.total = them.total = static_cast<std::size_t>(seconds * SpeechRecognizer::sampleRate);
+  // The start of a run, as the recorder makes it: one side's stream, then the other's.
+  for (int run = 1; run <= 3; ++run) {
+    auto start = BenchClock::now();
+    auto first = speech.open("en-US", {}, {});
+    auto second = speech.open("en-US", {}, {});
+    double ms = std::chrono::duration<double, std::milli>(BenchClock::now() - start).count();
+    if (!first || !second) {
+      std::cerr << "no recognizer stream\n";
+      return 1;
+    }
+    std::printf("run %d: both sides' recognizers opened in %.1f ms\n", run, ms);
+  }
   std::mutex lock;
+  std::atomic<bool> recognizing{true};
+  std::thread sampler([&] {
+    double next = 0;
+    while (recognizing.load()) {
+      double fedMinutes = static_cast<double>(std::min(me.fed.load(), them.fed.load())) /
+                          SpeechRecognizer::sampleRate / 60.0;
+      if (fedMinutes >= next) {
+        std::printf("resident after %5.1f min of audio: %.1f MB\n", fedMinutes,
+                    static_cast<double>(residentKb()) / 1024.0);
+        next += std::max(1.0, minutes / 12);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
   std::thread a([&] { recognize(speech, me, lock); });
   std::thread b([&] { recognize(speech, them, lock); });
   a.join();
   b.join();
+  recognizing = false;
+  sampler.join();
   for (auto* side : {&me, &them}) {
     if (!side->failure.empty()) {
       std::cerr << "recognition failed: " << side->failure << "\n";
@@ -144,23 +190,33 @@ int main(int argc, char** argv) {
     note.duration = 0;
     std::vector<Note::Segment> base;  // a first run of the note
     services.notes().save(note);
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     constexpr int kSaves = 30;
     for (int i = 0; i < kSaves; ++i) {
       run.push_back({seconds + i, Note::Source::me, "one more segment"});
       auto start = BenchClock::now();
+      double cpuStart = threadCpuMs();
       auto sorted = run;
       std::stable_sort(sorted.begin(), sorted.end(),
                        [](const Note::Segment& x, const Note::Segment& y) { return x.start < y.start; });
       Note saved = *services.notes().note(note.id);
       saved.segments = base;
       saved.segments.insert(saved.segments.end(), sorted.begin(), sorted.end());
-      services.notes().save(std::move(saved));
+      services.notes().saveInBackground(std::move(saved), services.workers());
       times.push_back(std::chrono::duration<double, std::milli>(BenchClock::now() - start).count());
+      cpu.push_back(threadCpuMs() - cpuStart);
+      // A segment comes every few seconds: the write of the last one is over by the next.
+      services.notes().flush();
     }
     std::sort(times.begin(), times.end());
-    std::printf("live save of a note of %zu segments: median %.2f ms, worst %.2f ms (%d saves)\n", run.size(),
-                times[times.size() / 2], times.back(), kSaves);
+    std::sort(cpu.begin(), cpu.end());
+    std::printf("live save of a note of %zu segments: main thread median %.2f ms, worst %.2f ms (%d saves)\n",
+                run.size(), times[times.size() / 2], times.back(), kSaves);
+    // The wall time above counts the waits of a loaded machine too; this is the work itself.
+    std::printf("  its processor time: median %.2f ms, worst %.2f ms\n", cpu[cpu.size() / 2], cpu.back());
+    auto text = files::readAll(Note::fileFor(note.id));
+    auto written = text ? Note::fromFileText(*text) : Result<Note>(text.failure());
+    std::printf("the file holds %zu segments\n", written ? written->segments.size() : std::size_t{0});
   }
   fs::remove_all(home);
   return 0;

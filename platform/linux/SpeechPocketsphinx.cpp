@@ -17,6 +17,7 @@ namespace {
 // the library's own tool, which looks every 2048, and the cuts fall on the same pauses.
 constexpr std::size_t kBlock = 512;
 constexpr const char* kLocale = "en-US";
+constexpr std::size_t kIdleKept = 2;
 
 std::string lowered(std::string s) {
   for (auto& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -89,10 +90,11 @@ class SpeechPocketsphinx::Pool {
     return d;
   }
 
-  // One idle decoder is kept loaded; more would only hold memory.
+  // Up to two idle decoders stay loaded, one per side of a meeting note, so that neither side
+  // of the next recording waits for a load; more would only hold memory.
   void giveBack(Decoder d) {
     std::lock_guard lock(m_mutex);
-    if (m_idle.empty()) {
+    if (m_idle.size() < kIdleKept) {
       m_idle.push_back(std::move(d));
     } else {
       --m_live;

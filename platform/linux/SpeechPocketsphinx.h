@@ -7,8 +7,8 @@
 namespace vuro {
 
 // pocketsphinx with the US English model. A decoder is not thread-safe and costs a model
-// load, so decoders are pooled: each recognition has one to itself, and one stays loaded
-// between recognitions.
+// load, so decoders are pooled: each recognition has one to itself, and up to two (a note's
+// two sides) stay loaded between recognitions.
 class SpeechPocketsphinx final : public SpeechRecognizer {
  public:
   // Continuous speech is cut into utterances of at most this many seconds, so a long stretch

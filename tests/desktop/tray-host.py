@@ -4,6 +4,8 @@
 #   stdin "menu": opens the last registered item's menu (AboutToShow) and answers its items
 #   on one line, "|" between them: "-" a separator, a leading "!" a disabled item; "none"
 #   while no item has registered. Prints "ready" once the name is owned.
+#   stdin "click LABEL": opens the menu and clicks its item of that label, as a tray host does
+#   when the user picks it; answers "clicked", or "no LABEL" when the menu has no such item.
 import sys
 
 from gi.repository import Gio, GLib
@@ -51,15 +53,33 @@ def remote(service, path, interface, method, args, reply):
                          Gio.DBusCallFlags.NO_AUTO_START, 5000, None).unpack()
 
 
-def menu():
-    if not items:
-        return "none"
+def opened():
     service, path = items[-1]
     menu_path = remote(service, path, "org.freedesktop.DBus.Properties", "Get",
                        GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", "Menu")), "(v)")[0]
     remote(service, menu_path, "com.canonical.dbusmenu", "AboutToShow", GLib.Variant("(i)", (0,)), "(b)")
     layout = remote(service, menu_path, "com.canonical.dbusmenu", "GetLayout",
                     GLib.Variant("(iias)", (0, -1, [])), "(u(ia{sv}av))")[1]
+    return service, menu_path, layout
+
+
+def click(label):
+    if not items:
+        return "none"
+    service, menu_path, layout = opened()
+    for child in layout[2]:
+        if child[1].get("label", "").replace("_", "") == label:
+            bus.call_sync(service, menu_path, "com.canonical.dbusmenu", "Event",
+                          GLib.Variant("(isvu)", (child[0], "clicked", GLib.Variant("i", 0), 0)), None,
+                          Gio.DBusCallFlags.NO_AUTO_START, 5000, None)
+            return "clicked"
+    return "no " + label
+
+
+def menu():
+    if not items:
+        return "none"
+    layout = opened()[2]
     shown = []
     for child in layout[2]:
         properties = child[1]
@@ -79,7 +99,13 @@ def readable(source, condition):
         loop.quit()
         return False
     try:
-        text = menu() if line.strip() == "menu" else "unknown " + line.strip()
+        command = line.strip()
+        if command == "menu":
+            text = menu()
+        elif command.startswith("click "):
+            text = click(command[len("click "):])
+        else:
+            text = "unknown " + command
     except GLib.Error as error:
         text = "error " + error.message
     sys.stdout.write(text + "\n")

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 
@@ -8,7 +9,39 @@
 namespace vuro {
 namespace {
 
-// The fast decoder must accept exactly what the note record's own decoder accepts, with the same note.
+// A note read in place against the record's note: texts byte for byte, numbers by value.
+void expectSameView(const NoteView& view, const Note& note, const std::string& text) {
+  EXPECT_EQ(view.id, note.id) << text;
+  EXPECT_EQ(view.title, note.title) << text;
+  EXPECT_EQ(view.created, note.created) << text;
+  EXPECT_EQ(view.duration, note.duration) << text;
+  EXPECT_EQ(view.thoughts, note.thoughts) << text;
+  EXPECT_EQ(view.summary, note.summary) << text;
+  ASSERT_EQ(view.segments.size(), note.segments.size()) << text;
+  for (std::size_t i = 0; i < note.segments.size(); ++i) {
+    EXPECT_EQ(view.segments[i].seconds(), note.segments[i].start) << text;
+    EXPECT_EQ(std::signbit(view.segments[i].seconds()), std::signbit(note.segments[i].start)) << text;
+    EXPECT_EQ(view.segments[i].source, note.segments[i].source) << text;
+    EXPECT_EQ(view.segments[i].text, note.segments[i].text) << text;
+  }
+  ASSERT_EQ(view.exchanges.size(), note.exchanges.size()) << text;
+  for (std::size_t i = 0; i < note.exchanges.size(); ++i) {
+    EXPECT_EQ(view.exchanges[i].id, note.exchanges[i].id) << text;
+    EXPECT_EQ(view.exchanges[i].question, note.exchanges[i].question) << text;
+    EXPECT_EQ(view.exchanges[i].answer, note.exchanges[i].answer) << text;
+  }
+}
+
+// The token reader alone; false when it leaves the file to the others.
+bool byTokens(const std::string& text, NoteView& view) {
+  thread_local std::string padded;
+  padded = text;
+  padded.append(NoteDecoder::kPadding, ' ');
+  return NoteDecoder::decodePaddedViewByTokens(std::string_view(padded.data(), text.size()), view);
+}
+
+// The fast decoder must accept exactly what the note record's own decoder accepts, with the same
+// note; its quickest reader may leave a file to the others, but what it takes, it takes alike.
 void expectSameAsRecord(const std::string& text) {
   auto fast = NoteDecoder::decode(text);
   auto record = Note::fromFileText(text);
@@ -16,6 +49,11 @@ void expectSameAsRecord(const std::string& text) {
   if (fast) {
     EXPECT_EQ(fast->toJson(), record->toJson()) << text;
     EXPECT_EQ(fast->created, record->created);
+  }
+  NoteView view;
+  if (byTokens(text, view)) {
+    ASSERT_TRUE(record.ok()) << "taken by the token reader only:\n" << text;
+    expectSameView(view, *record, text);
   }
 }
 
@@ -42,6 +80,42 @@ std::string noteWith(const std::string& members = "", const std::string& skip = 
   }
   if (!members.empty()) out += ",\n  " + members;
   return out + "}";
+}
+
+TEST(NoteDecoder, TheTokenReaderTakesTheFilesTheStoreWrites) {
+  const double starts[] = {0, -0.0, 5.1, 15.299999999999999, 3569.9999999999995, 59.99, 3725.9, 1e-7, 123456789012.5,
+                           1e21, 4.9e-324, 1.7976931348623157e308, -2.5, 7};
+  Note n;
+  n.title = "Caf\u00e9 \"quoted\" a\\b / \u0001 \u2028 \U0001F600";
+  n.created = Date{763400000.25};
+  n.duration = 3600;
+  n.thoughts = "line\none\r\n\ttab";
+  n.summary = "";
+  for (std::size_t i = 0; i < std::size(starts); ++i)
+    n.segments.push_back({starts[i], i % 2 ? Note::Source::them : Note::Source::me,
+                          i % 3 ? "plain words" : "\u0431\u044e\u0434\u0436\u0435\u0442 \"q\"\n"});
+  n.exchanges.push_back({Uuid::random(), "Q?", "A.\n"});
+  const std::string text = *n.fileText();
+  NoteView view;
+  ASSERT_TRUE(byTokens(text, view)) << text;
+  expectSameView(view, *Note::fromFileText(text), text);
+  // The same view again, reused for a note without escapes, and for one with a byte order mark.
+  Note plain = n;
+  plain.title = "Plain";
+  plain.thoughts = "typed";
+  for (auto& s : plain.segments) s.text = "plain";
+  plain.exchanges.clear();
+  const std::string plainText = *plain.fileText();
+  ASSERT_TRUE(byTokens(plainText, view));
+  expectSameView(view, *Note::fromFileText(plainText), plainText);
+  ASSERT_TRUE(byTokens("\xEF\xBB\xBF" + text, view));
+  expectSameView(view, *Note::fromFileText(text), text);
+  // Members in another order, escapes of every kind, unknown members of every kind.
+  for (const std::string& other :
+       {noteWith(), noteWith(R"("extra": {"deep": [[[{"a": [true, false, null, -1.5e-3, "x\u0041"]}]]], "e": {}, "f": []})")}) {
+    ASSERT_TRUE(byTokens(other, view)) << other;
+    expectSameView(view, *Note::fromFileText(other), other);
+  }
 }
 
 TEST(NoteDecoder, AgreesWithTheRecordOnWholeFiles) {
@@ -76,6 +150,8 @@ TEST(NoteDecoder, AgreesWithTheRecordOnWholeFiles) {
       noteWith(R"("extra": {"a": 1,})"),
       noteWith(R"("extra": {1: 1})"),
       noteWith(R"("extra": 'single')"),
+      // A text that is followed by no comma, then brackets that do not pair.
+      noteWith(R"("title": "x": [ y"s": 1 }, { "t": 2 } ], "title": "z")"),
       noteWith("\"extra\": " + std::string(3000, '[') + std::string(3000, ']')),
       noteWith("\"extra\": " + std::string(3000, '[') + std::string(2999, ']')),
   };

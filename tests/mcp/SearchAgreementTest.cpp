@@ -89,7 +89,7 @@ Note generatedNote(std::mt19937& random, int index) {
   n.thoughts = index % 3 == 0 ? std::string() : generatedText(random, 8);
   int segments = static_cast<int>(random() % 30);
   for (int s = 0; s < segments; ++s)
-    n.segments.push_back({s * 7.5, random() % 2 ? Note::Source::me : Note::Source::them, generatedText(random, 10)});
+    n.segments.push_back({s * 7.3, random() % 2 ? Note::Source::me : Note::Source::them, generatedText(random, 10)});
   if (index % 11 == 0) n.segments.push_back({99.0, Note::Source::me, "a\x01 control"});  // stored as \u0001
   return n;
 }

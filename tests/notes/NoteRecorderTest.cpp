@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <future>
 
 #include "core/async/ManualExecutor.h"
 #include "core/async/TaskScope.h"
@@ -168,6 +169,63 @@ TEST_F(NoteRecorderTest, AStuckRecognizerIsGivenUpAfterTheBound) {
   // The released recognizer's late results reach nothing.
   drainUntil(executor, [] { return true; });
   EXPECT_TRUE(recorder.segments.get().empty());
+}
+
+TEST_F(NoteRecorderTest, AGivenUpSideHoldsNeitherTheNextRecordingNorTheQuitAndItsLateWordsAreDropped) {
+  ASSERT_TRUE(start(note));
+  engine.deliverLevel(0.3f);
+  executor.runUntilIdle();
+  speech.stick(1);
+  speech.atFinish(1, {"too late", 0.5, 1.0, true});
+  std::optional<NoteRecorder::Stopped> first;
+  TaskScope scope(executor);
+  scope.spawn(into(recorder.stop(), &first));
+  drainUntil(executor, [] { return true; });
+  executor.advanceBy(NoteRecorder::kStopBound);
+  ASSERT_TRUE(drainUntil(executor, [&] { return first.has_value(); }));
+  EXPECT_TRUE(first->segments.empty());
+  EXPECT_TRUE(engine.capturing().empty());  // the stuck side's capture is let go at once
+
+  // The next recording starts while the first one's side is still stuck; the stuck side's
+  // words, when they come at last, are dropped.
+  Note next;
+  ASSERT_TRUE(start(next));
+  engine.deliverLevel(0.3f);
+  executor.runUntilIdle();
+  say(2, {"next words", 1.0, 2.0, true});
+  speech.release();
+  ASSERT_TRUE(drainUntil(executor, [&] { return speech.live() == 2; }));
+  executor.runUntilIdle();
+  auto second = stop();
+  ASSERT_EQ(second.segments.size(), 1u);
+  EXPECT_EQ(second.segments[0].text, "next words");
+}
+
+TEST_F(NoteRecorderTest, AStuckSideDoesNotHoldTheQuit) {
+  auto other = std::make_unique<NoteRecorder>(executor, workers, engine, speech);
+  auto started = finish(executor, other->start(note, Config{}));
+  ASSERT_TRUE(started && *started);
+  engine.deliverLevel(0.3f);
+  executor.runUntilIdle();
+  speech.stick();
+  std::optional<NoteRecorder::Stopped> stopped;
+  {
+    TaskScope scope(executor);
+    scope.spawn(into(other->stop(), &stopped));
+    drainUntil(executor, [] { return true; });
+    executor.advanceBy(NoteRecorder::kStopBound);
+    ASSERT_TRUE(drainUntil(executor, [&] { return stopped.has_value(); }));
+  }
+  // What the quit does: the recorder goes, then the shared workers are joined. Neither waits
+  // for the stuck recognizers (run aside, so that a wait shows as a failure, not a hang).
+  auto quitting = std::async(std::launch::async, [&] {
+    other.reset();
+    workers.shutdown();
+  });
+  EXPECT_EQ(quitting.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  speech.release();
+  quitting.wait();
+  EXPECT_TRUE(drainUntil(executor, [&] { return speech.live() == 0; }));
 }
 
 TEST_F(NoteRecorderTest, RefusedComputerAudioRecordsTheMicrophoneOnly) {

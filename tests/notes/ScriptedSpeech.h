@@ -2,6 +2,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,12 @@ namespace vuro::testing::notes {
 // recognizer's finish() holds its worker until release().
 class ScriptedSpeech final : public SpeechRecognizer {
  public:
-  // A released finish() may still be on its worker: wait until it is out.
+  // A released finish() may still be on its worker, and a stream given up is destroyed there
+  // afterwards: wait until they are out.
   ~ScriptedSpeech() override {
     release();
     std::unique_lock lock(m_mutex);
-    m_cv.wait(lock, [this] { return m_finishing == 0; });
+    m_cv.wait(lock, [this] { return m_finishing == 0 && m_live == 0; });
   }
 
   void say(std::size_t stream, Recognized result) {
@@ -46,12 +48,23 @@ class ScriptedSpeech final : public SpeechRecognizer {
     std::lock_guard lock(m_mutex);
     m_stuck = true;
   }
+  // Only that stream's finish() holds.
+  void stick(std::size_t stream) {
+    std::lock_guard lock(m_mutex);
+    m_stuckStreams.insert(stream);
+  }
   void release() {
     {
       std::lock_guard lock(m_mutex);
       m_stuck = false;
+      m_stuckStreams.clear();
     }
     m_cv.notify_all();
+  }
+  // Streams opened and not yet destroyed.
+  int live() const {
+    std::lock_guard lock(m_mutex);
+    return m_live;
   }
   std::optional<Failure> openFailure;
 
@@ -67,6 +80,7 @@ class ScriptedSpeech final : public SpeechRecognizer {
     std::lock_guard lock(m_mutex);
     m_callbacks.push_back(std::move(onRecognized));
     m_samples.push_back(0);
+    ++m_live;
     return std::unique_ptr<Stream>(new ScriptedStream(*this, m_callbacks.size() - 1));
   }
 
@@ -74,6 +88,12 @@ class ScriptedSpeech final : public SpeechRecognizer {
   class ScriptedStream final : public Stream {
    public:
     ScriptedStream(ScriptedSpeech& owner, std::size_t index) : m_owner(owner), m_index(index) {}
+    // Notified under the lock: the owner's destructor may go as soon as it sees the count.
+    ~ScriptedStream() override {
+      std::lock_guard lock(m_owner.m_mutex);
+      --m_owner.m_live;
+      m_owner.m_cv.notify_all();
+    }
     Result<void> feed(std::span<const float> samples) override {
       std::lock_guard lock(m_owner.m_mutex);
       m_owner.m_samples[m_index] += samples.size();
@@ -85,7 +105,7 @@ class ScriptedSpeech final : public SpeechRecognizer {
       {
         std::unique_lock lock(m_owner.m_mutex);
         ++m_owner.m_finishing;
-        m_owner.m_cv.wait(lock, [this] { return !m_owner.m_stuck; });
+        m_owner.m_cv.wait(lock, [this] { return !m_owner.m_stuck && !m_owner.m_stuckStreams.contains(m_index); });
         for (auto& [stream, result] : m_owner.m_atFinish)
           if (stream == m_index) finals.push_back(result);
         callback = m_owner.m_callbacks[m_index];
@@ -95,10 +115,8 @@ class ScriptedSpeech final : public SpeechRecognizer {
         if (callback) callback(r);
         texts.push_back(r.text);
       }
-      {
-        std::lock_guard lock(m_owner.m_mutex);
-        --m_owner.m_finishing;
-      }
+      std::lock_guard lock(m_owner.m_mutex);
+      --m_owner.m_finishing;
       m_owner.m_cv.notify_all();
       return texts;
     }
@@ -111,7 +129,9 @@ class ScriptedSpeech final : public SpeechRecognizer {
   mutable std::mutex m_mutex;
   std::condition_variable m_cv;
   bool m_stuck = false;
+  std::set<std::size_t> m_stuckStreams;
   int m_finishing = 0;
+  int m_live = 0;
   std::vector<OnRecognized> m_callbacks;
   std::vector<std::size_t> m_samples;
   std::vector<std::pair<std::size_t, Recognized>> m_atFinish;

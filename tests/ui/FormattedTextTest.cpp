@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QNetworkAccessManager>
@@ -55,6 +56,23 @@ TEST(FormattedText, AServiceTextWithAnImageTagFetchesNothing) {
   EXPECT_EQ(ours.requests, 0);
   EXPECT_EQ(formatted.page()->property("text").toString().count("<img"), 0);
   EXPECT_EQ(formatted.warnings(), QStringList());
+}
+
+// A screen reader hears the text as shown, not the Markdown marks around it.
+TEST(FormattedText, ItsAccessibleNameIsTheShownText) {
+  testing::qtApp();
+  testing::QtWarnings warnings;
+  PageRenderer renderer;
+  QString error;
+  ASSERT_TRUE(renderer.load("FormattedText", {{"markdown", "**Ship** it by *Friday*, see [the plan](https://x.test)"}},
+                            {400, 200}, &error))
+      << error.toStdString();
+  renderer.grab();
+  QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(renderer.page());
+  ASSERT_TRUE(a11y);
+  EXPECT_EQ(a11y->text(QAccessible::Name), "Ship it by Friday, see the plan");
+  EXPECT_EQ(renderer.warnings(), QStringList());
+  EXPECT_EQ(warnings.list(), QStringList());
 }
 
 }  // namespace

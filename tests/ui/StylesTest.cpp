@@ -1,4 +1,6 @@
+#include <QAccessible>
 #include <QFontInfo>
+#include <QSignalSpy>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -94,6 +96,20 @@ TEST_F(StylesTest, QuietButtonIsACardCapsuleWithAHairlineOutline) {
   QImage disabled = show("QuietButton", {{"text", "Sign in"}, {"enabled", false}}, size);
   EXPECT_EQ(disabled.pixelColor(12, 17), Palette::card());
   EXPECT_EQ(disabled.pixelColor(60, 0), Palette::line());
+}
+
+// An assistive Press runs a button's action only while the button is enabled.
+TEST_F(StylesTest, AnAssistivePressOfADisabledButtonDoesNothing) {
+  for (const char* type : {"PillButton", "QuietButton", "PlainIconButton"}) {
+    for (bool enabled : {true, false}) {
+      show(type, {{"text", "Go"}, {"enabled", enabled}}, {120, 34});
+      QSignalSpy clicks(renderer.page(), SIGNAL(clicked()));
+      QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(renderer.page());
+      ASSERT_TRUE(a11y && a11y->actionInterface()) << type;
+      a11y->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+      EXPECT_EQ(clicks.count(), enabled ? 1 : 0) << type << " enabled=" << enabled;
+    }
+  }
 }
 
 TEST(Palette, TheTenColoursAreExact) {

@@ -132,6 +132,26 @@ TEST_F(MainModelTest, ARecordedNoteIsSavedLiveThenStoppedAndSummarized) {
   EXPECT_NE(text.find(" call_frames=2048 call_peak="), std::string::npos) << text;
 }
 
+TEST_F(MainModelTest, TheLiveSaveWritesEachFinalIntoTheNoteFile) {
+  auto id = saveNote(30, {{5, Note::Source::me, "earlier"}});
+  run(model().startRecording(id));
+  engine.deliverLevel(0.5f);
+  executor.runUntilIdle();
+  say(1, {"ten meters", 4.0, 5.0, true});
+  say(0, {"go forward", 1.0, 2.0, true});
+  // Written on a worker; the store has it at once.
+  EXPECT_EQ(stored(id).segments.size(), 3u);
+  services.notes().flush();
+  auto onDisk = Note::readAll();
+  ASSERT_EQ(onDisk.size(), 1u);
+  EXPECT_EQ(onDisk[0], stored(id));
+  ASSERT_EQ(onDisk[0].segments.size(), 3u);
+  EXPECT_EQ(onDisk[0].segments[1].text, "go forward");
+  run(model().stopRecording(false));
+  services.notes().flush();
+  EXPECT_EQ(Note::readAll().at(0), stored(id));
+}
+
 TEST_F(MainModelTest, AResumedNoteKeepsItsSegmentsAndQuestionsReferToItsTimeline) {
   auto id = saveNote(60, {{5, Note::Source::me, "earlier"}}, "Standup");
   run(model().startRecording(id));
@@ -192,6 +212,45 @@ TEST_F(MainModelTest, TheFinalSaveWritesTheNoteTheLiveSaveWrote) {
   EXPECT_EQ(note.segments[1].text, "at the end");
   EXPECT_EQ(services.notes().notes().size(), 1u);
   EXPECT_TRUE(service.requests("notes/summary").empty());
+}
+
+// A double click, the menu's stop and a quit while the first stop still waits for the
+// recognizers: the run is saved, logged and summarized once, never replaced by an empty one.
+TEST_F(MainModelTest, StopsDuringARunningStopWaitForIt) {
+  auto id = saveNote(0, {});
+  run(model().startRecording(id));
+  engine.deliverLevel(0.5f);
+  executor.runUntilIdle();
+  say(0, {"we ship on friday", 1.0, 2.0, true});
+  executor.advanceBy(seconds(40));
+  speech.stick();
+  TaskScope scope(executor);
+  bool quitDone = false;
+  auto quit = [](Task<void> stop, bool* done) -> Task<void> {
+    co_await std::move(stop);
+    *done = true;
+  };
+  scope.spawn(model().stopRecording(true));
+  executor.runUntilIdle();
+  EXPECT_TRUE(model().isStopping());
+  scope.spawn(model().stopRecording(true));
+  scope.spawn(quit(model().stopRecording(false), &quitDone));
+  executor.runUntilIdle();
+  EXPECT_FALSE(quitDone);
+  speech.release();
+  ASSERT_TRUE(drainUntil(executor, [&] { return quitDone && model().summarizing.get().empty(); }));
+  ASSERT_TRUE(drainUntil(executor, [&] { return !stored(id).summary.empty(); }));
+  EXPECT_FALSE(model().isStopping());
+  Note note = stored(id);
+  ASSERT_EQ(note.segments.size(), 1u);
+  EXPECT_EQ(note.segments[0].text, "we ship on friday");
+  EXPECT_DOUBLE_EQ(note.duration, 40.0);
+  EXPECT_FALSE(model().noteError.get());
+  EXPECT_EQ(service.requests("notes/summary").size(), 1u);
+  auto text = log();
+  auto first = text.find("note stopped");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(text.find("note stopped", first + 1), std::string::npos) << text;
 }
 
 TEST_F(MainModelTest, StopMessages) {

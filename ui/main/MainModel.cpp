@@ -90,7 +90,9 @@ void MainModel::liveSave(const std::vector<Note::Segment>& runSegments) {
   if (!stored) return;
   Note note = *stored;
   note.segments = joined(m_base, sortedByStart(runSegments));
-  m_notes.save(std::move(note));
+  // The file of a long note takes milliseconds to write: a worker writes it, the store and
+  // the pages change now.
+  m_notes.saveInBackground(std::move(note), m_workers);
 }
 
 void MainModel::newNote(std::string title, std::string thoughts) {
@@ -126,8 +128,18 @@ Task<void> MainModel::startRecording(Uuid id) {
 }
 
 Task<void> MainModel::stopRecording(bool summarizeAfter) {
+  // A second stop (a double click, the menu's and the quit's) waits for the running one: a
+  // second recorder stop would hand back an empty run and replace the saved one.
+  if (m_stopping) {
+    auto running = m_stopping;
+    auto waiting = running->wait();
+    co_await waiting;
+    co_return;
+  }
   auto recording = m_recorder.noteID.get();
   if (!recording) co_return;
+  auto stoppingDone = std::make_shared<Completion<bool>>();
+  m_stopping = stoppingDone;
   // Taken before the wait, so this stop writes the note the live save wrote.
   Uuid id = *recording;
   std::vector<Note::Segment> base = m_base;
@@ -153,14 +165,13 @@ Task<void> MainModel::stopRecording(bool summarizeAfter) {
   Log::write(line);
 
   if (call && call->peak < 0.02f && longRun) noteError.set(computerAudioHint());
-  if (stopped.segments.empty()) {
-    noteError.set(mic.silenceMessage());
-    co_return;
-  }
-  if (summarizeAfter) {
-    auto summary = summarize(id);
-    co_await std::move(summary);
-  }
+  if (stopped.segments.empty()) noteError.set(mic.silenceMessage());
+  // The run is saved and logged: waiting stops go on (a quit need not wait for the summary).
+  m_stopping.reset();
+  stoppingDone->set(true);
+  if (stopped.segments.empty() || !summarizeAfter) co_return;
+  auto summary = summarize(id);
+  co_await std::move(summary);
 }
 
 Task<void> MainModel::summarize(Uuid id) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 #include "core/Published.h"
 #include "core/Signal.h"
 #include "core/Uuid.h"
+#include "core/async/Completion.h"
 #include "core/async/Executor.h"
 #include "core/async/Generation.h"
 #include "core/async/Task.h"
@@ -69,6 +71,8 @@ class MainModel {
   std::function<void()> showSetup = [] {};
 
   bool isRecording(const Uuid& id) const { return m_recorder.noteID.get() == id; }
+  // A stop is being awaited; a second stop meanwhile waits for it.
+  bool isStopping() const { return m_stopping != nullptr; }
 
   // Saves a new note, opens it and starts recording it in a task.
   void newNote(std::string title, std::string thoughts);
@@ -78,6 +82,8 @@ class MainModel {
   Task<void> ask(std::string question, Uuid id);
   Task<void> askLibrary(std::string question);
   void deleteNote(const Uuid& id);
+  // Runs an operation a page started in the model's own scope, so it outlives the page.
+  void spawn(Task<void> operation) { m_scope.spawn(std::move(operation)); }
   // A meeting's Record: shows the recording note, or records a new one titled after it.
   void record(const Meeting& meeting);
   // The answer to a meeting reminder: Record records; either way the notes are shown.
@@ -100,6 +106,7 @@ class MainModel {
   bool m_starting = false;  // a start is being awaited: the guard covers all of it
   Generation m_libraryQuestions;  // the newest question across all notes
   std::vector<Note::Segment> m_base;
+  std::shared_ptr<Completion<bool>> m_stopping;  // set while a stop is being awaited
   NoteRecorder m_recorder;
   Subscription m_liveSaver;
   TaskScope m_scope;  // last: its frames use the members above

@@ -2,7 +2,7 @@
 // main window (1000 x 700 minus the sidebar and margins), with the history of a file or a
 // built-in sample, at a fixed time, locale and time zone when asked. With --show it keeps the
 // page open in a window instead and prints what the page asks of its owner, for the
-// accessibility test.
+// accessibility test. With --window it draws the whole main window instead.
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QImage>
@@ -16,7 +16,14 @@
 #include "core/HistoryStore.h"
 #include "core/async/ManualExecutor.h"
 #include "platform/qt/QtExecutor.h"
+#include "core/Paths.h"
+#include "core/Services.h"
+#include "notes/CalendarSource.h"
+#include "notes/Meetings.h"
+#include "platform/fake/FakePlatform.h"
 #include "ui/main/HomeContext.h"
+#include "ui/main/MainModel.h"
+#include "ui/settings/WindowContext.h"
 #include "ui/render/PageRenderer.h"
 #include "ui/settings/DisplayFormats.h"
 #include "ui/settings/UiSetup.h"
@@ -64,6 +71,58 @@ void addSample(vuro::HistoryStore& store, Date now) {
   }
 }
 
+// The whole window's content at its first size, over a scratch home that holds the sample
+// week, with the fake platform (nothing records, nothing is sent).
+int renderWindow(const QString& out, Date at, const std::string& locale, const std::string& zone) {
+  class Silent final : public vuro::ReminderCenter {
+   public:
+    vuro::Task<bool> replace(std::vector<vuro::Reminder>) override { co_return true; }
+  };
+  const auto home = std::filesystem::temp_directory_path() /
+                    ("vuro-render-home-" + std::to_string(QCoreApplication::applicationPid()));
+  std::filesystem::remove_all(home);
+  std::filesystem::create_directories(home);
+  vuro::paths::setHomeForTesting(home);
+  int status = 0;
+  {
+    vuro::ManualExecutor executor;
+    vuro::Services::Options options;
+    options.device = {"render", "This computer"};
+    options.workerThreads = 1;
+    vuro::Services services(executor, options);
+    services.load();
+    addSample(services.history(), at);
+    vuro::FakePlatform fake = vuro::makeFakePlatform(executor);
+    vuro::CalendarSource source(*fake.platform.calendar, nullptr);
+    Silent center;
+    vuro::Meetings meetings(executor, source, center, *fake.platform.urls, [at] { return at; });
+    vuro::MainModel model(vuro::MainModel::Parts{executor, services.workers(), services.notes(), services.clients(),
+                                                 *fake.platform.audio, *fake.platform.speech, meetings});
+    vuro::DisplayFormats formats(locale, zone);
+    vuro::WindowContext context(vuro::WindowContext::Parts{services, fake.platform, model, formats,
+                                                           [](const QString&) {}, [at] { return at; }});
+    vuro::PageRenderer renderer;
+    QString error;
+    if (!renderer.load("MainView", {{"window", QVariant::fromValue(&context)}}, QSize(1000, 700), &error)) {
+      std::fprintf(stderr, "vuro_render: %s\n", qPrintable(error));
+      status = 1;
+    } else {
+      QImage image = renderer.grab();
+      for (const auto& w : renderer.warnings()) std::fprintf(stderr, "vuro_render: %s\n", qPrintable(w));
+      if (image.isNull() || !image.save(out, "PNG")) {
+        std::fprintf(stderr, "vuro_render: cannot write %s\n", qPrintable(out));
+        status = 1;
+      } else if (!renderer.warnings().isEmpty()) {
+        status = 1;
+      }
+    }
+    renderer.unload();
+  }
+  vuro::paths::setHomeForTesting({});
+  std::filesystem::remove_all(home);
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,15 +147,21 @@ int main(int argc, char** argv) {
   QCommandLineOption historyOff("history-off", "Show the page with history keeping off.");
   QCommandLineOption hotkey("hotkey", "The dictation key's stored name.", "name", "rightOption");
   QCommandLineOption window("show", "Show the page in a window until it is closed; no PNG.");
-  parser.addOptions({page, out, history, sample, now, locale, zone, width, height, signedIn, historyOff, hotkey, window});
+  QCommandLineOption whole("window", "Draw the whole main window (1000 x 700) with the sample week.");
+  parser.addOptions({page, out, history, sample, now, locale, zone, width, height, signedIn, historyOff, hotkey, window,
+                     whole});
   parser.process(app);
+  const Date at = parser.isSet(now) ? Date{parser.value(now).toDouble() - vuro::kReferenceDateOffset} : Date::now();
+  if (parser.isSet(whole) && !show && parser.isSet(out)) {
+    vuro::ui::configureApplication();
+    return renderWindow(parser.value(out), at, parser.value(locale).toStdString(), parser.value(zone).toStdString());
+  }
   if ((!show && !parser.isSet(out)) || parser.value(page) != "home") {
     std::fprintf(stderr, "vuro_render: give --out FILE.png or --show (pages: home)\n");
     return 2;
   }
   vuro::ui::configureApplication();
 
-  const Date at = parser.isSet(now) ? Date{parser.value(now).toDouble() - vuro::kReferenceDateOffset} : Date::now();
   // The store reads a copy, so the fixture is never rewritten.
   const auto scratch = std::filesystem::temp_directory_path() /
                        ("vuro-render-" + std::to_string(QCoreApplication::applicationPid()) + ".jsonl");

@@ -8,8 +8,11 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+#include "core/Note.h"
 
 namespace vuro {
 namespace {
@@ -73,11 +76,14 @@ void DisplayFormats::build(const icu::Locale& locale, std::unique_ptr<icu::TimeZ
     m_dayTitle = fromSkeleton("EEEEdMMMM", locale, *generator, *zone);
     m_clock = fromSkeleton("jmm", locale, *generator, *zone);
     m_dayAndTime = fromSkeleton("MMMdjmm", locale, *generator, *zone);
+    m_noteDate = fromSkeleton("EEEdMMMjmm", locale, *generator, *zone);
   } else {
     m_dayTitle.reset(icu::DateFormat::createDateInstance(icu::DateFormat::kFull, locale));
     m_clock.reset(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
     m_dayAndTime.reset(
         icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, locale));
+    m_noteDate.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, locale));
+    if (m_noteDate) m_noteDate->setTimeZone(*zone);
     if (m_dayTitle) m_dayTitle->setTimeZone(*zone);
     if (m_clock) m_clock->setTimeZone(*zone);
     if (m_dayAndTime) m_dayAndTime->setTimeZone(*zone);
@@ -144,6 +150,18 @@ std::string DisplayFormats::dayAndTime(Date date) const {
   icu::UnicodeString out;
   if (m_dayAndTime) m_dayAndTime->format(udate(date), out);
   return utf8(out);
+}
+
+std::string DisplayFormats::noteDate(Date date) const {
+  icu::UnicodeString out;
+  if (m_noteDate) m_noteDate->format(udate(date), out);
+  return utf8(out);
+}
+
+std::string DisplayFormats::runningTime(double seconds) {
+  // A wall clock set back or a damaged stored duration never shows a negative or absurd time.
+  if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
+  return Note::clock(std::min(seconds, kLongestRunningTime));
 }
 
 std::string DisplayFormats::grouped(std::int64_t value) const {

@@ -47,6 +47,11 @@ class DisplayFormats {
   std::string clockTime(Date date) const;
   // Day of the month, abbreviated month, hour and minute, no year: "Dec 17, 2:06 PM".
   std::string dayAndTime(Date date) const;
+  // A note's start: short weekday, day, short month, hour and minute, in the locale's order.
+  std::string noteDate(Date date) const;
+  // A running or stored length as m:ss or h:mm:ss, clamped to 0 ... kLongestRunningTime.
+  static std::string runningTime(double seconds);
+  static constexpr double kLongestRunningTime = 99 * 3600 + 59 * 60 + 59;
   // An integer with the locale's digit grouping: 1,234 / 1.234.
   std::string grouped(std::int64_t value) const;
   // Exactly one fraction digit with the locale's decimal mark: 1.3 / 1,3.
@@ -60,6 +65,7 @@ class DisplayFormats {
   std::unique_ptr<icu::DateFormat> m_dayTitle;
   std::unique_ptr<icu::DateFormat> m_clock;
   std::unique_ptr<icu::DateFormat> m_dayAndTime;
+  std::unique_ptr<icu::DateFormat> m_noteDate;
   std::unique_ptr<Numbers> m_numbers;
 };
 

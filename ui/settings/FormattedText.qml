@@ -24,5 +24,6 @@ TextEdit {
     }
 
     Accessible.role: Accessible.StaticText
-    Accessible.name: markdown
+    // Read out as shown, without the Markdown marks.
+    Accessible.name: view.getText(0, view.length)
 }

@@ -37,5 +37,6 @@ T.Button {
     Accessible.role: Accessible.Button
     Accessible.name: text
     // Qt 6.4 answers an assistive Press without clicking.
-    Accessible.onPressAction: control.clicked()
+    // Qt 6.4 reports a disabled button as enabled over AT-SPI and would still run its press.
+    Accessible.onPressAction: if (control.enabled) control.clicked()
 }

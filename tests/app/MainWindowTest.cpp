@@ -1,0 +1,188 @@
+#include "app/desktop/MainWindow.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QKeyEvent>
+#include <QQuickWindow>
+
+#include "app/desktop/WindowFrame.h"
+#include "core/AccountFile.h"
+#include "core/Files.h"
+#include "core/Log.h"
+#include "tests/ui/WindowFixture.h"
+
+namespace vuro {
+namespace {
+
+using std::chrono::seconds;
+
+class MainWindowTest : public testing::WindowFixture {
+ protected:
+  MainWindowTest() {
+    fake.audio().devicesAnswer.access = AudioAccess::granted;
+    fake.audio().devicesAnswer.sources = {FakeAudioEngine::source("mic", "pci", "internal")};
+    fake.audio().devicesAnswer.defaultSource = "mic";
+  }
+  ~MainWindowTest() override {
+    if (m_owner && m_owner->model().recorder().noteID.get()) {
+      TaskScope scope(executor);
+      scope.spawn(m_owner->model().stopRecording(false));
+      testing::notes::drainUntil(executor, [&] { return !m_owner->model().recorder().noteID.get(); });
+    }
+    m_owner.reset();
+    executor.runUntilIdle();
+  }
+  MainWindow& owner() {
+    if (!m_owner) m_owner = std::make_unique<MainWindow>(executor, services, fake.platform);
+    return *m_owner;
+  }
+  // The program's windows titled "Vuro".
+  std::vector<QQuickWindow*> windows() {
+    std::vector<QQuickWindow*> out;
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+      if (auto* quick = qobject_cast<QQuickWindow*>(w); quick && quick->title() == "Vuro") out.push_back(quick);
+    return out;
+  }
+  void TearDown() override {
+    QStringList seen = warnings.list();
+    // The offscreen platform's own note: it has no stacking order to change.
+    seen.removeAll(QStringLiteral("This plugin does not support raise()"));
+    EXPECT_EQ(seen, QStringList());
+  }
+
+  testing::QtWarnings warnings;
+  std::unique_ptr<MainWindow> m_owner;
+};
+
+TEST_F(MainWindowTest, OneWindowIsBuiltAndAClosedOneKeepsItsSection) {
+  ASSERT_TRUE((AccountFile{"tok", "ann@example.com"}.write().ok()));
+  services.account().load();
+  EXPECT_TRUE(windows().empty());
+  // The context is there before the window (the setup window is handed it too), and it is
+  // the one the window's view gets.
+  WindowContext* context = &owner().context();
+  EXPECT_TRUE(windows().empty());
+  owner().show();
+  ASSERT_EQ(windows().size(), 1u);
+  QQuickWindow* window = windows()[0];
+  EXPECT_TRUE(owner().visible());
+  EXPECT_EQ(owner().model().section.get(), MainModel::Section::dictation);
+  EXPECT_EQ(window->size(), QSize(1000, 700));
+  EXPECT_EQ(window->minimumSize(), QSize(840, 680));
+  ASSERT_EQ(window->contentItem()->childItems().size(), 1);
+  EXPECT_EQ(window->contentItem()->childItems()[0]->size(), QSizeF(1000, 700));
+  EXPECT_EQ(window->contentItem()->childItems()[0]->property("window").value<WindowContext*>(), context);
+
+  owner().show(MainModel::Section::settings);
+  EXPECT_EQ(windows().size(), 1u);
+  EXPECT_EQ(owner().model().section.get(), MainModel::Section::settings);
+  // Each show refreshes the account.
+  EXPECT_TRUE(testing::notes::drainUntil(executor, [&] { return service.requests("account").size() == 2; }));
+
+  // Closing hides it and keeps its frame; the next show comes back on Settings.
+  window->resize(900, 720);
+  QCoreApplication::processEvents();
+  window->close();
+  EXPECT_FALSE(owner().visible());
+  EXPECT_EQ(windows().size(), 1u);
+  auto stored = windowFrame::read(MainWindow::frameFile());
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->size(), QSize(900, 720));
+  owner().show();
+  EXPECT_TRUE(owner().visible());
+  EXPECT_EQ(owner().model().section.get(), MainModel::Section::settings);
+  EXPECT_EQ(window->contentItem()->childItems()[0]->size(), QSizeF(900, 720));
+}
+
+TEST_F(MainWindowTest, CtrlQInTheWindowQuitsAsTheMenuDoes) {
+  int quits = 0;
+  owner().onQuit = [&] { ++quits; };
+  owner().show();
+  ASSERT_EQ(windows().size(), 1u);
+  QQuickWindow* window = windows()[0];
+  // As the platform hands the window a key press; Ctrl+Shift+Q and a plain Q do nothing.
+  QKeyEvent other(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("Q"));
+  QCoreApplication::sendEvent(window, &other);
+  QKeyEvent plain(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
+  QCoreApplication::sendEvent(window, &plain);
+  EXPECT_EQ(quits, 0);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, QStringLiteral("q"));
+  QCoreApplication::sendEvent(window, &press);
+  EXPECT_EQ(quits, 1);
+}
+
+TEST_F(MainWindowTest, TheRememberedFrameIsUsedWhileItIsOnAScreen) {
+  ASSERT_TRUE(windowFrame::write(MainWindow::frameFile(), QRect(20, 30, 880, 690)).ok());
+  owner().show();
+  ASSERT_EQ(windows().size(), 1u);
+  EXPECT_EQ(windows()[0]->size(), QSize(880, 690));
+  EXPECT_EQ(windows()[0]->framePosition(), QPoint(20, 30));
+}
+
+TEST_F(MainWindowTest, AFrameOffEveryScreenGivesTheFirstSize) {
+  ASSERT_TRUE(windowFrame::write(MainWindow::frameFile(), QRect(9000, 30, 880, 690)).ok());
+  owner().show();
+  ASSERT_EQ(windows().size(), 1u);
+  EXPECT_EQ(windows()[0]->size(), QSize(1000, 700));
+}
+
+TEST_F(MainWindowTest, AReminderShowsTheNotesAndItsRecordActionRecordsTheMeeting) {
+  Meeting meeting;
+  meeting.id = "standup@1797516000";
+  meeting.title = "Standup";
+  meeting.start = wall();
+  meeting.end = Date{wall().secondsSinceReference + 900};
+  owner().model().meetings().onReminder(meeting, false);
+  EXPECT_TRUE(owner().visible());
+  EXPECT_EQ(owner().model().section.get(), MainModel::Section::notes);
+  EXPECT_FALSE(owner().model().openNote.get());
+
+  owner().model().section.set(MainModel::Section::dictation);
+  owner().model().meetings().onReminder(meeting, true);
+  EXPECT_EQ(owner().model().section.get(), MainModel::Section::notes);
+  ASSERT_TRUE(owner().model().openNote.get());
+  ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return owner().model().recorder().isRecording(); }));
+  EXPECT_EQ(owner().model().recorder().noteID.get(), owner().model().openNote.get());
+  EXPECT_EQ(services.notes().note(*owner().model().openNote.get())->title, "Standup");
+}
+
+TEST_F(MainWindowTest, AStopWhileAStopRunsWaitsForItAndTheRunIsSavedOnce) {
+  service.script("notes/summary", testing::StandInService::Reply::json(200, R"({"title":"Plan","summary":"We agreed."})"));
+  FakeSpeechRecognizer::Script words;
+  words.results = {"go forward"};  // the recognizer's last words, at the stop
+  fake.speech().setScript(words);
+  owner().model().newNote("", "");
+  Uuid id = *owner().model().openNote.get();
+  ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return owner().model().recorder().isRecording(); }));
+  executor.advanceBy(seconds(42));
+
+  // The menu's stop, and at once a quit.
+  std::vector<std::string> calls;
+  owner().stopNote(true, [&] { calls.push_back("menu"); });
+  EXPECT_TRUE(owner().stopping());
+  owner().stopNote(false, [&] { calls.push_back("quit"); });
+  ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return calls.size() == 2; }));
+  EXPECT_EQ(calls, (std::vector<std::string>{"menu", "quit"}));
+  EXPECT_FALSE(owner().stopping());
+
+  const Note* note = services.notes().note(id);
+  ASSERT_TRUE(note);
+  EXPECT_EQ(note->segments.size(), 1u);
+  EXPECT_DOUBLE_EQ(note->duration, 42.0);
+  EXPECT_EQ(note->title, "Plan");
+  Log::flush();
+  auto read = files::readAll(Log::file());
+  std::string log = read ? *read : "";
+  std::size_t stops = 0;
+  for (auto at = log.find("note stopped seconds="); at != std::string::npos; at = log.find("note stopped seconds=", at + 1))
+    ++stops;
+  EXPECT_EQ(stops, 1u);
+
+  // With nothing recording a stop only calls back.
+  owner().stopNote(false, [&] { calls.push_back("idle"); });
+  ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return calls.size() == 3; }));
+}
+
+}  // namespace
+}  // namespace vuro

@@ -1,0 +1,140 @@
+"""Reads and drives the setup window of a first run over AT-SPI (see first-run-setup.sh).
+
+argv: the pid of vuro, its log file, a recording of speech to play into the microphone.
+"""
+import ctypes
+import subprocess
+import sys
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+Atspi.set_timeout(800, 800)
+pid, log, speech = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+        print("FAIL:", what, file=sys.stderr)
+    return ok
+
+
+def app():
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        a = desktop.get_child_at_index(i)
+        if a is not None and a.get_process_id() == pid:
+            return a
+    return None
+
+
+def nodes(root):
+    stack = [root]
+    while stack:
+        o = stack.pop()
+        if o is None:
+            continue
+        yield o
+        for i in range(o.get_child_count()):
+            stack.append(o.get_child_at_index(i))
+
+
+def showing(o):
+    return o.get_state_set().contains(Atspi.StateType.SHOWING)
+
+
+def find(role, name, timeout=5.0):
+    deadline = time.time() + timeout
+    while True:
+        root.clear_cache()
+        for o in nodes(root):
+            if o.get_role_name() == role and o.get_name() == name and showing(o):
+                return o
+        if time.time() > deadline:
+            return None
+        time.sleep(0.05)
+
+
+def logged(text):
+    try:
+        with open(log, encoding="utf-8") as f:
+            return f.read().count(text)
+    except OSError:
+        return 0
+
+
+def keys(*steps):
+    """Key codes through XTest: ("down", 108), ("up", 108); right Alt is 108."""
+    x = ctypes.CDLL("libX11.so.6")
+    t = ctypes.CDLL("libXtst.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    d = ctypes.c_void_p(x.XOpenDisplay(None))
+    for what, code in steps:
+        t.XTestFakeKeyEvent(d, code, 1 if what == "down" else 0, 0)
+        x.XSync(d, 0)
+    x.XCloseDisplay(d)
+
+
+# The window opens once the sound server has answered; the speech model loads meanwhile.
+deadline = time.time() + 30
+root = None
+while time.time() < deadline and root is None:
+    root = app()
+    if root is None:
+        time.sleep(0.1)
+check(root is not None, "the application is on the accessibility bus")
+if root is not None:
+    title = find("label", "Give Vuro access", 20)
+    check(title is not None, "the setup window opens with its title")
+    ask = find("push button", "Microphone: Open Settings")
+    check(ask is not None, "the Microphone row asks to open the settings")
+    check(find("image", "Accessibility allowed") is not None, "Accessibility shows its check mark")
+    check(find("label", "Allow the above first.", 1) is not None, "the practice box says what to do first")
+
+    subprocess.run(["gsettings", "set", "org.gnome.desktop.privacy", "disable-microphone", "false"], check=True)
+    switched = time.time()
+    granted = find("image", "Microphone allowed", 5)
+    took = time.time() - switched
+    check(granted is not None, "switching the microphone on shows its check mark")
+    print("microphone granted shown after %.2f s" % took)
+    check(took < 2.0, "the grant shows within about a second (%.2f s)" % took)
+    check(find("label", "Vuro is ready", 1) is not None, "the title says ready")
+    check(find("push button", "Done", 1) is not None, "the closing button reads Done")
+
+    # The practice box has the focus: a dictation spoken now lands in it.
+    box = find("text", "Try it here")
+    if check(box is not None, "the practice box") and check(
+            box.get_state_set().contains(Atspi.StateType.FOCUSED), "the practice box has the focus"):
+        for _ in range(300):
+            if logged("speech model ready"):
+                break
+            time.sleep(0.1)
+        check(logged("speech model ready") > 0, "the speech model got ready")
+        windows = subprocess.run(["xdotool", "search", "--pid", str(pid), "--name", "^Vuro$"],
+                                 capture_output=True, text=True).stdout.split()
+        if windows:
+            subprocess.run(["xdotool", "windowfocus", "--sync", windows[-1]], check=False)
+        before = logged("dictation how=mac")
+        keys(("down", 108))
+        time.sleep(0.5)
+        subprocess.run(["paplay", "--device=feed", speech], check=True)
+        time.sleep(0.5)
+        keys(("up", 108))
+        text = ""
+        for _ in range(200):
+            root.clear_cache()
+            text = Atspi.Text.get_text(box, 0, Atspi.Text.get_character_count(box))
+            if "go forward ten meters" in text:
+                break
+            time.sleep(0.1)
+        check(logged("dictation how=mac") > before, "the dictation finished")
+        check("go forward ten meters" in text, "the words landed in the practice box (%r)" % text)
+
+if failures:
+    sys.exit(1)
+print("ok")

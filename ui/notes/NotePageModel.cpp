@@ -1,0 +1,197 @@
+#include "ui/notes/NotePageModel.h"
+
+#include <QVariantMap>
+
+#include "core/NotesStore.h"
+#include "core/Unicode.h"
+#include "platform/Platform.h"
+#include "platform/UrlOpener.h"
+#include "ui/main/MainModel.h"
+#include "ui/settings/DisplayFormats.h"
+#include "ui/settings/InlineFormatter.h"
+
+namespace vuro {
+namespace {
+
+QString qt(const std::string& s) { return QString::fromStdString(s); }
+
+// Tells the page, when it is still there, that the operation its button started is over.
+Task<void> tracked(Task<void> operation, QPointer<NotePageModel> page) {
+  co_await std::move(operation);
+  if (page) page->operationEnded();
+}
+
+}  // namespace
+
+NotePageModel::NotePageModel(QObject* parent) : QObject(parent) {}
+
+NotePageModel::~NotePageModel() = default;
+
+void NotePageModel::setWindow(WindowContext* window) {
+  if (m_window == window) return;
+  m_window = window;
+  follow();
+  Q_EMIT windowChanged();
+}
+
+void NotePageModel::setNoteId(const QString& id) {
+  if (m_noteId == id) return;
+  m_noteId = id;
+  m_id = Uuid::parse(id.toStdString());
+  follow();
+  Q_EMIT noteIdChanged();
+}
+
+void NotePageModel::setTab(Tab tab) {
+  m_tabChosen = true;
+  if (m_tab == tab) return;
+  m_tab = tab;
+  Q_EMIT tabChanged();
+}
+
+void NotePageModel::follow() {
+  m_notes.reset();
+  m_recording.reset();
+  m_started.reset();
+  m_summarizing.reset();
+  m_asking.reset();
+  m_error.reset();
+  if (m_window) {
+    MainModel& model = m_window->model();
+    auto redraw = [this](const auto&) { update(); };
+    m_notes = model.notes().changed.connect(redraw);
+    m_recording = model.recorder().noteID.subscribeChanges(redraw);
+    m_started = model.recorder().startedAt.subscribeChanges(redraw);
+    m_summarizing = model.summarizing.subscribeChanges(redraw);
+    m_asking = model.asking.subscribeChanges(redraw);
+    m_error = model.noteError.subscribeChanges(redraw);
+    // The page opens on the summary when there is one to read and nothing is being recorded.
+    if (!m_tabChosen && m_id) {
+      const Note* stored = model.notes().note(*m_id);
+      Tab first = stored && !stored->summary.empty() && !model.isRecording(*m_id) ? Tab::summary : Tab::transcript;
+      if (first != m_tab) {
+        m_tab = first;
+        Q_EMIT tabChanged();
+      }
+    }
+  }
+  update();
+}
+
+Note NotePageModel::note() const {
+  if (m_window && m_id)
+    if (const Note* stored = m_window->model().notes().note(*m_id)) return *stored;
+  Note blank;
+  blank.created = m_window ? m_window->now() : Date::now();
+  return blank;
+}
+
+void NotePageModel::update() {
+  State next;
+  if (m_window) {
+    MainModel& model = m_window->model();
+    const Note* stored = m_id ? model.notes().note(*m_id) : nullptr;
+    Note blank;
+    if (!stored) blank.created = m_window->now();
+    const Note& note = stored ? *stored : blank;
+    next.title = qt(note.title);
+    next.thoughts = qt(note.thoughts);
+    next.displayTitle = qt(note.displayTitle());
+    next.dateText = qt(m_window->formats().noteDate(note.created));
+    if (note.duration > 0) next.lengthText = qt(Note::length(note.duration));
+    next.summary = qt(note.summary);
+    for (const auto& e : note.exchanges)
+      next.exchanges.push_back(QVariantMap{{"id", qt(e.id.text())}, {"question", qt(e.question)}, {"answer", qt(e.answer)}});
+    next.hasSegments = !note.segments.empty();
+    next.hasMaterial = next.hasSegments || !unicode::isBlankText(note.thoughts);
+    next.recordingHere = m_id && model.isRecording(*m_id);
+    next.recordingElsewhere = !next.recordingHere && model.recorder().isRecording();
+    next.summarizing = m_id && model.summarizing.get().count(*m_id) > 0;
+    next.asking = m_id && model.asking.get().count(*m_id) > 0;
+    if (const auto& error = model.noteError.get()) next.noteError = qt(*error);
+    next.recordBusy = m_running > 0;
+  }
+  if (next == m_state) return;
+  bool title = next.title != m_state.title;
+  bool thoughts = next.thoughts != m_state.thoughts;
+  bool exchanges = next.exchanges != m_state.exchanges;
+  m_state = std::move(next);
+  if (title) Q_EMIT titleChanged();
+  if (thoughts) Q_EMIT thoughtsChanged();
+  if (exchanges) Q_EMIT exchangesChanged();
+  Q_EMIT stateChanged();
+}
+
+void NotePageModel::edit(bool title, const QString& text) {
+  if (!m_window || !m_id) return;
+  NotesStore& notes = m_window->model().notes();
+  const Note* stored = notes.note(*m_id);
+  if (!stored) return;
+  Note changed = *stored;
+  (title ? changed.title : changed.thoughts) = text.toStdString();
+  notes.save(std::move(changed));
+}
+
+void NotePageModel::setTitle(const QString& text) { edit(true, text); }
+void NotePageModel::setThoughts(const QString& text) { edit(false, text); }
+
+void NotePageModel::copyTranscript() {
+  Note n = note();
+  if (m_window && !n.segments.empty()) m_window->copy(qt(n.transcriptText()));
+}
+
+void NotePageModel::copySummary() {
+  Note n = note();
+  if (m_window && !n.summary.empty()) m_window->copy(qt(n.summary));
+}
+
+void NotePageModel::back() {
+  if (m_window) m_window->model().openNote.set(std::nullopt);
+}
+
+void NotePageModel::deleteNote() {
+  if (m_window && m_id) m_window->model().deleteNote(*m_id);
+}
+
+void NotePageModel::start(Task<void> operation, bool track) {
+  if (!m_window) return;
+  if (!track) {
+    m_window->model().spawn(std::move(operation));
+    return;
+  }
+  ++m_running;
+  update();
+  m_window->model().spawn(tracked(std::move(operation), QPointer<NotePageModel>(this)));
+}
+
+void NotePageModel::operationEnded() {
+  if (m_running > 0) --m_running;
+  update();
+}
+
+void NotePageModel::record() {
+  if (!m_window || !m_id || m_running > 0 || m_state.recordingElsewhere || m_state.recordingHere) return;
+  start(m_window->model().startRecording(*m_id), true);
+}
+
+void NotePageModel::stop() {
+  if (!m_window || m_running > 0 || !m_state.recordingHere) return;
+  start(m_window->model().stopRecording(true), true);
+}
+
+void NotePageModel::writeSummary() {
+  if (m_window && m_id) start(m_window->model().summarize(*m_id), false);
+}
+
+bool NotePageModel::send(const QString& text) {
+  if (!m_window || !m_id || unicode::isBlankText(text.toStdString())) return false;
+  setTab(Tab::summary);
+  start(m_window->model().ask(text.toStdString(), *m_id), false);
+  return true;
+}
+
+void NotePageModel::openLink(const QString& url) {
+  if (m_window && InlineFormatter::isOpenableLink(url)) (void)m_window->platform().urls->openUrl(url.toStdString());
+}
+
+}  // namespace vuro

@@ -1,0 +1,99 @@
+#include "ui/setup/SignInModel.h"
+
+#include "core/Services.h"
+#include "ui/main/MainModel.h"
+#include "ui/settings/DictionaryModel.h"
+#include "ui/settings/WindowContext.h"
+
+namespace vuro {
+
+SignInModel::SignInModel(QObject* parent) : QObject(parent) {}
+
+SignInModel::~SignInModel() = default;
+
+AccountStore* SignInModel::store() const { return m_window ? &m_window->services().account() : nullptr; }
+
+void SignInModel::setWindow(WindowContext* window) {
+  if (m_window == window) return;
+  if (m_window) m_window->disconnect(this);
+  m_signIn.reset();
+  m_signedIn.reset();
+  setBusy(false);
+  m_window = window;
+  if (window) {
+    connect(window, &QObject::destroyed, this, [this] {
+      m_signIn.reset();
+      m_signedIn.reset();
+      setBusy(false);
+      update();
+    });
+    m_signIn = store()->subscribeSignIn([this](const AccountStore::SignIn&) { update(); });
+    m_signedIn = store()->subscribeEmail([this](const std::optional<std::string>& email) {
+      if (!email) setBusy(false);
+      update();
+    });
+  }
+  update();
+  Q_EMIT windowChanged();
+}
+
+void SignInModel::update() {
+  Stage stage = Stage::Form;
+  QString address, failure;
+  if (AccountStore* account = store()) {
+    const auto& signIn = account->signIn();
+    if (account->email()) {
+      stage = Stage::SignedIn;
+      address = QString::fromStdString(*account->email());
+    } else if (signIn.state == AccountStore::SignIn::State::waiting) {
+      stage = Stage::Waiting;
+      address = QString::fromStdString(signIn.text);
+    } else if (signIn.state == AccountStore::SignIn::State::sending) {
+      stage = Stage::Sending;
+    } else if (signIn.state == AccountStore::SignIn::State::failed) {
+      failure = QString::fromStdString(signIn.text);
+    }
+  }
+  if (stage == m_stage && address == m_address && failure == m_failure) return;
+  m_stage = stage;
+  m_address = address;
+  m_failure = failure;
+  Q_EMIT changed();
+}
+
+QString SignInModel::waitingText() const {
+  return QStringLiteral("Check %1 and press Sign in in the letter. Vuro notices by itself.").arg(m_address);
+}
+
+void SignInModel::setEmail(const QString& email) {
+  if (m_email == email) return;
+  m_email = email;
+  Q_EMIT emailChanged();
+}
+
+bool SignInModel::canSend() const { return !DictionaryModel::trimmed(m_email).isEmpty(); }
+
+void SignInModel::send() {
+  if (AccountStore* account = store()) account->startSignIn(m_email.toStdString());
+}
+
+void SignInModel::useAnotherEmail() {
+  if (AccountStore* account = store()) account->cancelSignIn();
+}
+
+void SignInModel::signOut() {
+  AccountStore* account = store();
+  if (!account || !account->email() || m_busy) return;
+  setBusy(true);
+  // The sign-out belongs to the window's model, not to the panel: a panel closed half-way
+  // must not leave the user signed in. The panel only waits for the e-mail to go.
+  m_window->model().spawn(account->signOut());
+}
+
+void SignInModel::setBusy(bool busy) {
+  if (m_busy == busy) return;
+  m_busy = busy;
+  Q_EMIT busyChanged();
+}
+
+}  // namespace vuro
