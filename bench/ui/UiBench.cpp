@@ -6,6 +6,7 @@
 // resident memory and the longest time the main thread did not come back to its event loop.
 // Usage: vuro_ui_bench [notes, default 1000]
 #include <malloc.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -374,6 +375,12 @@ int main(int argc, char** argv) {
   HomeContext homeContext(services.history(), executor, formats, [](const QString&) {});
   homeContext.followAccount(services.account());
 
+  // For a profiler attached now: the pages wait for a line on stdin.
+  if (std::getenv("VURO_UI_BENCH_WAIT")) {
+    std::printf("pid %d waits for a line\n", static_cast<int>(::getpid()));
+    std::fflush(stdout);
+    std::getchar();
+  }
   QQmlEngine engine;
   ui::configureEngine(engine);
   StallWatch stalls;
