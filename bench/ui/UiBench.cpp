@@ -157,7 +157,9 @@ struct Held {
   double bytes = 0;
   double blocks = 0;
   void string(const std::string& s) {
-    if (s.capacity() > 15) bytes += static_cast<double>(s.capacity() + 1), ++blocks;
+    if (s.capacity() <= 15) return;
+    bytes += static_cast<double>(s.capacity() + 1);
+    ++blocks;
   }
 };
 Held heldBy(const std::vector<Note>& notes, Held* transcripts) {
@@ -176,7 +178,10 @@ Held heldBy(const std::vector<Note>& notes, Held* transcripts) {
     transcripts->blocks += t.blocks;
     all.bytes += t.bytes + static_cast<double>(n.exchanges.capacity() * sizeof(Note::Exchange));
     all.blocks += t.blocks + 1;
-    for (const auto& e : n.exchanges) all.string(e.question), all.string(e.answer);
+    for (const auto& e : n.exchanges) {
+      all.string(e.question);
+      all.string(e.answer);
+    }
   }
   return all;
 }
@@ -277,7 +282,8 @@ class PageWindow : public QObject {
       double moved = static_cast<double>(clock.nsecsElapsed()) / 1e6;
       if (!waitFrame()) break;
       out.work.push_back(moved + m_lastFrameMs);
-      out.intervals.push_back(static_cast<double>(between.restart()) * 1.0);
+      out.intervals.push_back(static_cast<double>(between.nsecsElapsed()) / 1e6);
+      between.restart();
     }
     QElapsedTimer clock;
     clock.start();
