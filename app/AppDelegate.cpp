@@ -23,6 +23,10 @@ constexpr const char* kKeptForRetry = " The recording is kept: Retry Last Dictat
 
 std::string count(std::string_view text) { return std::to_string(unicode::graphemeCount(text)); }
 
+std::string micros(Duration d) {
+  return std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(d).count());
+}
+
 // Application ids come from other programs: one line of plain text in the log.
 std::string appID(const AppDelegate::Focus& focus) {
   return focus.context ? unicode::withoutControls(focus.context->bundleID) : std::string("-");
@@ -358,6 +362,7 @@ Task<void> AppDelegate::finishOnMac(std::shared_ptr<LiveDictation> live, Config 
     fail(heard.failure());
     co_return;
   }
+  TimePoint heardAt = m_executor.now();
   const std::string text = heard.value();
   AudioStats stats = live->mic().stats();
   if (unicode::isBlankText(text)) {
@@ -367,6 +372,7 @@ Task<void> AppDelegate::finishOnMac(std::shared_ptr<LiveDictation> live, Config 
   }
   auto waiting = focus->wait();
   Focus field = co_await waiting;
+  TimePoint focusedAt = m_executor.now();
 
   std::string insert = text;
   std::optional<std::string> note;
@@ -396,6 +402,12 @@ Task<void> AppDelegate::finishOnMac(std::shared_ptr<LiveDictation> live, Config 
   }
   Log::write("dictation how=mac chars=" + count(text) + ">" + count(insert) +
              " total_ms=" + std::to_string(msSince(start)) + " app=" + appID(field) + (note ? " note=1" : ""));
+  // Where the time from the release to the paste went, for the benchmark.
+  if (!blank) {
+    const Inserter::Steps& steps = m_inserter.lastSteps();
+    Log::write("paste parts finish_us=" + micros(heardAt - start) + " snapshot_us=" + micros(focusedAt - heardAt) +
+               " save_us=" + micros(steps.save) + " take_us=" + micros(steps.take) + " keys_us=" + micros(steps.keys));
+  }
   close(blank ? std::optional<std::string>("Nothing to insert") : note);
 }
 

@@ -82,6 +82,16 @@ Result<void> Config::write() const {
   return files::setMode(file(), perms::owner_read | perms::owner_write);
 }
 
+std::filesystem::path Config::unreadableFile() { return directory() / "config.json.bad"; }
+
+Result<void> Config::keepUnreadable() {
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(file(), ec))) return {};
+  std::filesystem::rename(file(), unreadableFile(), ec);
+  if (ec) return Failure::system("config.json cannot be kept as config.json.bad: " + ec.message());
+  return {};
+}
+
 std::vector<HotkeyKey> Config::watchedKeys() const {
   std::vector<HotkeyKey> keys{hotkeyKeyFromRaw(hotkey).value_or(HotkeyKey::rightOption)};
   if (auto command = commandKey()) keys.push_back(*command);

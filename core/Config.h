@@ -33,6 +33,10 @@ struct Config {
   // VuroError::badConfig with the decoder's reason. A decoded file is never rewritten.
   static Result<Config> load();
   Result<void> write() const;
+  // config.json.bad beside config.json: where a file that did not load is kept, so the next
+  // write does not lose it. Moving it there replaces an older one; no file is no failure.
+  static std::filesystem::path unreadableFile();
+  static Result<void> keepUnreadable();
 
   // Every key optional (null = missing); a present key of the wrong type fails the whole file.
   static Result<Config> decode(const Json& object);

@@ -43,6 +43,8 @@ Inserter::~Inserter() {
 Result<void> Inserter::paste(std::string text) {
   // Whose clipboard is it? While our last paste is still on it, the user's is the one we
   // saved then; otherwise whatever is there, unless it carries our mark.
+  m_steps = {};
+  TimePoint began = m_executor.now();
   ClipboardContent user;
   bool ours = m_restore.pending() && m_clipboard.changeCount() == m_count;
   if (ours) {
@@ -56,15 +58,24 @@ Result<void> Inserter::paste(std::string text) {
     }
   }
 
+  TimePoint saved = m_executor.now();
+  m_steps.save = saved - began;
+
   ClipboardContent mine;
   mine.formats = {{"text/plain", std::move(text)}, {kManagerHint, "secret"}, {kOwnMark, "1"}};
-  if (auto written = m_clipboard.write(std::move(mine)); !written) {
+  auto written = m_clipboard.write(std::move(mine));
+  if (!written) {
+    m_steps.take = m_executor.now() - saved;
     return Failure::system("The clipboard could not be taken: " + written.failure().description());
   }
   m_saved = std::move(user);
   m_count = m_clipboard.changeCount();
   m_restore.cancel();
-  if (auto pressed = m_keys.pressPaste(); !pressed) {
+  TimePoint taken = m_executor.now();
+  m_steps.take = taken - saved;
+  auto pressed = m_keys.pressPaste();
+  m_steps.keys = m_executor.now() - taken;
+  if (!pressed) {
     // Nothing was pasted: the text stays where the user can paste it by hand.
     m_saved = {};
     return Failure::system("The text could not be pasted, it is on the clipboard: " + pressed.failure().description());

@@ -29,6 +29,14 @@ class Inserter {
   Inserter(const Inserter&) = delete;
   Inserter& operator=(const Inserter&) = delete;
 
+  // How long the last paste's steps took, on the executor's clock: reading the clipboard to
+  // save the user's, taking it for the text, sending Ctrl+V.
+  struct Steps {
+    Duration save{};
+    Duration take{};
+    Duration keys{};
+  };
+
   // Puts the text on the clipboard, presses Ctrl+V and puts the user's clipboard back
   // kRestoreDelay later, unless someone copied in the meantime. Fails when the clipboard
   // cannot be taken, or when the keys cannot be sent: then the text stays on the clipboard
@@ -42,6 +50,8 @@ class Inserter {
   // rewritten selection keeps its place in the sentence. The new text is not trimmed.
   static std::string keepingEdges(std::string_view old, std::string_view replacement);
 
+  const Steps& lastSteps() const { return m_steps; }
+
  private:
   void restore();
 
@@ -52,6 +62,7 @@ class Inserter {
   ClipboardContent m_saved;
   std::uint64_t m_count = 0;
   TimerHandle m_restore;
+  Steps m_steps;
 };
 
 }  // namespace vuro

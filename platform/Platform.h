@@ -10,6 +10,7 @@
 #include "platform/DeviceIdentity.h"
 #include "platform/KeyMonitor.h"
 #include "platform/KeySynth.h"
+#include "platform/LoginItem.h"
 #include "platform/Notifications.h"
 #include "platform/SpeechRecognizer.h"
 #include "platform/UrlOpener.h"
@@ -37,6 +38,7 @@ struct Platform {
   // puts the D-Bus one in its place (useQtFacilities, platform/qt/QtPlatform.h).
   std::unique_ptr<Notifications> notifications;
   std::unique_ptr<UrlOpener> urls;
+  std::unique_ptr<LoginItem> loginItem;
 };
 
 }  // namespace vuro

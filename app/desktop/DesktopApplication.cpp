@@ -236,8 +236,11 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
   tray.setToolTip("Vuro");
   tray.setContextMenu(&menu);
   rebuild();
+  // Asked before the item shows: the question is a blocking call to the tray host, which may by
+  // then be calling this thread for the new item's menu, and both would wait out a time-out.
+  bool trayHost = QSystemTrayIcon::isSystemTrayAvailable();
   tray.show();
-  if (!QSystemTrayIcon::isSystemTrayAvailable()) Log::write("no tray host: Vuro runs without its menu");
+  if (!trayHost) Log::write("no tray host: Vuro runs without its menu");
 
   Hotkey hotkey(executor, *platform.keys, [&] { return delegate->config().watchedKeys(); });
   hotkey.onPress = [&](HotkeyKey key) { delegate->pressed(key); };

@@ -42,6 +42,7 @@ coproc FIELD { exec /usr/bin/python3 "$ROOT/tests/desktop-windows/field-window.p
 field=$FIELD_PID
 ask() { echo "$1" >&"${FIELD[1]}"; read -r -t 10 reply <&"${FIELD[0]}"; echo "$reply"; }
 read -r -t 10 _ xid <&"${FIELD[0]}"
+ask 'copy "earlier"' >/dev/null  # the user's clipboard, saved and put back at each paste
 ask 'focus field' >/dev/null
 xdotool windowfocus --sync "$xid"
 
@@ -86,6 +87,14 @@ done
 grep 'dictation how=mac' "$log" | sed 's/.*total_ms=\([0-9]*\).*/\1/' | sort -n >"$D/totals"
 echo "key release to Ctrl+V sent, $RUNS dictations of 5 s: median $(sed -n "$(( (RUNS + 1) / 2 ))p" "$D/totals") ms" \
   "(min $(head -n 1 "$D/totals"), max $(tail -n 1 "$D/totals"))"
+# Its parts, from the application's "paste parts" line of each dictation (microseconds):
+# the speech's finish after the release, the wait for the field's snapshot, saving the user's
+# clipboard, taking the clipboard for the text, and the Ctrl+V key events.
+for part in finish snapshot save take keys; do
+  grep 'paste parts' "$log" | sed "s/.* ${part}_us=\([0-9]*\).*/\1/" | sort -n >"$D/part"
+  awk -v part="$part" -v runs="$RUNS" '{ v[NR] = $1 } END {
+    printf "  %s: median %.2f ms (min %.2f, max %.2f)\n", part, v[int((NR + 1) / 2)] / 1000, v[1] / 1000, v[NR] / 1000 }' "$D/part"
+done
 kill -TERM "$app"
 wait "$app" || true
 app=

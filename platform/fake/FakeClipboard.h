@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 
 #include "platform/Clipboard.h"
@@ -10,12 +11,16 @@ class FakeClipboard final : public Clipboard {
  public:
   // Every write fails with this while it is set.
   std::optional<Failure> writeFailure;
+  // Called at each read and write, as the real clipboard would take its time.
+  std::function<void()> onRead, onWrite;
 
   ClipboardContent read() override {
     ++reads;
+    if (onRead) onRead();
     return content;
   }
   Result<void> write(ClipboardContent next) override {
+    if (onWrite) onWrite();
     if (writeFailure) return *writeFailure;
     content = std::move(next);
     ++m_count;

@@ -16,6 +16,7 @@ FakePlatform makeFakePlatform(Executor& executor) {
   fake.platform.calendar = std::make_unique<FakeCalendar>(executor);
   fake.platform.notifications = std::make_unique<FakeNotifications>(executor);
   fake.platform.urls = std::make_unique<FakeUrlOpener>();
+  fake.platform.loginItem = std::make_unique<FakeLoginItem>();
   return fake;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/fake/FakeDeviceIdentity.h"
 #include "platform/fake/FakeKeyMonitor.h"
 #include "platform/fake/FakeKeySynth.h"
+#include "platform/fake/FakeLoginItem.h"
 #include "platform/fake/FakeNotifications.h"
 #include "platform/fake/FakeSpeechRecognizer.h"
 #include "platform/fake/FakeUrlOpener.h"
@@ -33,6 +34,7 @@ struct FakePlatform {
   FakeCalendar& calendar() { return fake<FakeCalendar>(platform.calendar); }
   FakeNotifications& notifications() { return fake<FakeNotifications>(platform.notifications); }
   FakeUrlOpener& urls() { return fake<FakeUrlOpener>(platform.urls); }
+  FakeLoginItem& loginItem() { return fake<FakeLoginItem>(platform.loginItem); }
 
   template <class Fake, class Facility>
   static Fake& fake(const std::unique_ptr<Facility>& facility) {

@@ -15,11 +15,13 @@ class FakeUrlOpener final : public UrlOpener {
   }
   Result<void> openProgram(std::vector<std::vector<std::string>> candidates) override {
     programs.push_back(std::move(candidates));
+    if (noProgram) return Failure::system("None of the settings programs is installed");
     return {};
   }
 
   std::vector<std::string> urls;
   std::vector<std::vector<std::vector<std::string>>> programs;
+  bool noProgram = false;  // a desktop with none of the programs installed
 };
 
 }  // namespace vuro

@@ -299,6 +299,10 @@ constexpr int kSwitchTimeoutMs = 300;
 
 struct AccessibilityAtspi::Loop {
   GMainContext* context = nullptr;
+  // The thread's own: the session bus and the subscription to the switch's changes.
+  GDBusConnection* bus = nullptr;
+  guint subscription = 0;
+  int xReady = -1;  // XTest and XInput2 present: -1 not yet known
 };
 
 AccessibilityAtspi::AccessibilityAtspi(std::string display) : m_display(std::move(display)) {}
@@ -309,8 +313,15 @@ AccessibilityAtspi::~AccessibilityAtspi() {
     m_stopping = true;
     if (m_loop) g_main_context_wakeup(m_loop->context);
   }
+  m_trustRead.notify_all();
   if (m_thread.joinable()) m_thread.join();
   delete m_loop;
+}
+
+void AccessibilityAtspi::start(std::unique_lock<std::mutex>& lock) {
+  if (m_thread.joinable()) return;
+  m_thread = std::thread([this] { run(); });
+  m_started.wait(lock, [this] { return m_loop != nullptr; });
 }
 
 void AccessibilityAtspi::read(std::function<void(FocusReader&)> job) {
@@ -321,38 +332,43 @@ void AccessibilityAtspi::read(std::function<void(FocusReader&)> job) {
     job(none);
     return;
   }
-  // The thread (and the bus connection) starts with the first capture.
-  if (!m_thread.joinable()) {
-    m_thread = std::thread([this] { run(); });
-    m_started.wait(lock, [this] { return m_loop != nullptr; });
-  }
+  start(lock);
   m_jobs.push_back(std::move(job));
   g_main_context_wakeup(m_loop->context);
 }
 
 void AccessibilityAtspi::run() {
   GMainContext* context = g_main_context_new();
-  g_main_context_push_thread_default(context);
   // Our own context, so the bus's messages are dispatched here and never on the main thread
   // (whose Qt loop runs GLib's default context).
-  bool ready = atspi_init() >= 0;
-  if (ready) {
-    atspi_set_main_context(context);
-    atspi_set_timeout(static_cast<gint>(kCallTimeout.count()), static_cast<gint>(kCallTimeout.count()));
-  }
+  g_main_context_push_thread_default(context);
   {
     std::lock_guard lock(m_mutex);
     m_loop = new Loop{context};
   }
   m_started.notify_all();
+  Loop& loop = *m_loop;
+  // AT-SPI connects with the first capture: a program that only asks for the trust (or
+  // nothing) never joins the accessibility bus.
+  bool initialised = false, ready = false;
   std::unique_ptr<X11Connection> x;  // the window manager's active window
   for (;;) {
     std::deque<std::function<void(FocusReader&)>> jobs;
-    bool stopping = false;
+    bool stopping = false, trust = false, request = false;
     {
       std::lock_guard lock(m_mutex);
       jobs.swap(m_jobs);
       stopping = m_stopping;
+      trust = std::exchange(m_trustAsked, false);
+      request = std::exchange(m_trustRequested, false);
+    }
+    if (!jobs.empty() && !initialised && !stopping) {
+      initialised = true;
+      ready = atspi_init() >= 0;
+      if (ready) {
+        atspi_set_main_context(context);
+        atspi_set_timeout(static_cast<gint>(kCallTimeout.count()), static_cast<gint>(kCallTimeout.count()));
+      }
     }
     for (auto& job : jobs) {
       bool reading = ready && !stopping;
@@ -367,6 +383,9 @@ void AccessibilityAtspi::run() {
       AtspiReader reader(reading ? Steady::now() + kDeadline : Steady::time_point{}, frontPid);
       job(reader);
     }
+    // After the captures: a capture never waits behind the switch's reading.
+    if (!stopping && request) turnSwitchOn(loop);
+    if (!stopping && (trust || request)) readTrust(loop);
     if (stopping) {
       std::lock_guard lock(m_mutex);
       if (m_jobs.empty()) break;
@@ -374,6 +393,9 @@ void AccessibilityAtspi::run() {
     }
     g_main_context_iteration(context, TRUE);
   }
+  if (loop.subscription) g_dbus_connection_signal_unsubscribe(loop.bus, loop.subscription);
+  if (loop.bus) g_object_unref(loop.bus);
+  loop.bus = nullptr;
   // AT-SPI's state is the process's: initialised once, never torn down (it cannot be
   // initialised again after atspi_exit), and handed to the next instance's thread. Its bus
   // connection stays attached to this context until then, so the context is kept too.
@@ -381,48 +403,100 @@ void AccessibilityAtspi::run() {
 }
 
 bool AccessibilityAtspi::trusted() {
-  if (m_xReady < 0) {
-    auto x = X11Connection::open(m_display);
-    m_xReady = x && (*x)->hasXTest() && (*x)->hasXInput2() ? 1 : 0;
-  }
-  if (m_xReady == 0) return false;
-  GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (!bus) {
-    g_clear_error(&error);
-    return false;
-  }
-  GVariant* reply = g_dbus_connection_call_sync(bus, kBusName, kBusPath, "org.freedesktop.DBus.Properties", "Get",
-                                                g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"),
-                                                G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                                                kSwitchTimeoutMs, nullptr, &error);
-  g_object_unref(bus);
-  if (!reply) {
-    g_clear_error(&error);
-    return false;
-  }
-  GVariant* value = nullptr;
-  g_variant_get(reply, "(v)", &value);
-  bool enabled = value && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
-  if (value) g_variant_unref(value);
-  g_variant_unref(reply);
-  return enabled;
+  std::unique_lock lock(m_mutex);
+  if (m_stopping) return m_trusted.value_or(false);
+  start(lock);
+  // Every call asks for a fresh reading; the switch's change signal keeps it current between.
+  m_trustAsked = true;
+  g_main_context_wakeup(m_loop->context);
+  if (!m_trusted) m_trustRead.wait_for(lock, kDeadline, [this] { return m_trusted.has_value() || m_stopping; });
+  return m_trusted.value_or(false);
 }
 
 void AccessibilityAtspi::requestTrust() {
-  GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (!bus) {
-    g_clear_error(&error);
-    return;
+  std::unique_lock lock(m_mutex);
+  if (m_stopping) return;
+  start(lock);
+  // The next trusted() waits for the reading after the switch, as the caller expects to see it.
+  m_trustRequested = true;
+  m_trusted.reset();
+  g_main_context_wakeup(m_loop->context);
+}
+
+void AccessibilityAtspi::keepTrust(bool trusted) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_trusted = trusted;
   }
+  m_trustRead.notify_all();
+}
+
+namespace {
+
+// The session bus, once it can be had; the thread's own reference.
+GDBusConnection* sessionBus(GDBusConnection*& bus) {
+  if (!bus) {
+    GError* error = nullptr;
+    bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    g_clear_error(&error);
+  }
+  return bus;
+}
+
+}  // namespace
+
+void AccessibilityAtspi::turnSwitchOn(Loop& loop) {
+  GDBusConnection* bus = sessionBus(loop.bus);
+  if (!bus) return;
+  GError* error = nullptr;
   GVariant* reply = g_dbus_connection_call_sync(
       bus, kBusName, kBusPath, "org.freedesktop.DBus.Properties", "Set",
       g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(TRUE)), nullptr,
       G_DBUS_CALL_FLAGS_NONE, kSwitchTimeoutMs, nullptr, &error);
   if (reply) g_variant_unref(reply);
   g_clear_error(&error);
-  g_object_unref(bus);
+}
+
+void AccessibilityAtspi::readTrust(Loop& loop) {
+  // The X server's extensions do not change while it runs; a display that cannot be opened
+  // yet is tried again at the next reading.
+  if (loop.xReady < 0) {
+    if (auto x = X11Connection::open(m_display)) loop.xReady = (*x)->hasXTest() && (*x)->hasXInput2() ? 1 : 0;
+  }
+  if (loop.xReady != 1) return keepTrust(false);
+  GDBusConnection* bus = sessionBus(loop.bus);
+  if (!bus) return keepTrust(false);
+  if (!loop.subscription) {
+    loop.subscription = g_dbus_connection_signal_subscribe(
+        bus, kBusName, "org.freedesktop.DBus.Properties", "PropertiesChanged", kBusPath, "org.a11y.Status",
+        G_DBUS_SIGNAL_FLAGS_NONE, &AccessibilityAtspi::switchChanged, this, nullptr);
+  }
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(bus, kBusName, kBusPath, "org.freedesktop.DBus.Properties", "Get",
+                                                g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"),
+                                                G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                                                kSwitchTimeoutMs, nullptr, &error);
+  if (!reply) {
+    g_clear_error(&error);
+    return keepTrust(false);
+  }
+  GVariant* value = nullptr;
+  g_variant_get(reply, "(v)", &value);
+  bool enabled = value && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
+  if (value) g_variant_unref(value);
+  g_variant_unref(reply);
+  keepTrust(enabled);
+}
+
+// On the thread, while it waits for work: the switch was turned (only after the X check passed).
+void AccessibilityAtspi::switchChanged(GDBusConnection*, const char*, const char*, const char*, const char*,
+                                       GVariant* parameters, void* self) {
+  if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sa{sv}as)"))) return;
+  GVariant* changed = g_variant_get_child_value(parameters, 1);
+  gboolean enabled = FALSE;
+  bool told = g_variant_lookup(changed, "IsEnabled", "b", &enabled);
+  g_variant_unref(changed);
+  if (told) static_cast<AccessibilityAtspi*>(self)->keepTrust(enabled);
 }
 
 }  // namespace vuro

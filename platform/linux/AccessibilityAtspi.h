@@ -4,17 +4,24 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/Accessibility.h"
 
+typedef struct _GDBusConnection GDBusConnection;
+typedef struct _GVariant GVariant;
+
 namespace vuro {
 
 // The focused field through AT-SPI2, on a thread of its own that owns every AT-SPI call and
-// dispatches the bus's messages; it starts with the first capture. Each call waits kCallTimeout at most and each capture
-// kDeadline in all, so a hung application never holds dictation up.
-// Trusted: the AT-SPI bus is enabled and the X server has XTest and XInput2.
+// dispatches the bus's messages; it starts with the first capture or reading of the trust.
+// Each call waits kCallTimeout at most and each capture kDeadline in all, so a hung
+// application never holds dictation up.
+// Trusted: the AT-SPI bus is enabled and the X server has XTest and XInput2. The thread reads
+// the bus's switch and follows its changes; trusted() waits for the first reading only (and
+// the first after requestTrust), kDeadline at most, and then answers the last one at once.
 // One at a time per process: AT-SPI keeps its connection in process-wide state.
 class AccessibilityAtspi final : public Accessibility {
  public:
@@ -33,11 +40,22 @@ class AccessibilityAtspi final : public Accessibility {
  private:
   struct Loop;
   void run();
+  // Starts the thread when it is not running yet; `lock` holds m_mutex.
+  void start(std::unique_lock<std::mutex>& lock);
+  // On the thread: reads the switch and the X extensions; keeps the answer.
+  void readTrust(Loop& loop);
+  void turnSwitchOn(Loop& loop);
+  void keepTrust(bool trusted);
+  static void switchChanged(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters,
+                            void* self);
 
   std::string m_display;
-  int m_xReady = -1;  // XTest and XInput2 present: -1 not yet known
   std::mutex m_mutex;
   std::deque<std::function<void(FocusReader&)>> m_jobs;
+  std::optional<bool> m_trusted;  // the last reading; none before the first
+  bool m_trustAsked = false;      // a reading is wanted
+  bool m_trustRequested = false;  // the switch is to be turned on first
+  std::condition_variable m_trustRead;
   bool m_stopping = false;
   Loop* m_loop = nullptr;  // set by the thread before it takes jobs
   std::condition_variable m_started;

@@ -9,6 +9,7 @@
 #include "platform/linux/DeviceIdentityLinux.h"
 #include "platform/linux/KeyMonitorXi2.h"
 #include "platform/linux/KeySynthXTest.h"
+#include "platform/linux/LoginItemXdg.h"
 #include "platform/linux/NotificationsUnavailable.h"
 #include "platform/linux/SpeechPocketsphinx.h"
 #include "platform/linux/UrlOpenerXdg.h"
@@ -30,6 +31,7 @@ Platform makeLinuxPlatform(Executor& executor) {
   platform.calendar = std::make_unique<CalendarEds>(executor);
   platform.notifications = std::make_unique<NotificationsUnavailable>(executor);
   platform.urls = std::make_unique<UrlOpenerXdg>();
+  platform.loginItem = std::make_unique<LoginItemXdg>(LoginItemXdg::forThisUser());
   return platform;
 }
 

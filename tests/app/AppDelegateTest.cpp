@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,6 +142,10 @@ TEST_F(AppDelegateTest, AHeldKeyDictatesOnThisComputerPastesLogsAndKeepsHistory)
   EXPECT_EQ(services.history().entries()[0].text, "hello world");
   EXPECT_NE(log().find("dictation how=mac chars=11>11 total_ms="), std::string::npos);
   EXPECT_NE(log().find(" app=editor\n"), std::string::npos);
+  // The time from the release to the paste, step by step.
+  EXPECT_TRUE(std::regex_search(
+      log(), std::regex("paste parts finish_us=[0-9]+ snapshot_us=[0-9]+ save_us=[0-9]+ take_us=[0-9]+ keys_us=[0-9]+\n")))
+      << log();
   EXPECT_EQ(shell.calls.front(), "indicator listening");
   EXPECT_EQ(shell.last(), "hide");
   EXPECT_TRUE(delegate().hasLastResult());

@@ -2,23 +2,27 @@
 # The main job end to end in the headless desktop: the dictation key is held through XTest,
 # real speech plays into the virtual microphone, and on release the words land in the test
 # window's field while the user's earlier clipboard comes back; the tray menu reads as it should.
-#   end-to-end.sh VURO DESKTOP_DIR PULSE_DIR FIELD_WINDOW [CASES]
+#   end-to-end.sh VURO DESKTOP_DIR PULSE_DIR FIELD_WINDOW [CASES [STANDIN_SERVICE]]
 #   CASES: "main" (default): a dictation, the password field, broken settings in the menu and
 #          the hand-over of a second launch; "keys": the hands-free double tap and the cancel
-#          by another key, each in an application of its own
+#          by another key, each in an application of its own; "command": signed in to the
+#          stand-in service (its executable is the sixth argument), the command key rewrites
+#          the selection
 set -euo pipefail
 vuro=${1:?vuro} desktop=${2:?desktop folder} pulse=${3:?pulse folder} window=${4:?field window}
 cases=${5:-main}
+standin=${6:-}
 set -a
 . "$desktop/env"
 set +a
 home=$(mktemp -d)
 chmod 700 "$home"
-app= field= tray=
+app= field= tray= service=
 cleanup() {
   [ -n "$app" ] && kill "$app" 2>/dev/null || true
   [ -n "$field" ] && kill "$field" 2>/dev/null || true
   [ -n "$tray" ] && kill "$tray" 2>/dev/null || true
+  [ -n "$service" ] && kill "$service" 2>/dev/null || true
   rm -rf "$home"
 }
 trap cleanup EXIT
@@ -103,6 +107,26 @@ expectMenu() {
   [ "$items" = "$2" ] || fail "$1 the tray menu reads $items"
 }
 
+# The command case signs in to the stand-in service, which answers the account's refresh at
+# launch and the voice command.
+if [ "$cases" = command ]; then
+  [ -x "$standin" ] || fail "no stand-in service: $standin"
+  mkdir "$home/service"
+  mkfifo "$home/service.in" "$home/service.out"
+  "$standin" "$home/service" 'account={"email":"me@example.com","plan":"pro"}' \
+    'command={"text":"go back five meters","unchanged":false,"instruction":"say back five"}' \
+    <"$home/service.in" >"$home/service.out" &
+  service=$!
+  exec 5>"$home/service.in" 6<"$home/service.out"
+  read -r -t 10 ready url <&6 || fail "the stand-in service did not start"
+  [ "$ready" = ready ] || fail "the stand-in service said $ready"
+  echo '{"speech": "mac", "cleanup": false, "microphone": "auto", "serverURL": "'"$url"'"}' >"$data/config.json"
+  echo '{"token":"T1","email":"me@example.com"}' >"$data/account.json"
+  chmod 600 "$data/account.json"
+fi
+# The n-th request to a path of the stand-in service, once it has come: its body is saved.
+waitRequest() { echo "wait $1 $2" >&5; read -r -t 15 got <&6; [ "$got" = ok ]; }
+
 "$vuro" >"$home/app.out" 2>&1 &
 app=$!
 for _ in $(seq 150); do grep -q 'speech model ready' "$log" 2>/dev/null && break; sleep 0.1; done
@@ -112,6 +136,11 @@ for _ in $(seq 50); do [ "$(menu)" != none ] && break; sleep 0.1; done
 idleMenu="Open Vuro|New Note|-|Settings…|Quit Vuro"
 resultMenu="Open Vuro|New Note|Copy Last Dictation|-|Settings…|Quit Vuro"
 expectMenu "at launch" "$idleMenu"
+# The host read the menu the moment the item registered, while the application was still
+# starting: the application answered at once.
+echo first >&7
+read -r -t 10 items <&8
+[ "$items" = "$idleMenu" ] || fail "on registering, the tray menu read $items"
 
 sox -t raw -r 16000 -e signed -b 16 -c 1 /usr/share/pocketsphinx/test/data/goforward.raw "$home/speech.wav"
 # Holds right Alt while the speech plays, then waits for the n-th dictation's log line.
@@ -186,6 +215,41 @@ text=$(ask 'get field')
 dictate 2
 [ "$(wc -l <"$history")" = 2 ] || fail "the dictation after the cancel is not in the history"
 tail -n 1 "$history" | grep -q 'go forward ten meters' || fail "the history holds $(tail -n 1 "$history")"
+;;
+command)
+# Right Super held over a selection while the instruction is spoken: the service's answer
+# replaces the selection, the text around it stays, and the user's clipboard comes back.
+# Each read of the field waits 300 ms at most, and a read's answer is sometimes seen only when
+# that wait ends (the accessibility library dispatches its direct connection to the window on
+# the main loop too, which may take the answer first); the application then refuses the
+# command or leaves the field alone, as it should: the command is given again, three times
+# at most, each failure said.
+waitRequest account 1 || fail "the account was not refreshed at launch"
+commands() { grep -c ' command chars=\| command error' "$log" || true; }
+for attempt in 1 2 3; do
+  ask 'set field "then go forward ten meters now"' >/dev/null
+  ask 'select field 5 26' >/dev/null
+  before=$(commands)
+  key down 134
+  sleep 0.5
+  paplay --device=feed "$home/speech.wav"
+  sleep 0.5
+  key up 134
+  for _ in $(seq 50); do [ "$(commands)" -gt "$before" ] && break; sleep 0.1; done
+  grep -q 'command chars=21>19 .* result=replaced' "$log" && break
+  echo "command attempt $attempt: $(tail -n 1 "$log")" >&2
+  sleep 1
+done
+grep -q 'command chars=21>19 .* result=replaced' "$log" || fail "the command was not replaced"
+n=$(grep -c ' command chars=' "$log")
+waitRequest command "$n" || fail "no voice command reached the service"
+grep -aq 'go forward ten meters' "$home/service/command.$n" || fail "the command did not carry the selection"
+text=$(holds field '"then go back five meters now"') || fail "after the command the field holds $text"
+sleep 1.2
+clip=$(ask 'clipboard')
+[ "$clip" = '"earlier"' ] || fail "after the command the clipboard holds $clip"
+[ "$(wc -l <"$history")" = 1 ] || fail "the history holds $(cat "$history" 2>/dev/null)"
+grep -q '"kind":"command"' "$history" || fail "the history holds $(cat "$history")"
 ;;
 *) fail "no cases $cases" ;;
 esac

@@ -6,6 +6,9 @@
 #   while no item has registered. Prints "ready" once the name is owned.
 #   stdin "click LABEL": opens the menu and clicks its item of that label, as a tray host does
 #   when the user picks it; answers "clicked", or "no LABEL" when the menu has no such item.
+#   stdin "first": the menu as the host read it the moment the first item registered, as
+#   hosts do that show an item at once ("none" until then; "error ..." when the item did not
+#   answer within the host's time-out)
 import sys
 
 from gi.repository import Gio, GLib
@@ -26,6 +29,7 @@ WATCHER = """
 """
 
 items = []
+first = "none"
 bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
 
 
@@ -37,7 +41,18 @@ def call(method, invocation, parameters):
         items.append(item)
         bus.emit_signal(None, "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
                         "StatusNotifierItemRegistered", GLib.Variant("(s)", (item[0] + item[1],)))
+        if len(items) == 1:
+            GLib.idle_add(read_first)
     invocation.return_value(None)
+
+
+def read_first():
+    global first
+    try:
+        first = menu()
+    except GLib.Error as error:
+        first = "error " + error.message
+    return False
 
 
 def get(name):
@@ -102,6 +117,8 @@ def readable(source, condition):
         command = line.strip()
         if command == "menu":
             text = menu()
+        elif command == "first":
+            text = first
         elif command.startswith("click "):
             text = click(command[len("click "):])
         else:

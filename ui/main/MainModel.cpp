@@ -24,8 +24,9 @@ std::vector<Note::Segment> joined(std::vector<Note::Segment> base, const std::ve
   return base;
 }
 
-Config loadedOrDefaults() {
+Config loadedOrDefaults(bool& unreadable) {
   auto loaded = Config::load();
+  unreadable = !loaded;
   return loaded ? std::move(loaded).value() : Config{};
 }
 
@@ -51,7 +52,7 @@ MainModel::MainModel(Parts parts)
       m_notes(parts.notes),
       m_clients(std::move(parts.clients)),
       m_meetings(parts.meetings),
-      m_config(loadedOrDefaults()),
+      m_config(loadedOrDefaults(m_keepUnreadable)),
       m_recorder(parts.executor, parts.workers, parts.audio, parts.speech),
       m_scope(parts.executor) {
   m_liveSaver = m_recorder.segments.subscribeChanges(
@@ -65,7 +66,11 @@ void MainModel::setConfig(Config config) {
   bool remind = config.meetingReminders;
   m_config.set(std::move(config));
   if (!m_reloading) {
-    auto written = m_config.get().write();
+    Result<void> written = m_keepUnreadable ? Config::keepUnreadable() : Result<void>{};
+    if (written) {
+      m_keepUnreadable = false;
+      written = m_config.get().write();
+    }
     configError.set(written ? std::nullopt : std::optional<std::string>(written.failure().description()));
   }
   m_meetings.setReminders(remind);
@@ -74,6 +79,7 @@ void MainModel::setConfig(Config config) {
 void MainModel::reloadConfig() {
   m_reloading = true;
   auto loaded = Config::load();
+  m_keepUnreadable = !loaded;
   if (loaded) {
     setConfig(std::move(loaded).value());
     configError.set(std::nullopt);

@@ -101,6 +101,7 @@ class MainModel {
   NotesStore& m_notes;
   NoteAI::ClientFactory m_clients;
   Meetings& m_meetings;
+  bool m_keepUnreadable = false;  // config.json did not load: keep it before writing over it
   Published<Config> m_config;
   bool m_reloading = false;
   bool m_starting = false;  // a start is being awaited: the guard covers all of it

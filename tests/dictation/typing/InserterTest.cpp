@@ -44,6 +44,20 @@ TEST_F(PasteTest, PastesMarkedTextAndPutsTheClipboardBack) {
   EXPECT_EQ(executor.pending(), 0u);
 }
 
+TEST_F(PasteTest, EachStepOfAPasteIsTimed) {
+  clipboard.content = text("old");
+  clipboard.onRead = [this] { executor.advanceBy(3ms); };
+  clipboard.onWrite = [this] { executor.advanceBy(5ms); };
+  keys.onPaste = [this] { executor.advanceBy(7ms); };
+  ASSERT_TRUE(inserter->paste("Hello"));
+  EXPECT_EQ(inserter->lastSteps().save, 3ms);
+  EXPECT_EQ(inserter->lastSteps().take, 5ms);
+  EXPECT_EQ(inserter->lastSteps().keys, 7ms);
+  // While our paste is still on the clipboard the user's is the saved one: nothing is read.
+  ASSERT_TRUE(inserter->paste("again"));
+  EXPECT_EQ(inserter->lastSteps().save, 0ms);
+}
+
 TEST_F(PasteTest, AnEmptyClipboardIsEmptyAgainAfterwards) {
   ASSERT_TRUE(inserter->paste("Hello"));
   executor.advanceBy(Inserter::kRestoreDelay);

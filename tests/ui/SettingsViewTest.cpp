@@ -1,0 +1,193 @@
+#include <QFontInfo>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "core/Config.h"
+#include "tests/ui/WindowFixture.h"
+#include "ui/render/PageRenderer.h"
+#include "ui/settings/Palette.h"
+
+namespace vuro {
+namespace {
+
+namespace fs = std::filesystem;
+
+void walk(QQuickItem* item, const std::function<void(QQuickItem*)>& visit) {
+  visit(item);
+  for (QQuickItem* child : item->childItems()) walk(child, visit);
+}
+bool shown(QQuickItem* item) {
+  for (QQuickItem* i = item; i; i = i->parentItem())
+    if (!i->isVisible()) return false;
+  return true;
+}
+QQuickItem* find(QQuickItem* root, const QString& name) {
+  QQuickItem* found = nullptr;
+  walk(root, [&](QQuickItem* i) {
+    if (!found && i->objectName() == name) found = i;
+  });
+  return found;
+}
+QStringList shownTexts(QQuickItem* root) {
+  QStringList out;
+  walk(root, [&](QQuickItem* i) {
+    QVariant text = i->property("text");
+    if (shown(i) && text.isValid() && !text.toString().isEmpty()) out << text.toString();
+  });
+  return out;
+}
+QRect sceneRect(QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toRect(); }
+
+class SettingsViewTest : public testing::WindowFixture {
+ protected:
+  void render(QSize size = {730, 680}) {
+    ASSERT_TRUE(renderer.load("SettingsView", {{"window", QVariant::fromValue(&window())}}, size, &error))
+        << error.toStdString();
+    image = renderer.grab();
+    ASSERT_EQ(image.size(), size);
+  }
+  QQuickItem* item(const QString& name) {
+    QQuickItem* i = find(renderer.page(), name);
+    EXPECT_TRUE(i) << name.toStdString();
+    return i;
+  }
+  void TearDown() override {
+    EXPECT_EQ(renderer.warnings(), QStringList());
+    EXPECT_EQ(warnings.list(), QStringList());
+  }
+
+  testing::QtWarnings warnings;
+  PageRenderer renderer;
+  QString error;
+  QImage image;
+};
+
+TEST_F(SettingsViewTest, TheFormIsCentredAtMost680WideWithItsSectionsInOrder) {
+  render({1000, 680});
+  QQuickItem* form = item("form");
+  ASSERT_TRUE(form);
+  QRect f = sceneRect(form);
+  EXPECT_EQ(f.width(), 680);
+  EXPECT_EQ(f.left(), 160);
+  EXPECT_EQ(f.top(), 20);
+  EXPECT_EQ(image.pixelColor(4, 4), Palette::panel());
+
+  // Sections top to bottom.
+  int last = -1;
+  for (const char* name : {"account", "general", "dictation", "notes", "calendar", "history", "notesServer", "permissions"}) {
+    QQuickItem* section = item(name);
+    ASSERT_TRUE(section) << name;
+    int top = sceneRect(section).top();
+    EXPECT_GT(top, last) << name;
+    last = top;
+  }
+
+  // The General card: its outline is the line colour, its inside the card colour.
+  QRect general = sceneRect(item("openAtLogin"));
+  EXPECT_EQ(image.pixelColor(f.left(), general.center().y()), Palette::line());
+  EXPECT_EQ(image.pixelColor(f.left() + 4, general.center().y()), Palette::card());
+
+  QStringList texts = shownTexts(renderer.page());
+  for (const char* t : {"General", "Open Vuro at login", "Dictation", "Dictation key", "Right Alt", "Voice command key",
+                        "Right Super", "Cloud: Bulgarian and English", "Language on this computer", "Clean up with AI",
+                        "Calendar", "The system calendar", "Connect calendar", "Remind me before meetings", "History",
+                        "0 dictations kept, up to 1000", "Clear history…", "Claude Desktop", "Add to Claude",
+                        "Copy command", "Copy JSON", "Permissions", "Check permissions…"})
+    EXPECT_TRUE(texts.contains(t)) << t;
+  EXPECT_FALSE(texts.contains("Same key as dictation, so voice commands are off."));
+  EXPECT_FALSE(item("clearHistory")->isEnabled());
+}
+
+TEST_F(SettingsViewTest, NarrowPagesKeepTwentyPixelsAtTheSides) {
+  render({600, 680});
+  QRect f = sceneRect(item("form"));
+  EXPECT_EQ(f.left(), 20);
+  EXPECT_EQ(f.width(), 560);
+}
+
+// The switch inside a labelled toggle, flipped as the user would.
+QQuickItem* switchOf(QQuickItem* toggle) { return find(toggle, "switch"); }
+void flip(QQuickItem* control) { QMetaObject::invokeMethod(control, "flip"); }
+
+// Each visit's permission poll and copy marks end with the page.
+TEST_F(SettingsViewTest, TenVisitsLeaveNoTimerRunning) {
+  window();
+  executor.runUntilIdle();
+  const std::size_t before = executor.pending();
+  for (int visit = 0; visit < 10; ++visit) {
+    render();
+    QQuickItem* copy = item("copyCommand");
+    ASSERT_TRUE(copy);
+    QMetaObject::invokeMethod(copy, "clicked");
+    EXPECT_EQ(copy->property("text").toString(), "Copied");
+    executor.advanceBy(std::chrono::milliseconds(300));
+    renderer.unload();
+    executor.runUntilIdle();
+  }
+  EXPECT_EQ(executor.pending(), before);
+  EXPECT_EQ(copies.size(), 10);
+}
+
+TEST_F(SettingsViewTest, ARefusedChangeShowsTheSystemsStateAgain) {
+  fake.loginItem().failNext = "The autostart folder is read-only";
+  render();
+  QQuickItem* control = switchOf(item("openAtLogin"));
+  ASSERT_TRUE(control);
+  EXPECT_FALSE(control->property("checked").toBool());
+  flip(control);
+  EXPECT_FALSE(control->property("checked").toBool());
+  QQuickItem* note = item("loginError");
+  EXPECT_TRUE(note->isVisible());
+  EXPECT_EQ(note->property("text").toString(), "The autostart folder is read-only");
+  flip(control);
+  EXPECT_TRUE(control->property("checked").toBool());
+  EXPECT_FALSE(note->isVisible());
+  EXPECT_TRUE(fake.loginItem().on);
+}
+
+TEST_F(SettingsViewTest, FlippingASwitchWritesItsSettingAndAReloadMovesItBack) {
+  render();
+  QQuickItem* control = switchOf(item("cleanup"));
+  ASSERT_TRUE(control);
+  EXPECT_TRUE(control->property("checked").toBool());
+  flip(control);
+  EXPECT_FALSE(model().config().cleanup);
+  EXPECT_FALSE(control->property("checked").toBool());
+  // A change made elsewhere reaches the switch: its binding to the model survived the flip.
+  Config edited = model().config();
+  edited.cleanup = true;
+  ASSERT_TRUE(edited.write());
+  model().reloadConfig();
+  EXPECT_TRUE(control->property("checked").toBool());
+}
+
+TEST_F(SettingsViewTest, AStoredValueNoPickerKnowsIsShownAsStored) {
+  fs::create_directories(Config::directory());
+  std::ofstream(Config::file()) << R"({"hotkey": "leftControl", "commandHotkey": "leftControl"})";
+  render();
+  QQuickItem* picker = find(item("hotkey"), "picker");
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(picker->property("currentIndex").toInt(), -1);
+  EXPECT_EQ(picker->property("displayText").toString(), "leftControl");
+  EXPECT_TRUE(item("sameKey")->isVisible());
+  std::ifstream in(Config::file());
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, R"({"hotkey": "leftControl", "commandHotkey": "leftControl"})");
+}
+
+TEST_F(SettingsViewTest, AnUnreadableFileShowsTheErrorLineInTheErrorColour) {
+  fs::create_directories(Config::directory());
+  std::ofstream(Config::file()) << "{oops";
+  render();
+  QQuickItem* line = item("configError");
+  ASSERT_TRUE(line);
+  EXPECT_TRUE(line->isVisible());
+  EXPECT_TRUE(line->property("text").toString().startsWith("config.json cannot be read: "));
+  EXPECT_EQ(line->property("color").value<QColor>(), Palette::error());
+}
+
+}  // namespace
+}  // namespace vuro

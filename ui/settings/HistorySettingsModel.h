@@ -1,0 +1,46 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include "core/Signal.h"
+#include "ui/settings/WindowContext.h"
+
+namespace vuro {
+
+// The History section's count and its clearing after a confirmation.
+class HistorySettingsModel : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(vuro::WindowContext* window READ window WRITE setWindow NOTIFY windowChanged)
+  Q_PROPERTY(int count READ count NOTIFY countChanged)
+  Q_PROPERTY(QString countText READ countText NOTIFY countChanged)
+  Q_PROPERTY(QString confirmText READ confirmText NOTIFY countChanged)
+
+ public:
+  explicit HistorySettingsModel(QObject* parent = nullptr);
+  ~HistorySettingsModel() override;
+
+  WindowContext* window() const { return m_window; }
+  void setWindow(WindowContext* window);
+  int count() const { return m_count; }
+  // Plain integers, never grouped.
+  QString countText() const;
+  QString confirmText() const;
+
+  Q_INVOKABLE void clear();
+
+ Q_SIGNALS:
+  void windowChanged();
+  void countChanged();
+
+ private:
+  void readCount();
+
+  QPointer<WindowContext> m_window;
+  int m_count = 0;
+  Subscription m_history;
+};
+
+}  // namespace vuro

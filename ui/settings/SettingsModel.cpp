@@ -1,0 +1,168 @@
+#include "ui/settings/SettingsModel.h"
+
+#include <array>
+#include <string_view>
+
+#include "core/AccountStore.h"
+#include "core/Services.h"
+#include "platform/Platform.h"
+#include "ui/main/MainModel.h"
+#include "ui/settings/SetupModel.h"
+#include "ui/settings/WindowContext.h"
+
+namespace vuro {
+namespace {
+
+// The stored values behind each picker's options, in the options' order.
+constexpr std::array<std::string_view, 3> kHotkeys{"rightOption", "rightCommand", "fn"};
+constexpr std::array<std::string_view, 4> kCommandHotkeys{"rightCommand", "rightOption", "fn", "off"};
+constexpr std::array<std::string_view, 2> kMicrophones{"auto", "system"};
+constexpr std::array<std::string_view, 2> kSpeech{"cloud", "mac"};
+
+template <std::size_t N>
+int indexOf(const std::array<std::string_view, N>& values, const std::string& stored) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (values[i] == stored) return static_cast<int>(i);
+  return -1;
+}
+
+template <std::size_t N>
+const std::string_view* valueAt(const std::array<std::string_view, N>& values, int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= N) return nullptr;
+  return &values[static_cast<std::size_t>(index)];
+}
+
+}  // namespace
+
+SettingsModel::SettingsModel(QObject* parent) : QObject(parent) {}
+
+SettingsModel::~SettingsModel() { detach(); }
+
+QStringList SettingsModel::hotkeyLabels() { return {"Right Alt", "Right Super", "Fn"}; }
+QStringList SettingsModel::commandHotkeyLabels() { return {"Right Super", "Right Alt", "Fn", "Off"}; }
+QStringList SettingsModel::microphoneLabels() {
+  return {"This computer's own when Bluetooth headphones are the default", "Whatever the system uses"};
+}
+QStringList SettingsModel::speechLabels() { return {"Cloud: Bulgarian and English", "On this computer: English only"}; }
+
+int SettingsModel::hotkeyIndex() const { return indexOf(kHotkeys, m_config.hotkey); }
+int SettingsModel::commandHotkeyIndex() const { return indexOf(kCommandHotkeys, m_config.commandHotkey); }
+int SettingsModel::microphoneIndex() const { return indexOf(kMicrophones, m_config.microphone); }
+int SettingsModel::speechIndex() const { return indexOf(kSpeech, m_config.speech); }
+
+bool SettingsModel::watching() const { return m_permissions && m_permissions->watching(); }
+
+void SettingsModel::detach() {
+  m_configSub.reset();
+  m_errorSub.reset();
+  m_accountSub.reset();
+  m_permissionsSub.reset();
+  if (m_permissions) m_permissions->stopWatching();
+  m_permissions.reset();
+}
+
+void SettingsModel::setWindow(WindowContext* window) {
+  if (m_window == window) return;
+  if (m_window) m_window->disconnect(this);
+  detach();
+  m_window = window;
+  if (window) {
+    connect(window, &QObject::destroyed, this, [this] { detach(); });
+    MainModel& model = window->model();
+    // Shown: the file as it is now, without writing it back.
+    model.reloadConfig();
+    m_configSub = model.configChanges().subscribeChanges([this](const Config&) { readConfig(); });
+    m_errorSub = model.configError.subscribeChanges([this](const std::optional<std::string>&) { readError(); });
+    m_accountSub = window->services().account().subscribeAccount([this](const std::optional<Account>& account) {
+      m_signedInAccount = account.has_value();
+      updateOnDevice();
+    });
+    Platform& platform = window->platform();
+    UrlOpener* urls = platform.urls.get();
+    m_permissions = std::make_unique<SetupModel>(
+        window->executor(), *platform.audio, *platform.accessibility,
+        [urls](std::vector<std::vector<std::string>> candidates) { return urls->openProgram(std::move(candidates)); });
+    m_permissionsSub = m_permissions->state.subscribeChanges([this](const SetupModel::State&) {
+      bool ready = m_permissions->ready();
+      if (ready == m_permissionsReady) return;
+      m_permissionsReady = ready;
+      Q_EMIT permissionsReadyChanged();
+    });
+    m_permissionsReady = m_permissions->ready();
+    m_permissions->startWatching();
+  }
+  readConfig();
+  readError();
+  Q_EMIT permissionsReadyChanged();
+  Q_EMIT windowChanged();
+}
+
+void SettingsModel::readConfig() {
+  m_config = m_window ? m_window->model().config() : Config{};
+  updateOnDevice();
+  Q_EMIT configChanged();
+}
+
+void SettingsModel::readError() {
+  QString error;
+  if (m_window) {
+    if (const auto& e = m_window->model().configError.get()) error = qt(*e);
+  }
+  if (error == m_configError) return;
+  m_configError = error;
+  Q_EMIT configErrorChanged();
+}
+
+void SettingsModel::updateOnDevice() {
+  bool show = m_config.speech == "mac" || !m_signedInAccount;
+  if (show == m_showOnDevice) return;
+  m_showOnDevice = show;
+  Q_EMIT showOnDeviceChanged();
+}
+
+void SettingsModel::change(const std::function<void(Config&)>& edit) {
+  if (m_window) {
+    Config next = m_window->model().config();
+    edit(next);
+    if (!(next == m_window->model().config())) m_window->model().setConfig(std::move(next));
+  }
+  // Whatever the model kept, the controls show it again (a refused change included).
+  readConfig();
+}
+
+void SettingsModel::pickHotkey(int index) {
+  if (auto value = valueAt(kHotkeys, index)) change([value](Config& c) { c.hotkey = *value; });
+}
+void SettingsModel::pickCommandHotkey(int index) {
+  if (auto value = valueAt(kCommandHotkeys, index)) change([value](Config& c) { c.commandHotkey = *value; });
+}
+void SettingsModel::pickMicrophone(int index) {
+  if (auto value = valueAt(kMicrophones, index)) change([value](Config& c) { c.microphone = *value; });
+}
+void SettingsModel::pickSpeech(int index) {
+  if (auto value = valueAt(kSpeech, index)) change([value](Config& c) { c.speech = *value; });
+}
+void SettingsModel::editLocale(const QString& text) {
+  change([locale = text.toStdString()](Config& c) { c.locale = locale; });
+}
+void SettingsModel::toggleCleanup(bool on) {
+  change([on](Config& c) { c.cleanup = on; });
+}
+void SettingsModel::toggleUseAppContext(bool on) {
+  change([on](Config& c) { c.useAppContext = on; });
+}
+void SettingsModel::toggleRecordCallAudio(bool on) {
+  change([on](Config& c) { c.recordCallAudio = on; });
+}
+void SettingsModel::toggleKeepHistory(bool on) {
+  change([on](Config& c) { c.keepHistory = on; });
+}
+void SettingsModel::toggleMeetingReminders(bool on) {
+  change([on](Config& c) { c.meetingReminders = on; });
+}
+
+void SettingsModel::checkPermissions() {
+  if (m_window) m_window->model().showSetup();
+}
+
+}  // namespace vuro

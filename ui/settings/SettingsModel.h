@@ -1,0 +1,124 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <memory>
+
+#include "core/Config.h"
+#include "core/Signal.h"
+#include "ui/settings/WindowContext.h"
+
+namespace vuro {
+
+class SetupModel;
+
+// The settings page's controls over MainModel's config, and its permission check. Made by the
+// page each time it is shown: it re-reads config.json then, and its one-second permission poll
+// ends with it. Controls change a setting only through the invokables, which the page calls on
+// the user's own actions (activated, toggled, edited), so nothing else ever writes the file.
+class SettingsModel : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(vuro::WindowContext* window READ window WRITE setWindow NOTIFY windowChanged)
+  Q_PROPERTY(QStringList hotkeyLabels READ hotkeyLabels CONSTANT)
+  Q_PROPERTY(QStringList commandHotkeyLabels READ commandHotkeyLabels CONSTANT)
+  Q_PROPERTY(QStringList microphoneLabels READ microphoneLabels CONSTANT)
+  Q_PROPERTY(QStringList speechLabels READ speechLabels CONSTANT)
+  // -1 while the stored value is one no option names (a hand-edited file).
+  Q_PROPERTY(int hotkeyIndex READ hotkeyIndex NOTIFY configChanged)
+  Q_PROPERTY(int commandHotkeyIndex READ commandHotkeyIndex NOTIFY configChanged)
+  Q_PROPERTY(int microphoneIndex READ microphoneIndex NOTIFY configChanged)
+  Q_PROPERTY(int speechIndex READ speechIndex NOTIFY configChanged)
+  Q_PROPERTY(QString hotkey READ hotkey NOTIFY configChanged)
+  Q_PROPERTY(QString commandHotkey READ commandHotkey NOTIFY configChanged)
+  Q_PROPERTY(QString microphone READ microphone NOTIFY configChanged)
+  Q_PROPERTY(QString speech READ speech NOTIFY configChanged)
+  Q_PROPERTY(QString locale READ locale NOTIFY configChanged)
+  Q_PROPERTY(bool cleanup READ cleanup NOTIFY configChanged)
+  Q_PROPERTY(bool useAppContext READ useAppContext NOTIFY configChanged)
+  Q_PROPERTY(bool recordCallAudio READ recordCallAudio NOTIFY configChanged)
+  Q_PROPERTY(bool keepHistory READ keepHistory NOTIFY configChanged)
+  Q_PROPERTY(bool meetingReminders READ meetingReminders NOTIFY configChanged)
+  Q_PROPERTY(bool sameKey READ sameKey NOTIFY configChanged)
+  Q_PROPERTY(bool showOnDevice READ showOnDevice NOTIFY showOnDeviceChanged)
+  Q_PROPERTY(QString configError READ configError NOTIFY configErrorChanged)
+  Q_PROPERTY(bool permissionsReady READ permissionsReady NOTIFY permissionsReadyChanged)
+
+ public:
+  explicit SettingsModel(QObject* parent = nullptr);
+  ~SettingsModel() override;
+
+  WindowContext* window() const { return m_window; }
+  void setWindow(WindowContext* window);
+
+  static QStringList hotkeyLabels();
+  static QStringList commandHotkeyLabels();
+  static QStringList microphoneLabels();
+  static QStringList speechLabels();
+
+  int hotkeyIndex() const;
+  int commandHotkeyIndex() const;
+  int microphoneIndex() const;
+  int speechIndex() const;
+  QString hotkey() const { return qt(m_config.hotkey); }
+  QString commandHotkey() const { return qt(m_config.commandHotkey); }
+  QString microphone() const { return qt(m_config.microphone); }
+  QString speech() const { return qt(m_config.speech); }
+  QString locale() const { return qt(m_config.locale); }
+  bool cleanup() const { return m_config.cleanup; }
+  bool useAppContext() const { return m_config.useAppContext; }
+  bool recordCallAudio() const { return m_config.recordCallAudio; }
+  bool keepHistory() const { return m_config.keepHistory; }
+  bool meetingReminders() const { return m_config.meetingReminders; }
+  bool sameKey() const { return m_config.commandHotkey == m_config.hotkey; }
+  bool showOnDevice() const { return m_showOnDevice; }
+  QString configError() const { return m_configError; }
+  bool permissionsReady() const { return m_permissionsReady; }
+  // The page's permission poll runs (tests).
+  bool watching() const;
+
+  // The user's own changes; an index no option has changes nothing.
+  Q_INVOKABLE void pickHotkey(int index);
+  Q_INVOKABLE void pickCommandHotkey(int index);
+  Q_INVOKABLE void pickMicrophone(int index);
+  Q_INVOKABLE void pickSpeech(int index);
+  Q_INVOKABLE void editLocale(const QString& text);
+  Q_INVOKABLE void toggleCleanup(bool on);
+  Q_INVOKABLE void toggleUseAppContext(bool on);
+  Q_INVOKABLE void toggleRecordCallAudio(bool on);
+  Q_INVOKABLE void toggleKeepHistory(bool on);
+  Q_INVOKABLE void toggleMeetingReminders(bool on);
+  Q_INVOKABLE void checkPermissions();
+
+ Q_SIGNALS:
+  void windowChanged();
+  void configChanged();
+  void showOnDeviceChanged();
+  void configErrorChanged();
+  void permissionsReadyChanged();
+
+ private:
+  static QString qt(const std::string& s) { return QString::fromStdString(s); }
+  void detach();
+  void change(const std::function<void(Config&)>& edit);
+  void readConfig();
+  void readError();
+  void updateOnDevice();
+
+  QPointer<WindowContext> m_window;
+  Config m_config;
+  QString m_configError;
+  bool m_signedInAccount = false;
+  bool m_showOnDevice = true;
+  bool m_permissionsReady = false;
+  std::unique_ptr<SetupModel> m_permissions;
+  Subscription m_configSub;
+  Subscription m_errorSub;
+  Subscription m_accountSub;
+  Subscription m_permissionsSub;
+};
+
+}  // namespace vuro
