@@ -22,16 +22,29 @@
 namespace vuro {
 namespace {
 
-// Closing hides the window; it and its pages stay for the next show. Ctrl+Q is taken here
-// rather than by a QShortcut: under a QApplication shortcuts only match widget windows.
+// What a menu bar's key equivalents do in the window. There is no menu bar on this desktop,
+// so the window answers them itself, with Ctrl, before its items: none of them is a text
+// control's key (those keep Ctrl+Z, Ctrl+Shift+Z, Ctrl+X, Ctrl+C, Ctrl+V, Ctrl+A).
+enum class MenuKey { none, settings, hide, quit, minimize, close };
+
+MenuKey menuKey(const QKeyEvent& key) {
+  if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier) return MenuKey::none;
+  switch (key.key()) {
+    case Qt::Key_Comma: return MenuKey::settings;
+    case Qt::Key_H: return MenuKey::hide;
+    case Qt::Key_Q: return MenuKey::quit;
+    case Qt::Key_M: return MenuKey::minimize;
+    case Qt::Key_W: return MenuKey::close;
+    default: return MenuKey::none;
+  }
+}
+
+// Closing hides the window; it and its pages stay for the next show. The menu keys are taken
+// here rather than by QShortcuts: under a QApplication shortcuts only match widget windows.
 class HiddenOnClose final : public QQuickWindow {
  public:
   std::function<void()> onClose = [] {};
-  std::function<void()> onQuit = [] {};
-
-  static bool isQuit(const QKeyEvent& key) {
-    return key.key() == Qt::Key_Q && (key.modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
-  }
+  std::function<void(MenuKey)> onMenuKey = [](MenuKey) {};
 
  protected:
   bool event(QEvent* event) override {
@@ -41,10 +54,12 @@ class HiddenOnClose final : public QQuickWindow {
       hide();
       return true;
     }
-    if (event->type() == QEvent::KeyPress && isQuit(*static_cast<QKeyEvent*>(event))) {
-      event->accept();
-      onQuit();
-      return true;
+    if (event->type() == QEvent::KeyPress) {
+      if (MenuKey key = menuKey(*static_cast<QKeyEvent*>(event)); key != MenuKey::none) {
+        event->accept();
+        onMenuKey(key);
+        return true;
+      }
     }
     return QQuickWindow::event(event);
   }
@@ -135,7 +150,16 @@ void MainWindow::build() {
   window->setTitle(QStringLiteral("Vuro"));
   window->setColor(Palette::paper());
   window->onClose = [this] { saveFrame(); };
-  window->onQuit = [this] { onQuit(); };
+  window->onMenuKey = [this](MenuKey key) {
+    switch (key) {
+      case MenuKey::settings: show(MainModel::Section::settings); break;
+      case MenuKey::hide:
+      case MenuKey::close: m_window->close(); break;
+      case MenuKey::quit: onQuit(); break;
+      case MenuKey::minimize: m_window->showMinimized(); break;
+      case MenuKey::none: break;
+    }
+  };
   m_window = std::move(window);
 
   QQmlComponent component(m_engine.get());

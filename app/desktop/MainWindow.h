@@ -46,7 +46,8 @@ class MainWindow {
   // once and never replaced by the empty run a second stop would find.
   void stopNote(bool summarize, std::function<void()> then = [] {});
   bool stopping() const { return m_stopping; }
-  // Ctrl+Q in the window ends the program the same way as the menu.
+  // Ctrl+Q in the window ends the program the same way as the menu. The window's other keys:
+  // Ctrl+, shows the settings, Ctrl+H and Ctrl+W hide the window, Ctrl+M minimizes it.
   std::function<void()> onQuit = [] {};
 
   // The file of the remembered frame.

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QClipboard>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QQuickWindow>
 
 #include "app/desktop/WindowFrame.h"
@@ -95,21 +97,101 @@ TEST_F(MainWindowTest, OneWindowIsBuiltAndAClosedOneKeepsItsSection) {
   EXPECT_EQ(window->contentItem()->childItems()[0]->size(), QSizeF(900, 720));
 }
 
+QQuickItem* named(QQuickItem* item, const QString& name) {
+  if (item->objectName() == name) return item;
+  for (QQuickItem* child : item->childItems())
+    if (QQuickItem* found = named(child, name)) return found;
+  return nullptr;
+}
+
+// As the platform hands the window a key press.
+void press(QWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
+  QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+  QCoreApplication::sendEvent(window, &event);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+  QCoreApplication::sendEvent(window, &release);
+}
+
 TEST_F(MainWindowTest, CtrlQInTheWindowQuitsAsTheMenuDoes) {
   int quits = 0;
   owner().onQuit = [&] { ++quits; };
   owner().show();
   ASSERT_EQ(windows().size(), 1u);
   QQuickWindow* window = windows()[0];
-  // As the platform hands the window a key press; Ctrl+Shift+Q and a plain Q do nothing.
-  QKeyEvent other(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("Q"));
-  QCoreApplication::sendEvent(window, &other);
-  QKeyEvent plain(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
-  QCoreApplication::sendEvent(window, &plain);
+  // Ctrl+Shift+Q and a plain Q do nothing.
+  press(window, Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("Q"));
+  press(window, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
   EXPECT_EQ(quits, 0);
-  QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, QStringLiteral("q"));
-  QCoreApplication::sendEvent(window, &press);
+  press(window, Qt::Key_Q, Qt::ControlModifier, QStringLiteral("q"));
   EXPECT_EQ(quits, 1);
+  EXPECT_TRUE(owner().visible());
+}
+
+TEST_F(MainWindowTest, TheMenuKeysShowTheSettingsHideOrMinimizeTheWindow) {
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool visible;
+    bool minimized;
+    MainModel::Section section;
+  };
+  using S = MainModel::Section;
+  const Case cases[] = {
+      {Qt::Key_Comma, Qt::ControlModifier, true, false, S::settings},
+      {Qt::Key_H, Qt::ControlModifier, false, false, S::dictation},
+      {Qt::Key_W, Qt::ControlModifier, false, false, S::dictation},
+      {Qt::Key_M, Qt::ControlModifier, true, true, S::dictation},
+      // Only Ctrl: with Shift, Alt or alone the keys are the items' own.
+      {Qt::Key_Comma, Qt::ControlModifier | Qt::ShiftModifier, true, false, S::dictation},
+      {Qt::Key_H, Qt::ControlModifier | Qt::AltModifier, true, false, S::dictation},
+      {Qt::Key_W, Qt::NoModifier, true, false, S::dictation},
+  };
+  int quits = 0;
+  owner().onQuit = [&] { ++quits; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString());
+    owner().show(S::dictation);
+    ASSERT_EQ(windows().size(), 1u);
+    QQuickWindow* window = windows()[0];
+    window->showNormal();
+    press(window, c.key, c.modifiers);
+    EXPECT_EQ(owner().visible(), c.visible);
+    EXPECT_EQ(window->windowStates().testFlag(Qt::WindowMinimized), c.minimized);
+    EXPECT_EQ(owner().model().section.get(), c.section);
+  }
+  EXPECT_EQ(quits, 0);
+  // Hiding by key keeps the frame as closing does.
+  EXPECT_TRUE(windowFrame::read(MainWindow::frameFile()));
+}
+
+// The Edit menu's keys are the text controls' own: they reach a field of the pages.
+TEST_F(MainWindowTest, TheEditKeysWorkInAFieldOfThePages) {
+  owner().show(MainModel::Section::dictionary);
+  ASSERT_EQ(windows().size(), 1u);
+  QQuickWindow* window = windows()[0];
+  QCoreApplication::processEvents();
+  QQuickItem* field = named(window->contentItem(), QStringLiteral("addField"));
+  ASSERT_TRUE(field);
+  field->forceActiveFocus();
+  ASSERT_TRUE(field->hasActiveFocus());
+  for (QChar c : QStringLiteral("word")) press(window, Qt::Key(QChar(c).toUpper().unicode()), Qt::NoModifier, c);
+  EXPECT_EQ(field->property("text").toString(), "word");
+
+  press(window, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(field->property("selectedText").toString(), "word");
+  press(window, Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(field->property("text").toString(), "");
+  press(window, Qt::Key_V, Qt::ControlModifier);
+  press(window, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(field->property("text").toString(), "wordword");
+  press(window, Qt::Key_A, Qt::ControlModifier);
+  press(window, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "wordword");
+  press(window, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(field->property("text").toString(), "word");
+  press(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(field->property("text").toString(), "wordword");
+  EXPECT_TRUE(owner().visible());
 }
 
 TEST_F(MainWindowTest, TheRememberedFrameIsUsedWhileItIsOnAScreen) {
