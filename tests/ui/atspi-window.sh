@@ -45,10 +45,18 @@ log="$home/Library/Logs/Vuro.log"
 fail() { echo "$1" >&2; [ -f "$log" ] && cat "$log" >&2; [ -f "$home/app.out" ] && cat "$home/app.out" >&2; exit 1; }
 
 # The stand-in service, a program of its own, as the server from the start.
-coproc SERVICE { exec "$server"; }
+# A note's first question gets the first answer, every later one the second.
+mkdir "$home/service"
+coproc SERVICE {
+  exec "$server" "$home/service" 'account={"email":"ann@example.com"}' \
+    'notes/summary={"title":"Forward plan","summary":"We go forward ten meters."}' \
+    'notes/ask={"answer":"You missed the **distance**: ten meters."}' \
+    'notes/ask={"answer":"Ann owns the budget."}' \
+    'notes/ask-all={"answer":"You went forward."}'
+}
 service=$SERVICE_PID
-read -r -t 10 listening url <&"${SERVICE[0]}" || fail "the stand-in service did not start"
-[ "$listening" = listening ] || fail "the stand-in service said $listening"
+read -r -t 10 ready url <&"${SERVICE[0]}" || fail "the stand-in service did not start"
+[ "$ready" = ready ] || fail "the stand-in service said $ready"
 echo '{"speech": "mac", "cleanup": false, "microphone": "auto", "recordCallAudio": false, "serverURL": "'"$url"'"}' \
   >"$data/config.json"
 
