@@ -6,6 +6,7 @@
 #include <gio/gio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,6 +19,9 @@ namespace vuro {
 namespace {
 
 using Steady = std::chrono::steady_clock;
+
+// How long a read waits for the main loop to move a direct connection (see moveToThread).
+constexpr auto kMoveWait = std::chrono::milliseconds(100);
 
 // Takes a GLib string (nullptr: absent) and frees it.
 std::optional<std::string> taken(gchar* s) {
@@ -44,8 +48,8 @@ std::string programName(guint pid) {
 // loop runs: the main thread then takes the answers our blocking calls wait for, and each
 // call sees its answer only when its time-out ends. The connection is moved to the thread's
 // own context by whoever may touch the default context's sources without racing their
-// dispatch: this thread while it owns that context (the main loop is between iterations, or
-// runs none), else the main loop itself, between two dispatches.
+// dispatch: this thread while it owns that context (no main loop holds it), else the main
+// loop itself, between two dispatches. This thread touches nothing of AT-SPI meanwhile.
 struct Move {
   DBusConnection* bus;
   GMainContext* context;
@@ -219,15 +223,21 @@ class AtspiReader final : public FocusReader {
 
   // Before each call to an application: its direct connection, once it has one, is
   // dispatched on this thread (see moveToThread). The bus AT-SPI itself connects to is
-  // already; a move that is given up is tried again at the next call.
+  // already. A main loop that does not come round in kMoveWait is not running (Qt's holds
+  // the default context even then), so nothing takes the answers: the capture reads on
+  // without the move, and the next capture tries again.
   template <typename T>
   T* own(T* object) {
-    if (!object || !m_context || !m_a11yBus) return object;
+    if (!object || !m_context || !m_a11yBus || m_moveGivenUp) return object;
     AtspiApplication* app = reinterpret_cast<AtspiObject*>(object)->app;
     if (!app || !app->bus || app->bus == m_a11yBus) return object;
     static const GQuark moved = g_quark_from_static_string("vuro-atspi-moved-bus");
     if (g_object_get_qdata(G_OBJECT(app), moved) == app->bus) return object;
-    if (moveToThread(app->bus, m_context, m_deadline)) g_object_set_qdata(G_OBJECT(app), moved, app->bus);
+    if (moveToThread(app->bus, m_context, std::min(m_deadline, Steady::now() + kMoveWait))) {
+      g_object_set_qdata(G_OBJECT(app), moved, app->bus);
+    } else {
+      m_moveGivenUp = true;
+    }
     return object;
   }
 
@@ -366,6 +376,7 @@ class AtspiReader final : public FocusReader {
   std::optional<unsigned> m_frontPid;
   GMainContext* m_context;
   DBusConnection* m_a11yBus = nullptr;  // the registry's, known once the desktop is
+  bool m_moveGivenUp = false;
   bool m_searched = false;
   AtspiAccessible* m_app = nullptr;
   AtspiAccessible* m_window = nullptr;
