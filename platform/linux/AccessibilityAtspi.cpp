@@ -1,11 +1,15 @@
 #include "platform/linux/AccessibilityAtspi.h"
 
 #include <atspi/atspi.h>
+// After atspi.h, which brings the GLib and D-Bus types it needs.
+#include <atspi/atspi-gmain.h>
 #include <gio/gio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <utility>
 
 #include "platform/linux/X11Connection.h"
@@ -15,6 +19,9 @@ namespace vuro {
 namespace {
 
 using Steady = std::chrono::steady_clock;
+
+// How long a read waits for the main loop to move a direct connection (see moveToThread).
+constexpr auto kMoveWait = std::chrono::milliseconds(100);
 
 // Takes a GLib string (nullptr: absent) and frees it.
 std::optional<std::string> taken(gchar* s) {
@@ -36,12 +43,75 @@ std::string programName(guint pid) {
   return name;
 }
 
+// AT-SPI opens a direct connection to each application that offers one (on this thread, in
+// the reply to its bus address) and dispatches it on GLib's default context, which the main
+// loop runs: the main thread then takes the answers our blocking calls wait for, and each
+// call sees its answer only when its time-out ends. The connection is moved to the thread's
+// own context by whoever may touch the default context's sources without racing their
+// dispatch: this thread while it owns that context (no main loop holds it), else the main
+// loop itself, between two dispatches. This thread touches nothing of AT-SPI meanwhile.
+struct Move {
+  DBusConnection* bus;
+  GMainContext* context;
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;  // moved, or given up by the thread
+};
+
+using SharedMove = std::shared_ptr<Move>;
+
+gboolean moveOnMainLoop(gpointer data) {
+  Move& move = **static_cast<SharedMove*>(data);
+  std::lock_guard lock(move.mutex);
+  if (!move.finished) {
+    atspi_dbus_connection_setup_with_g_main(move.bus, move.context);
+    move.finished = true;
+    move.done.notify_all();
+  }
+  return G_SOURCE_REMOVE;
+}
+
+// True once the connection's context is `context` (given up at `deadline`).
+bool moveToThread(DBusConnection* bus, GMainContext* context, Steady::time_point deadline) {
+  GMainContext* main = g_main_context_default();
+  auto moveNow = [main, bus, context] {
+    if (!g_main_context_acquire(main)) return false;
+    atspi_dbus_connection_setup_with_g_main(bus, context);
+    g_main_context_release(main);
+    return true;
+  };
+  if (moveNow()) return true;
+  auto move = std::make_shared<Move>();
+  move->bus = bus;
+  move->context = context;
+  GSource* idle = g_idle_source_new();
+  g_source_set_priority(idle, G_PRIORITY_HIGH);
+  g_source_set_callback(idle, moveOnMainLoop, new SharedMove(move),
+                        [](gpointer data) { delete static_cast<SharedMove*>(data); });
+  g_source_attach(idle, main);
+  bool moved = false;
+  {
+    std::unique_lock lock(move->mutex);
+    while (!move->finished && Steady::now() < deadline) {
+      move->done.wait_for(lock, std::chrono::milliseconds(5));
+      // The main loop may have stopped iterating meanwhile, or be waiting for this thread.
+      if (!move->finished && moveNow()) move->finished = true;
+    }
+    moved = move->finished;
+    move->finished = true;  // the main loop's turn, should it come later, does nothing
+  }
+  g_source_destroy(idle);
+  g_source_unref(idle);
+  return moved;
+}
+
 // The reads of one capture, all on the AT-SPI thread, all under one deadline.
 class AtspiReader final : public FocusReader {
  public:
   // `frontPid`: the process whose window the window manager calls active, when known.
-  AtspiReader(Steady::time_point deadline, std::optional<unsigned> frontPid)
-      : m_deadline(deadline), m_frontPid(frontPid) {}
+  // `context`: the thread's own, where every connection the reads use must be dispatched.
+  AtspiReader(Steady::time_point deadline, std::optional<unsigned> frontPid, GMainContext* context)
+      : m_deadline(deadline), m_frontPid(frontPid), m_context(context) {}
   ~AtspiReader() override {
     for (gpointer object : {static_cast<gpointer>(m_text), static_cast<gpointer>(m_focus),
                             static_cast<gpointer>(m_window), static_cast<gpointer>(m_app)})
@@ -52,10 +122,10 @@ class AtspiReader final : public FocusReader {
     if (!findFront()) return std::nullopt;
     FrontApp app;
     GError* error = nullptr;
-    app.name = taken(atspi_accessible_get_name(m_app, &error)).value_or("");
+    app.name = taken(atspi_accessible_get_name(own(m_app), &error)).value_or("");
     clear(error);
     if (!expired()) {
-      guint pid = atspi_accessible_get_process_id(m_app, &error);
+      guint pid = atspi_accessible_get_process_id(own(m_app), &error);
       if (!clear(error)) app.id = programName(pid);
     }
     return app;
@@ -64,14 +134,14 @@ class AtspiReader final : public FocusReader {
   std::optional<std::string> windowTitle() override {
     if (!m_window || expired()) return std::nullopt;
     GError* error = nullptr;
-    auto title = taken(atspi_accessible_get_name(m_window, &error));
+    auto title = taken(atspi_accessible_get_name(own(m_window), &error));
     return clear(error) ? std::nullopt : title;
   }
 
   bool findFocus() override {
     if (!m_window || expired()) return false;
     if (m_focus) return true;
-    if (AtspiCollection* collection = atspi_accessible_get_collection_iface(m_window)) {
+    if (AtspiCollection* collection = atspi_accessible_get_collection_iface(own(m_window))) {
       m_focus = focusedByCollection(collection);
       g_object_unref(collection);
     }
@@ -82,14 +152,14 @@ class AtspiReader final : public FocusReader {
   std::optional<std::string> role() override {
     if (!m_focus || expired()) return std::nullopt;
     GError* error = nullptr;
-    auto name = taken(atspi_accessible_get_role_name(m_focus, &error));
+    auto name = taken(atspi_accessible_get_role_name(own(m_focus), &error));
     return clear(error) ? std::nullopt : name;
   }
 
   bool isPassword() override {
     if (!m_focus || expired()) return false;
     GError* error = nullptr;
-    AtspiRole r = atspi_accessible_get_role(m_focus, &error);
+    AtspiRole r = atspi_accessible_get_role(own(m_focus), &error);
     return !clear(error) && r == ATSPI_ROLE_PASSWORD_TEXT;
   }
 
@@ -98,17 +168,17 @@ class AtspiReader final : public FocusReader {
     if (!m_focus || expired()) return out;
     GError* error = nullptr;
     // GTK gives a placeholder as an attribute; Qt gives it as the description.
-    if (GHashTable* attributes = atspi_accessible_get_attributes(m_focus, &error)) {
+    if (GHashTable* attributes = atspi_accessible_get_attributes(own(m_focus), &error)) {
       if (auto* placeholder = static_cast<const char*>(g_hash_table_lookup(attributes, "placeholder-text")))
         out.emplace_back(placeholder);
       g_hash_table_unref(attributes);
     }
     clear(error);
     if (expired()) return out;
-    if (auto description = taken(atspi_accessible_get_description(m_focus, &error))) out.push_back(*description);
+    if (auto description = taken(atspi_accessible_get_description(own(m_focus), &error))) out.push_back(*description);
     clear(error);
     if (expired()) return out;
-    if (auto name = taken(atspi_accessible_get_name(m_focus, &error))) out.push_back(*name);
+    if (auto name = taken(atspi_accessible_get_name(own(m_focus), &error))) out.push_back(*name);
     clear(error);
     return out;
   }
@@ -116,10 +186,10 @@ class AtspiReader final : public FocusReader {
   std::optional<TextSpan> selection() override {
     if (!textInterface()) return std::nullopt;
     GError* error = nullptr;
-    gint n = atspi_text_get_n_selections(m_text, &error);
+    gint n = atspi_text_get_n_selections(own(m_text), &error);
     if (clear(error) || expired()) return std::nullopt;
     if (n > 0) {
-      AtspiRange* range = atspi_text_get_selection(m_text, 0, &error);
+      AtspiRange* range = atspi_text_get_selection(own(m_text), 0, &error);
       if (clear(error) || !range) return std::nullopt;
       TextSpan span{std::min(range->start_offset, range->end_offset),
                     std::abs(range->end_offset - range->start_offset)};
@@ -127,7 +197,7 @@ class AtspiReader final : public FocusReader {
       if (span.length > 0) return span;
       if (expired()) return std::nullopt;
     }
-    gint caret = atspi_text_get_caret_offset(m_text, &error);
+    gint caret = atspi_text_get_caret_offset(own(m_text), &error);
     if (clear(error) || caret < 0) return std::nullopt;
     return TextSpan{caret, 0};
   }
@@ -135,7 +205,7 @@ class AtspiReader final : public FocusReader {
   std::optional<int> characterCount() override {
     if (!textInterface()) return std::nullopt;
     GError* error = nullptr;
-    gint count = atspi_text_get_character_count(m_text, &error);
+    gint count = atspi_text_get_character_count(own(m_text), &error);
     if (clear(error) || count < 0) return std::nullopt;
     return count;
   }
@@ -144,12 +214,32 @@ class AtspiReader final : public FocusReader {
     if (!textInterface()) return std::nullopt;
     if (end <= start) return std::string();
     GError* error = nullptr;
-    auto text = taken(atspi_text_get_text(m_text, start, end, &error));
+    auto text = taken(atspi_text_get_text(own(m_text), start, end, &error));
     return clear(error) ? std::nullopt : text;
   }
 
  private:
   bool expired() const { return Steady::now() >= m_deadline; }
+
+  // Before each call to an application: its direct connection, once it has one, is
+  // dispatched on this thread (see moveToThread). The bus AT-SPI itself connects to is
+  // already. A main loop that does not come round in kMoveWait is not running (Qt's holds
+  // the default context even then), so nothing takes the answers: the capture reads on
+  // without the move, and the next capture tries again.
+  template <typename T>
+  T* own(T* object) {
+    if (!object || !m_context || !m_a11yBus || m_moveGivenUp) return object;
+    AtspiApplication* app = reinterpret_cast<AtspiObject*>(object)->app;
+    if (!app || !app->bus || app->bus == m_a11yBus) return object;
+    static const GQuark moved = g_quark_from_static_string("vuro-atspi-moved-bus");
+    if (g_object_get_qdata(G_OBJECT(app), moved) == app->bus) return object;
+    if (moveToThread(app->bus, m_context, std::min(m_deadline, Steady::now() + kMoveWait))) {
+      g_object_set_qdata(G_OBJECT(app), moved, app->bus);
+    } else {
+      m_moveGivenUp = true;
+    }
+    return object;
+  }
 
   // True when there was an error (and frees it).
   static bool clear(GError*& error) {
@@ -159,8 +249,8 @@ class AtspiReader final : public FocusReader {
     return true;
   }
 
-  static bool has(AtspiAccessible* object, AtspiStateType state) {
-    AtspiStateSet* states = atspi_accessible_get_state_set(object);
+  bool has(AtspiAccessible* object, AtspiStateType state) {
+    AtspiStateSet* states = atspi_accessible_get_state_set(own(object));
     if (!states) return false;
     bool yes = atspi_state_set_contains(states, state);
     g_object_unref(states);
@@ -176,6 +266,7 @@ class AtspiReader final : public FocusReader {
     m_searched = true;
     AtspiAccessible* desktop = atspi_get_desktop(0);
     if (!desktop) return false;
+    if (AtspiApplication* registry = reinterpret_cast<AtspiObject*>(desktop)->app) m_a11yBus = registry->bus;
     GError* error = nullptr;
     gint apps = atspi_accessible_get_child_count(desktop, &error);
     if (clear(error)) apps = 0;
@@ -183,7 +274,7 @@ class AtspiReader final : public FocusReader {
       for (gint i = 0; i < apps && !m_app && !expired(); ++i) {
         AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
         if (clear(error) || !app) continue;
-        guint pid = atspi_accessible_get_process_id(app, &error);
+        guint pid = atspi_accessible_get_process_id(own(app), &error);
         if (!clear(error) && pid == *m_frontPid) tryApplication(app);
         if (!m_app) g_object_unref(app);
       }
@@ -202,11 +293,11 @@ class AtspiReader final : public FocusReader {
   void tryApplication(AtspiAccessible* app) {
     GError* error = nullptr;
     // States change without our hearing of every event: read them afresh.
-    atspi_accessible_clear_cache(app);
-    gint windows = atspi_accessible_get_child_count(app, &error);
+    atspi_accessible_clear_cache(own(app));
+    gint windows = atspi_accessible_get_child_count(own(app), &error);
     if (clear(error)) windows = 0;
     for (gint j = 0; j < windows && !m_window && !expired(); ++j) {
-      AtspiAccessible* window = atspi_accessible_get_child_at_index(app, j, &error);
+      AtspiAccessible* window = atspi_accessible_get_child_at_index(own(app), j, &error);
       if (clear(error) || !window) continue;
       if (has(window, ATSPI_STATE_ACTIVE)) {
         m_window = window;
@@ -229,7 +320,7 @@ class AtspiReader final : public FocusReader {
     g_object_unref(states);
     GError* error = nullptr;
     GArray* matches =
-        atspi_collection_get_matches(collection, rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, &error);
+        atspi_collection_get_matches(own(collection), rule, ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, &error);
     g_object_unref(rule);
     AtspiAccessible* found = nullptr;
     if (!clear(error) && matches) {
@@ -264,10 +355,10 @@ class AtspiReader final : public FocusReader {
         continue;
       }
       GError* error = nullptr;
-      gint children = atspi_accessible_get_child_count(node, &error);
+      gint children = atspi_accessible_get_child_count(own(node), &error);
       if (clear(error)) children = 0;
       for (gint i = children - 1; i >= 0 && !expired(); --i) {
-        if (AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, &error)) stack.push_back(child);
+        if (AtspiAccessible* child = atspi_accessible_get_child_at_index(own(node), i, &error)) stack.push_back(child);
         clear(error);
       }
       g_object_unref(node);
@@ -277,12 +368,15 @@ class AtspiReader final : public FocusReader {
 
   bool textInterface() {
     if (!m_focus || expired()) return false;
-    if (!m_text) m_text = atspi_accessible_get_text_iface(m_focus);
+    if (!m_text) m_text = atspi_accessible_get_text_iface(own(m_focus));
     return m_text != nullptr;
   }
 
   Steady::time_point m_deadline;
   std::optional<unsigned> m_frontPid;
+  GMainContext* m_context;
+  DBusConnection* m_a11yBus = nullptr;  // the registry's, known once the desktop is
+  bool m_moveGivenUp = false;
   bool m_searched = false;
   AtspiAccessible* m_app = nullptr;
   AtspiAccessible* m_window = nullptr;
@@ -328,7 +422,7 @@ void AccessibilityAtspi::read(std::function<void(FocusReader&)> job) {
   std::unique_lock lock(m_mutex);
   if (m_stopping) {
     lock.unlock();
-    AtspiReader none(Steady::time_point{}, std::nullopt);
+    AtspiReader none(Steady::time_point{}, std::nullopt, nullptr);
     job(none);
     return;
   }
@@ -380,7 +474,7 @@ void AccessibilityAtspi::run() {
         }
         if (x) frontPid = x->activeWindowPid();
       }
-      AtspiReader reader(reading ? Steady::now() + kDeadline : Steady::time_point{}, frontPid);
+      AtspiReader reader(reading ? Steady::now() + kDeadline : Steady::time_point{}, frontPid, context);
       job(reader);
     }
     // After the captures: a capture never waits behind the switch's reading.

@@ -219,31 +219,18 @@ tail -n 1 "$history" | grep -q 'go forward ten meters' || fail "the history hold
 command)
 # Right Super held over a selection while the instruction is spoken: the service's answer
 # replaces the selection, the text around it stays, and the user's clipboard comes back.
-# Each read of the field waits 300 ms at most, and a read's answer is sometimes seen only when
-# that wait ends (the accessibility library dispatches its direct connection to the window on
-# the main loop too, which may take the answer first); the application then refuses the
-# command or leaves the field alone, as it should: the command is given again, three times
-# at most, each failure said.
 waitRequest account 1 || fail "the account was not refreshed at launch"
-commands() { grep -c ' command chars=\| command error' "$log" || true; }
-for attempt in 1 2 3; do
-  ask 'set field "then go forward ten meters now"' >/dev/null
-  ask 'select field 5 26' >/dev/null
-  before=$(commands)
-  key down 134
-  sleep 0.5
-  paplay --device=feed "$home/speech.wav"
-  sleep 0.5
-  key up 134
-  for _ in $(seq 50); do [ "$(commands)" -gt "$before" ] && break; sleep 0.1; done
-  grep -q 'command chars=21>19 .* result=replaced' "$log" && break
-  echo "command attempt $attempt: $(tail -n 1 "$log")" >&2
-  sleep 1
-done
-grep -q 'command chars=21>19 .* result=replaced' "$log" || fail "the command was not replaced"
-n=$(grep -c ' command chars=' "$log")
-waitRequest command "$n" || fail "no voice command reached the service"
-grep -aq 'go forward ten meters' "$home/service/command.$n" || fail "the command did not carry the selection"
+ask 'set field "then go forward ten meters now"' >/dev/null
+ask 'select field 5 26' >/dev/null
+key down 134
+sleep 0.5
+paplay --device=feed "$home/speech.wav"
+sleep 0.5
+key up 134
+waitRequest command 1 || fail "no voice command reached the service"
+grep -aq 'go forward ten meters' "$home/service/command.1" || fail "the command did not carry the selection"
+for _ in $(seq 100); do grep -q ' command chars=' "$log" && break; sleep 0.1; done
+grep -q 'command chars=21>19 .* result=replaced' "$log" || fail "the command was not replaced: $(grep ' command ' "$log" | tail -n 1)"
 text=$(holds field '"then go back five meters now"') || fail "after the command the field holds $text"
 sleep 1.2
 clip=$(ask 'clipboard')

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <array>
@@ -185,6 +186,36 @@ TEST_F(FocusedFieldTest, ReadsTheTextAroundTheCaretAndTheSelection) {
   EXPECT_EQ(c->textBefore, "Gr\u00FC\u00DFe \U0001F3A4");
   EXPECT_FALSE(c->selectedText);
   EXPECT_EQ(c->textAfter, " und mehr");
+}
+
+// The program's main loop runs GLib's default context on another thread. AT-SPI opens its
+// direct connection to the window there; the main loop must not take the answers the reads
+// wait for (each would then be seen only when its call's time-out ends, and a capture of
+// several reads would run out of time).
+TEST_F(FocusedFieldTest, AMainLoopOnTheDefaultContextTakesNoAnswerOfTheReads) {
+  struct MainLoop {
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    std::thread thread{[this] { g_main_loop_run(loop); }};
+    ~MainLoop() {
+      g_main_loop_quit(loop);
+      thread.join();
+      g_main_loop_unref(loop);
+    }
+  } mainLoop;
+  ASSERT_TRUE(window.focus("field"));
+  ASSERT_EQ(window.send("set field " + FieldWindow::json("Hello big world")), "ok");
+  ASSERT_EQ(window.send("select field 6 9"), "ok");
+  double slowest = 0;
+  for (int i = 0; i < 10; ++i) {
+    auto started = std::chrono::steady_clock::now();
+    auto c = capture();
+    slowest = std::max(slowest, ms(std::chrono::steady_clock::now() - started));
+    ASSERT_TRUE(c) << "capture " << i;
+    EXPECT_EQ(c->textBefore, "Hello ") << "capture " << i;
+    EXPECT_EQ(c->selectedText, "big") << "capture " << i;
+    EXPECT_EQ(c->textAfter, " world") << "capture " << i;
+  }
+  std::printf("slowest of ten snapshots beside a main loop: %.1f ms\n", slowest);
 }
 
 TEST_F(FocusedFieldTest, APasswordFieldIsKnownAndNothingOfItIsRead) {
