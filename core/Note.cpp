@@ -180,14 +180,18 @@ std::filesystem::path Note::folder() { return Config::directory() / "Notes"; }
 
 std::filesystem::path Note::fileFor(const Uuid& id) { return folder() / (id.text() + ".json"); }
 
+Result<Note> Note::readFile(const std::filesystem::path& file) {
+  auto text = files::readRegularFile(file, kMaxNoteFileBytes);
+  if (!text) return text.failure();
+  return fromFileText(*text);
+}
+
 std::vector<Note> Note::readAll() {
   std::vector<Note> notes;
   // Sorted by name so that notes with equal creation times come in the same order every time;
   // a folder that cannot be read gives what could be listed, and a file that cannot, nothing.
   for (const auto& path : files::listFolder(folder(), ".json")) {
-    auto text = files::readRegularFile(path, kMaxNoteFileBytes);
-    if (!text) continue;
-    auto note = fromFileText(*text);
+    auto note = readFile(path);
     if (note) notes.push_back(std::move(*note));
   }
   std::stable_sort(notes.begin(), notes.end(),

@@ -58,6 +58,8 @@ struct Note {
 
   static std::filesystem::path folder();
   static std::filesystem::path fileFor(const Uuid& id);
+  // One note file: fails when it cannot be read (not a regular file, too large) or decoded.
+  static Result<Note> readFile(const std::filesystem::path& file);
   // Every readable *.json regular file of the folder, newest first; never fails.
   static std::vector<Note> readAll();
 };

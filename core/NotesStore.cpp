@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <utility>
 
+#include "core/Files.h"
 #include "core/Services.h"
 #include "core/Storage.h"
 
@@ -79,6 +81,57 @@ struct NotesStore::Writer {
   }
 };
 
+namespace {
+
+// The files of one parallel load. Every taker claims the next file by index, so the caller
+// never waits on a job still queued behind other work: it decodes what is left itself and waits
+// only for the files already being decoded. A job that starts after the end finds nothing.
+struct ParallelRead {
+  std::vector<std::filesystem::path> files;
+  std::vector<std::optional<Note>> notes;  // by file index; empty where a file did not decode
+  std::atomic<std::size_t> next{0};
+  std::mutex mutex;  // `finished`
+  std::condition_variable allIn;
+  std::size_t finished = 0;
+
+  void take() {
+    for (;;) {
+      std::size_t i = next.fetch_add(1);
+      if (i >= files.size()) return;
+      auto note = Note::readFile(files[i]);
+      if (note) notes[i].emplace(std::move(*note));
+      std::lock_guard lock(mutex);
+      if (++finished == files.size()) allIn.notify_all();
+    }
+  }
+
+  void wait() {
+    std::unique_lock lock(mutex);
+    allIn.wait(lock, [this] { return finished == files.size(); });
+  }
+};
+
+// Like Note::readAll(): the files in name order, then newest first with a stable sort, so that
+// equal creation times keep the order of the file names.
+std::vector<Note> readAllOn(WorkerPool& workers) {
+  auto read = std::make_shared<ParallelRead>();
+  read->files = files::listFolder(Note::folder(), ".json");
+  read->notes.resize(read->files.size());
+  std::size_t helpers = std::min(workers.threadCount(), read->files.size() / 2);
+  for (std::size_t i = 0; i < helpers; ++i)
+    if (!workers.submit([read] { read->take(); })) break;
+  read->take();
+  read->wait();
+  std::vector<Note> notes;
+  notes.reserve(read->notes.size());
+  for (auto& note : read->notes)
+    if (note) notes.push_back(std::move(*note));
+  std::stable_sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) { return a.created > b.created; });
+  return notes;
+}
+
+}  // namespace
+
 NotesStore::NotesStore() : m_writer(std::make_shared<Writer>()) {}
 
 NotesStore::~NotesStore() {
@@ -96,6 +149,12 @@ NotesStore& NotesStore::shared() { return Services::shared().notes(); }
 void NotesStore::load() {
   flush();
   m_notes = Note::readAll();
+  changed.emit(ListChange{ListChange::Kind::reset, 0, 0});
+}
+
+void NotesStore::load(WorkerPool& workers) {
+  flush();
+  m_notes = readAllOn(workers);
   changed.emit(ListChange{ListChange::Kind::reset, 0, 0});
 }
 

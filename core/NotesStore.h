@@ -23,6 +23,8 @@ class NotesStore {
 
   // Reads the notes folder, replacing what the store held.
   void load();
+  // The same, the files decoded on `workers` and this thread together; returns when all are in.
+  void load(WorkerPool& workers);
 
   const std::vector<Note>& notes() const { return m_notes; }
   // The first stored note with that identifier.

@@ -36,7 +36,7 @@ bool Services::exists() { return g_current != nullptr; }
 
 void Services::load() {
   m_history.load();
-  m_notes.load();
+  m_notes.load(m_workers);
   m_account.load();
 }
 

@@ -354,7 +354,7 @@ int main(int argc, char** argv) {
     if (auto text = files::readRegularFile(file, 256u << 20)) fileBytes += static_cast<double>(text->size());
   const double readMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   clock.restart();
-  services.notes().load();
+  services.notes().load(services.workers());  // as Services::load() does at launch
   const double notesMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   const double notesRss = residentMb();
   malloc_trim(0);

@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include "core/Files.h"
 #include "core/HistoryStore.h"
 #include "core/NotesStore.h"
+#include "core/async/WorkerPool.h"
 #include "tests/support/TempHome.h"
 
 namespace vuro {
@@ -186,6 +189,62 @@ TEST_F(NotesStoreTest, SaveInsertsReplacesAndSkipsUnchangedNotes) {
   EXPECT_EQ(reloaded.notes()[0].title, "a2");  // by creation time now
   ASSERT_NE(reloaded.note(b.id), nullptr);
   EXPECT_EQ(*reloaded.note(b.id), b);
+}
+
+TEST_F(NotesStoreTest, LoadOnWorkersGivesTheSameNotesInTheSameOrder) {
+  // Many notes sharing a few creation times, written under names whose order differs from the
+  // order they were made in, and files that do not decode among them.
+  std::filesystem::create_directories(Note::folder());
+  std::vector<std::pair<std::string, Note>> written;
+  for (int i = 0; i < 60; ++i) {
+    Note n = note("n" + std::to_string(i), static_cast<double>(i % 4));
+    char name[16];
+    std::snprintf(name, sizeof name, "%02d.json", (i * 37) % 60);
+    std::ofstream(Note::folder() / name) << *n.fileText();
+    written.emplace_back(name, n);
+  }
+  std::ofstream(Note::folder() / "bad.json") << "{\"id\": 1}";
+  std::ofstream(Note::folder() / "torn.json") << written[0].second.fileText()->substr(0, 40);
+  std::filesystem::create_directories(Note::folder() / "dir.json");
+
+  // Expected: file name order, then newest first with ties in that order.
+  std::sort(written.begin(), written.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Note> expected;
+  for (auto& [name, n] : written) expected.push_back(n);
+  std::stable_sort(expected.begin(), expected.end(), [](const Note& a, const Note& b) { return a.created > b.created; });
+
+  for (std::size_t threads : {1u, 4u}) {
+    WorkerPool workers(threads);
+    NotesStore store;
+    std::vector<ListChange> seen;
+    auto sub = store.changed.connect([&](const ListChange& c) { seen.push_back(c); });
+    store.load(workers);
+    EXPECT_EQ(store.notes(), expected) << threads << " threads";
+    EXPECT_EQ(seen, (std::vector<ListChange>{{ListChange::Kind::reset, 0, 0}}));
+  }
+  EXPECT_EQ(Note::readAll(), expected);
+  EXPECT_TRUE(std::filesystem::exists(Note::folder() / "bad.json"));
+  EXPECT_TRUE(std::filesystem::exists(Note::folder() / "torn.json"));
+
+  // A pool that takes no more jobs leaves the whole load to the caller.
+  WorkerPool stopped(2);
+  stopped.shutdown();
+  NotesStore store;
+  store.load(stopped);
+  EXPECT_EQ(store.notes(), expected);
+}
+
+TEST_F(NotesStoreTest, LoadOnWorkersOfAnEmptyOrMissingFolder) {
+  WorkerPool workers(2);
+  NotesStore store;
+  store.load(workers);
+  EXPECT_TRUE(store.notes().empty());
+  std::filesystem::create_directories(Note::folder());
+  store.save(note("only", 1));
+  NotesStore again;
+  again.load(workers);
+  ASSERT_EQ(again.notes().size(), 1u);
+  EXPECT_EQ(again.notes()[0].title, "only");
 }
 
 TEST_F(NotesStoreTest, DeleteRemovesEveryCopyAndTheNamedFile) {
