@@ -2,33 +2,12 @@
 
 #include "core/Log.h"
 #include "core/NotesStore.h"
-#include "core/async/TaskScope.h"
 #include "platform/Platform.h"
 #include "ui/main/MainModel.h"
 #include "ui/settings/InlineFormatter.h"
 #include "ui/settings/WindowContext.h"
 
 namespace vuro {
-namespace {
-
-// A question outlives the page that asked it (the user may switch sections meanwhile): its
-// task belongs to the window's context, which the window keeps for as long as the model.
-class QuestionTasks final : public QObject {
- public:
-  explicit QuestionTasks(WindowContext& window) : QObject(&window), scope(window.executor()) {
-    setObjectName(QStringLiteral("vuro-notes-questions"));
-  }
-  TaskScope scope;
-};
-
-TaskScope& questionScope(WindowContext& window) {
-  auto* tasks = dynamic_cast<QuestionTasks*>(
-      window.findChild<QObject*>(QStringLiteral("vuro-notes-questions"), Qt::FindDirectChildrenOnly));
-  if (!tasks) tasks = new QuestionTasks(window);
-  return tasks->scope;
-}
-
-}  // namespace
 
 NotesListPage::NotesListPage(QObject* parent) : QObject(parent) {}
 
@@ -109,7 +88,8 @@ void NotesListPage::open(const QString& noteId) {
 void NotesListPage::ask(const QString& question) {
   if (!m_window) return;
   MainModel& model = m_window->model();
-  questionScope(*m_window).spawn(model.askLibrary(question.toStdString()));
+  // A question outlives the page that asked it (the user may switch sections meanwhile).
+  model.spawn(model.askLibrary(question.toStdString()));
 }
 
 void NotesListPage::openLink(const QString& url) {
