@@ -4,7 +4,7 @@
 #include "core/Note.h"
 #include "FuzzSupport.h"
 #include "mcp/MCPServer.h"
-#include "mcp/NoteDecoder.h"
+#include "core/NoteDecoder.h"
 
 using namespace vuro;
 

@@ -12,7 +12,7 @@
 #include <system_error>
 #include <thread>
 
-#include "mcp/NoteDecoder.h"
+#include "core/NoteDecoder.h"
 
 namespace vuro {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/Note.h"
-#include "mcp/NoteDecoder.h"
+#include "core/NoteDecoder.h"
 
 namespace vuro {
 

@@ -1,4 +1,4 @@
-#include "mcp/NoteDecoder.h"
+#include "core/NoteDecoder.h"
 
 #include <cmath>
 #include <cstdint>

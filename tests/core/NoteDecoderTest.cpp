@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "mcp/NoteDecoder.h"
+#include "core/NoteDecoder.h"
 
 namespace vuro {
 namespace {
