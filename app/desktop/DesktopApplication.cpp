@@ -72,11 +72,6 @@ Task<void> prepareSpeech(WorkerPool* pool, SpeechRecognizer* speech, HUD* hud, s
   }
 }
 
-Task<void> refreshAccount(AccountStore* account) {
-  auto refreshing = account->refresh();
-  co_await std::move(refreshing);
-}
-
 // The setup window opens when a permission is missing, once the sound server has answered.
 // Otherwise the hint names the dictation key.
 Task<void> showSetupWhenMissing(SetupModel* setup, SetupWindow* window, HUD* hud, std::string hotkey) {
@@ -262,7 +257,8 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
   const Config& config = delegate->config();
   scope.spawn(prepareSpeech(&services.workers(), platform.speech.get(), &hud, config.locale));
   Log::write("launch speech=" + config.speech + " signed_in=" + (services.account().signedIn() ? "true" : "false"));
-  scope.spawn(refreshAccount(&services.account()));
+  // On the window's owner, so that a show while it is out asks nothing more.
+  mainWindow.refreshAtLaunch();
 
   auto activate = [&] {
     if (permitted()) {

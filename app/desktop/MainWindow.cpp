@@ -65,9 +65,10 @@ class HiddenOnClose final : public QQuickWindow {
   }
 };
 
-Task<void> refreshAccount(AccountStore* account) {
+Task<void> refreshAccount(AccountStore* account, std::function<void()> then) {
   auto refreshing = account->refresh();
   co_await std::move(refreshing);
+  then();
 }
 
 Task<void> stopThen(MainModel* model, bool summarize, std::function<void()> then) {
@@ -112,12 +113,17 @@ bool MainWindow::visible() const { return m_window && m_window->isVisible(); }
 void MainWindow::show(std::optional<MainModel::Section> section) {
   if (section) m_model.section.set(section);
   if (!m_window) build();
-  m_scope.spawn(refreshAccount(&m_services.account()));
+  if (!m_launchRefreshOut) m_scope.spawn(refreshAccount(&m_services.account(), [] {}));
   if (m_view) {
     m_window->show();
     m_window->raise();
     m_window->requestActivate();
   }
+}
+
+void MainWindow::refreshAtLaunch() {
+  m_launchRefreshOut = true;
+  m_scope.spawn(refreshAccount(&m_services.account(), [this] { m_launchRefreshOut = false; }));
 }
 
 void MainWindow::stopNote(bool summarize, std::function<void()> then) {

@@ -38,8 +38,11 @@ class MainWindow {
   // What every page of Vuro's windows is handed (the setup window's too); made on first use.
   WindowContext& context();
   // With a section, that section becomes the selected one; then the window comes forward
-  // and the account is refreshed.
+  // and the account is refreshed, unless the launch's refresh is still out: its answer is
+  // this show's too, rather than a second request for the same record at once.
   void show(std::optional<MainModel::Section> section = std::nullopt);
+  // The launch's refresh of the account.
+  void refreshAtLaunch();
   bool visible() const;
   // Stops the recording note (the menu's stop asks for the summary, a quit does not) and then
   // calls `then`. One stop at a time: a second waits for the running one, so the run is saved
@@ -71,6 +74,7 @@ class MainWindow {
   std::unique_ptr<QQuickWindow> m_window;
   QQuickItem* m_view = nullptr;
   bool m_stopping = false;
+  bool m_launchRefreshOut = false;
   std::vector<std::function<void()>> m_afterStop;
   TaskScope m_scope;  // last: its frames use the members above
 };

@@ -97,6 +97,50 @@ TEST_F(MainWindowTest, OneWindowIsBuiltAndAClosedOneKeepsItsSection) {
   EXPECT_EQ(window->contentItem()->childItems()[0]->size(), QSizeF(900, 720));
 }
 
+// A show while the launch's refresh is out (a hand-over right after the start) asks nothing
+// more: that answer serves it. Every show after the answer asks anew. Each request is answered
+// with another address, so every answer is seen.
+TEST_F(MainWindowTest, AShowWhileTheLaunchsRefreshIsOutSendsNoSecondRequest) {
+  using Reply = testing::StandInService::Reply;
+  service.script("account", {Reply::json(200, R"({"email":"first@example.com"})"),
+                             Reply::json(200, R"({"email":"second@example.com"})"),
+                             Reply::json(200, R"({"email":"third@example.com"})")});
+  ASSERT_TRUE((AccountFile{"tok", "ann@example.com"}.write().ok()));
+  services.account().load();
+  std::vector<std::string> answers;
+  Subscription seen = services.account().subscribeAccount([&](const std::optional<Account>& account) {
+    if (account) answers.push_back(account->email);
+  });
+  auto answered = [&](std::size_t n) {
+    return [&, n] { return answers.size() == n && service.requests("account").size() == n; };
+  };
+
+  owner().refreshAtLaunch();
+  owner().show();
+  owner().show(MainModel::Section::notes);
+  ASSERT_TRUE(testing::notes::drainUntil(executor, answered(1)));
+  EXPECT_EQ(answers, std::vector<std::string>{"first@example.com"});
+
+  owner().show(MainModel::Section::settings);
+  ASSERT_TRUE(testing::notes::drainUntil(executor, answered(2)));
+  windows()[0]->close();
+  owner().show();
+  ASSERT_TRUE(testing::notes::drainUntil(executor, answered(3)));
+  EXPECT_EQ(answers, (std::vector<std::string>{"first@example.com", "second@example.com", "third@example.com"}));
+}
+
+// Signed out, the launch asks nothing, and the shows after it still refresh once signed in.
+TEST_F(MainWindowTest, ASignedOutLaunchLeavesTheShowsTheirRefresh) {
+  service.script("account", testing::StandInService::Reply::json(200, R"({"email":"ann@example.com"})"));
+  owner().refreshAtLaunch();
+  executor.runUntilIdle();
+  ASSERT_TRUE((AccountFile{"tok", "ann@example.com"}.write().ok()));
+  services.account().load();
+  owner().show();
+  EXPECT_TRUE(testing::notes::drainUntil(executor, [&] { return services.account().account().has_value(); }));
+  EXPECT_EQ(service.requests("account").size(), 1u);
+}
+
 QQuickItem* named(QQuickItem* item, const QString& name) {
   if (item->objectName() == name) return item;
   for (QQuickItem* child : item->childItems())

@@ -3,6 +3,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTest>
 #include <fstream>
 #include <functional>
 
@@ -167,6 +168,81 @@ TEST_F(HomeViewTest, LeavingThePageEndsItsTimers) {
   EXPECT_EQ(executor.pending(), 2u);  // the copy mark and the midnight redraw
   renderer.unload();
   EXPECT_EQ(executor.pending(), 0u);
+}
+
+// The scroll bar moves the page without a flick: its handle dragged, its track pressed.
+enum class Scroll { barDrag, trackPress };
+
+class HomeViewScrollTest : public HomeViewTest {
+ protected:
+  // Two weeks of dictations, signed in so the header starts without its sign-in card; signing
+  // out then grows the header above the rows.
+  void SetUp() override {
+    for (int i = 0; i < 60; ++i) store->append(entry(86400.0 * 14 - i * 20000.0, "entry " + std::to_string(i)));
+    context->setSignedIn(true);
+    render();
+    list = one("history");
+    ASSERT_TRUE(list);
+  }
+  double fromTop() const { return list->property("contentY").toDouble() - list->property("originY").toDouble(); }
+  void scroll(Scroll how) {
+    QQuickWindow* window = renderer.window();
+    QQuickItem* bar = first(list, "scrollBar");
+    ASSERT_TRUE(bar);
+    QRect b = sceneRect(bar);
+    switch (how) {
+      case Scroll::barDrag: {
+        // The handle sits at the top of the bar; dragged down in steps, as a hand does.
+        QPoint at(b.center().x(), b.top() + 10);
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        for (int dy = 20; dy <= 200; dy += 20) QTest::mouseMove(window, at + QPoint(0, dy));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at + QPoint(0, 200));
+        break;
+      }
+      case Scroll::trackPress:
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(b.center().x(), b.bottom() - 40));
+        break;
+    }
+    regrab();
+  }
+
+  QQuickItem* list = nullptr;
+};
+
+class HomeViewScrollWayTest : public HomeViewScrollTest, public ::testing::WithParamInterface<Scroll> {};
+
+TEST_P(HomeViewScrollWayTest, AScrolledPageStaysPutWhenTheHeaderGrowsAbove) {
+  scroll(GetParam());
+  // Where the bar left it: the rows built on the way do not throw it back to the top.
+  ASSERT_GT(fromTop(), 100);
+  // A row in sight, and where it is.
+  QQuickItem* row = nullptr;
+  for (QQuickItem* r : named(list, "dictationRow"))
+    if (!row && sceneRect(r).top() > 100) row = r;
+  ASSERT_TRUE(row);
+  int top = sceneRect(row).top();
+  double originY = list->property("originY").toDouble();
+
+  // Signed out, the sign-in card appears in the header above the rows.
+  context->setSignedIn(false);
+  regrab();
+  ASSERT_NE(list->property("originY").toDouble(), originY);
+  EXPECT_EQ(sceneRect(row).top(), top);
+  EXPECT_GT(fromTop(), 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bar, HomeViewScrollWayTest, ::testing::Values(Scroll::barDrag, Scroll::trackPress));
+
+TEST_F(HomeViewScrollTest, AnUnscrolledPageStaysAtItsTopWhenTheHeaderGrows) {
+  double originY = list->property("originY").toDouble();
+  context->setSignedIn(false);
+  regrab();
+  ASSERT_LT(list->property("originY").toDouble(), originY);
+  EXPECT_EQ(list->property("contentY").toDouble(), list->property("originY").toDouble());
+  EXPECT_EQ(sceneRect(one("title")).topLeft(), QPoint(40, 36));
+  QRect card = sceneRect(one("signInCard"));
+  EXPECT_GT(card.top(), sceneRect(one("overview")).bottom());
+  EXPECT_LT(card.bottom(), 680);
 }
 
 TEST_F(HomeViewTest, ALongHistoryBuildsOnlyTheRowsInSight) {

@@ -11,6 +11,8 @@ ListView {
     readonly property real columnX: (width - Math.min(width, maximumWidth)) / 2 + 40
 
     // Until the user scrolls, the page stays at its top while the header settles its height.
+    // The origin also moves as rows of other heights are built while scrolling, so a press on
+    // the scroll bar (which sets the position without a movement) counts, as a flick does.
     property bool scrolledByUser: false
     onMovementStarted: scrolledByUser = true
     onOriginYChanged: if (!scrolledByUser) positionViewAtBeginning()
@@ -19,6 +21,8 @@ ListView {
     boundsBehavior: Flickable.StopAtBounds
     reuseItems: false
     ScrollBar.vertical: ScrollBar {
+        objectName: "scrollBar"
         policy: ScrollBar.AsNeeded
+        onPressedChanged: if (pressed) page.scrolledByUser = true
     }
 }
