@@ -1,5 +1,6 @@
 #include "core/NoteEntry.h"
 
+#include "core/NoteDecoder.h"
 #include "core/Unicode.h"
 
 namespace vuro {

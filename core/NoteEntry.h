@@ -5,10 +5,11 @@
 
 #include "core/Date.h"
 #include "core/Note.h"
-#include "core/NoteDecoder.h"
 #include "core/Uuid.h"
 
 namespace vuro {
+
+struct NoteView;
 
 // A note as the notes list holds it: everything but the transcript's segments, which are
 // nearly all of a note's size. A type of its own, so that no code can take an entry's missing
