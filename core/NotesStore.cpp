@@ -217,20 +217,14 @@ NotesStore::~NotesStore() {
 
 NotesStore& NotesStore::shared() { return Services::shared().notes(); }
 
-void NotesStore::load() {
-  cancelLoad();
-  flush();
-  auto read = readOn(nullptr, std::make_shared<ParallelRead>());
-  m_entries = std::move(read.entries);
-  m_elsewhere = std::move(read.elsewhere);
-  m_whole.clear();
-  changed.emit(ListChange{ListChange::Kind::reset, 0, 0});
-}
+void NotesStore::load() { loadOn(nullptr); }
 
-void NotesStore::load(WorkerPool& workers) {
+void NotesStore::load(WorkerPool& workers) { loadOn(&workers); }
+
+void NotesStore::loadOn(WorkerPool* workers) {
   cancelLoad();
   flush();
-  auto read = readOn(&workers, std::make_shared<ParallelRead>());
+  auto read = readOn(workers, std::make_shared<ParallelRead>());
   m_entries = std::move(read.entries);
   m_elsewhere = std::move(read.elsewhere);
   m_whole.clear();

@@ -87,6 +87,7 @@ class NotesStore {
   // Updates the list and the whole notes and tells the observers; false when the note was
   // stored unchanged.
   bool store(Note note);
+  void loadOn(WorkerPool* workers);  // none: this thread alone
   std::size_t indexOf(const Uuid& id) const;  // m_entries.size() when absent
   Note* kept(const Uuid& id) const;
   // Puts the note first among the whole notes kept, dropping the oldest past the bound.
