@@ -24,6 +24,8 @@ Services::Services(Executor& executor, Options options)
 }
 
 Services::~Services() {
+  // The pool's threads are joined before the store goes: a load must not hold them up.
+  m_notes.cancelLoad();
   if (g_current == this) g_current = nullptr;
 }
 
@@ -37,6 +39,12 @@ bool Services::exists() { return g_current != nullptr; }
 void Services::load() {
   m_history.load();
   m_notes.load(m_workers);
+  m_account.load();
+}
+
+void Services::loadInBackground() {
+  m_history.load();
+  m_notes.loadInBackground(m_workers, m_executor);
   m_account.load();
 }
 

@@ -37,6 +37,9 @@ class Services {
 
   // Reads the history, the notes and the account file into their stores.
   void load();
+  // The same, but the notes are read on the worker pool and published through the executor
+  // later: the program's launch does not wait for a large notes folder.
+  void loadInBackground();
 
   Executor& executor() { return m_executor; }
   WorkerPool& workers() { return m_workers; }

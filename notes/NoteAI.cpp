@@ -47,18 +47,34 @@ std::int64_t NoteAI::elapsedSeconds(double at) {
   return static_cast<std::int64_t>(whole);
 }
 
-std::vector<Json> NoteAI::acrossNotes(const std::vector<Note>& notes) {
+namespace {
+
+const Note& fieldsOf(const Note& note) { return note; }
+const NoteEntry& fieldsOf(const NotesStore::Shelved& note) { return note.entry; }
+
+std::string transcriptOf(const Note& note, long long) { return note.transcriptText(); }
+// Read only when it could fit: a transcript is never empty when there are segments, so it
+// needs at least two characters of budget left.
+std::string transcriptOf(const NotesStore::Shelved& note, long long remaining) {
+  if (note.entry.segmentCount == 0 || remaining <= 1) return {};
+  auto whole = note.read();
+  return whole ? whole->transcriptText() : std::string();
+}
+
+template <typename Item>
+std::vector<Json> within(const std::vector<Item>& notes) {
   // Signed: the fields alone may use up the budget and more.
-  auto remaining = static_cast<long long>(kBudget);
+  auto remaining = static_cast<long long>(NoteAI::kBudget);
   std::vector<Json> list;
   list.reserve(notes.size());
-  for (const auto& note : notes) {
+  for (const auto& item : notes) {
+    const auto& note = fieldsOf(item);
     std::string title = note.displayTitle();
-    std::string date = dateText(note.created);
+    std::string date = NoteAI::dateText(note.created);
     remaining -= static_cast<long long>(unicode::graphemeCount(title) + unicode::graphemeCount(date) +
                                         unicode::graphemeCount(note.summary) + unicode::graphemeCount(note.thoughts));
     Json object = {{"title", title}, {"date", date}, {"summary", note.summary}, {"my_notes", note.thoughts}};
-    std::string transcript = note.transcriptText();
+    std::string transcript = transcriptOf(item, remaining);
     if (!transcript.empty()) {
       auto count = static_cast<long long>(unicode::graphemeCount(transcript));
       if (count < remaining) {
@@ -70,6 +86,12 @@ std::vector<Json> NoteAI::acrossNotes(const std::vector<Note>& notes) {
   }
   return list;
 }
+
+}  // namespace
+
+std::vector<Json> NoteAI::acrossNotes(const std::vector<Note>& notes) { return within(notes); }
+
+std::vector<Json> NoteAI::acrossNotes(const std::vector<NotesStore::Shelved>& notes) { return within(notes); }
 
 Task<Result<ServerClient::Summary>> NoteAI::summarize(WorkerPool& pool, ClientFactory clients, Note note,
                                                       Config config) {
@@ -93,9 +115,9 @@ Task<Result<std::string>> NoteAI::ask(WorkerPool& pool, ClientFactory clients, s
 }
 
 Task<Result<std::string>> NoteAI::askAcrossNotes(WorkerPool& pool, ClientFactory clients, std::string question,
-                                                 std::vector<Note> notes, Config config) {
+                                                 std::vector<NotesStore::Shelved> notes, Config config) {
   std::stop_token stop = co_await currentStopToken();
-  // Counting a long library's characters is work too: it stays off the caller's thread.
+  // Reading and counting a long library's transcripts stays off the caller's thread.
   auto job = onWorker(pool, [clients = std::move(clients), question = std::move(question), notes = std::move(notes),
                              vocabulary = std::move(config.vocabulary), stop] {
     return clients().notesAnswer(question, acrossNotes(notes), vocabulary, stop);

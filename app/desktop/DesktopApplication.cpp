@@ -120,7 +120,8 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
   Platform platform = makeLinuxPlatform(executor);
   useQtFacilities(platform, executor);
   Services services(executor, servicesOptions(platform));
-  services.load();
+  // The notes come later, from the workers: the tray item and the window do not wait for them.
+  services.loadInBackground();
   if (instanceProblem) Log::write("single instance unavailable " + *instanceProblem);
   if (isWayland()) Log::write("wayland session: the keys and the paste need an X11 session");
 

@@ -162,22 +162,16 @@ struct Held {
     ++blocks;
   }
 };
-Held heldBy(const std::vector<Note>& notes, Held* transcripts) {
+Held heldBy(const std::vector<NoteEntry>& notes) {
   Held all;
-  all.bytes = static_cast<double>(notes.capacity() * sizeof(Note));
+  all.bytes = static_cast<double>(notes.capacity() * sizeof(NoteEntry));
   all.blocks = 1;
-  for (const Note& n : notes) {
+  for (const NoteEntry& n : notes) {
     all.string(n.title);
     all.string(n.thoughts);
     all.string(n.summary);
-    Held t;
-    t.bytes = static_cast<double>(n.segments.capacity() * sizeof(Note::Segment));
-    t.blocks = 1;
-    for (const auto& s : n.segments) t.string(s.text);
-    transcripts->bytes += t.bytes;
-    transcripts->blocks += t.blocks;
-    all.bytes += t.bytes + static_cast<double>(n.exchanges.capacity() * sizeof(Note::Exchange));
-    all.blocks += t.blocks + 1;
+    all.bytes += static_cast<double>(n.exchanges.capacity() * sizeof(Note::Exchange));
+    all.blocks += 1;
     for (const auto& e : n.exchanges) {
       all.string(e.question);
       all.string(e.answer);
@@ -354,22 +348,44 @@ int main(int argc, char** argv) {
     if (auto text = files::readRegularFile(file, 256u << 20)) fileBytes += static_cast<double>(text->size());
   const double readMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   clock.restart();
-  services.notes().load(services.workers());  // as Services::load() does at launch
+  services.notes().load(services.workers());  // the synchronous load of the tools and tests
   const double notesMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   const double notesRss = residentMb();
   malloc_trim(0);
   const double withNotes = residentMb();
   services.account().load();
-  Held transcripts;
-  Held held = heldBy(services.notes().notes(), &transcripts);
+  Held held = heldBy(services.notes().notes());
   std::printf("resident before the stores (Qt, the platform, the services): %.0f MB\n", base);
   std::printf("history store: %zu entries, load %.0f ms, +%.1f MB resident\n", services.history().entries().size(),
               historyMs, withHistory - base);
   std::printf("note files: %.0f MB, read alone in %.0f ms\n", fileBytes / 1e6, readMs);
-  std::printf("notes store: %zu notes, load %.0f ms (main thread, at launch), +%.0f MB resident (%.0f MB before "
-              "malloc_trim); holds %.0f MB in %.0f blocks, of which the transcripts %.0f MB in %.0f blocks\n",
+  std::printf("notes store: %zu notes, synchronous load %.0f ms, +%.0f MB resident (%.0f MB before malloc_trim); "
+              "its list holds %.1f MB in %.0f blocks (no transcripts)\n",
               services.notes().notes().size(), notesMs, withNotes - base - (withHistory - base), notesRss - base,
-              held.bytes / 1e6, held.blocks, transcripts.bytes / 1e6, transcripts.blocks);
+              held.bytes / 1e6, held.blocks);
+  {
+    // As the program loads at launch: on the workers, the main thread's loop turning meanwhile.
+    StallWatch loadStalls;
+    loadStalls.start();
+    clock.restart();
+    services.notes().loadInBackground(services.workers(), executor);
+    while (services.notes().loading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double backgroundMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    std::printf("notes store: background load %.0f ms to the list published, longest main-thread stall %.0f ms\n",
+                backgroundMs, loadStalls.longest());
+    // A note's page opening reads the whole note from its file.
+    std::vector<double> opens;
+    std::size_t step = std::max<std::size_t>(1, services.notes().notes().size() / 50);
+    for (std::size_t i = 0; i < services.notes().notes().size(); i += step) {
+      Uuid id = services.notes().notes()[i].id;
+      clock.restart();
+      const Note* whole = services.notes().note(id);
+      opens.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+      if (!whole) std::printf("note %s unreadable\n", id.text().c_str());
+    }
+    std::printf("notes store: a whole note read from its file: median %.2f ms, worst %.2f ms (%zu notes)\n",
+                percentile(opens, 0.5), percentile(opens, 1.0), opens.size());
+  }
 
   CalendarSource source(*platform.calendar, &services.workers());
   SystemReminders reminders(executor, *platform.notifications, &Date::now);

@@ -3,8 +3,9 @@
 
     window.py VURO HOME TRAY_HOST   (the desktop's environment already in force)
 
-Starts the stand-in tray host and `vuro` on HOME, then: launch to the tray item (the stores are
-read before it appears); "Open Vuro" from the tray menu to the window's first frame on screen;
+Starts the stand-in tray host and `vuro` on HOME, then: launch to the tray item; launch to the
+notes published by their background load (the store's log line), with the longest tray menu round
+trip meanwhile (a D-Bus call answered on the main thread); "Open Vuro" from the tray menu to the window's first frame on screen;
 the sidebar's Notes to the notes list on screen; wheel scrolling of the notes list and of the
 Home history, with the program's own frame times (Qt's render-loop timing log); the resident
 memory. The scene graph is drawn by the software renderer unless QT_QUICK_BACKEND says otherwise.
@@ -253,7 +254,29 @@ env = dict(os.environ, HOME=home, QT_LOGGING_RULES="qt.scenegraph.time.renderloo
 env.setdefault("QT_QUICK_BACKEND", "software")
 tray = Tray()
 app, start = launch(env)
-print(f"launch to tray item (the stores read): {wait_tray(tray, start):.0f} ms")
+print(f"launch to tray item: {wait_tray(tray, start):.0f} ms")
+
+# The notes come from the workers after the tray item: the store logs when they are in. Until
+# then the tray menu is read again and again, each a D-Bus round trip through the main thread,
+# whose longest tells how long the main thread stalled meanwhile.
+LOADED = re.compile(r"notes loaded count=(\d+) ms=(\d+)")
+log_path = os.path.join(home, "Library", "Logs", "Vuro.log")
+longest, asks = 0.0, 0
+while True:
+    try:
+        with open(log_path, errors="replace") as f:
+            loaded = LOADED.search(f.read())
+    except FileNotFoundError:
+        loaded = None
+    if loaded:
+        break
+    if now() - start > 300000:
+        sys.exit("the notes never came in")
+    asked = now()
+    tray.ask("menu")
+    longest, asks = max(longest, now() - asked), asks + 1
+print(f"launch to the notes published: {now() - start:.0f} ms (the store: {loaded.group(1)} notes in "
+      f"{loaded.group(2)} ms); longest tray menu round trip meanwhile: {longest:.0f} ms over {asks}")
 start = now()
 assert tray.ask("click Open Vuro") == "clicked"
 first, settled, _, (w, _) = wait_drawn(start)

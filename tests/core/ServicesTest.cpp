@@ -48,6 +48,29 @@ TEST_F(ServicesTest, StoresReadNothingUntilLoaded) {
   EXPECT_EQ(services.account().email(), "ann@example.com");
 }
 
+TEST_F(ServicesTest, ABackgroundLoadPublishesTheNotesThroughTheExecutor) {
+  writeFiles();
+  {
+    Services services(executor, testServices());
+    services.loadInBackground();
+    // The rest is read at once; the notes come in one change on the executor.
+    ASSERT_EQ(services.history().entries().size(), 1u);
+    EXPECT_EQ(services.account().email(), "ann@example.com");
+    EXPECT_TRUE(services.notes().loading());
+    services.workers().shutdown();  // the load's job is done once the pool has ended
+    executor.runUntilIdle();
+    EXPECT_FALSE(services.notes().loading());
+    ASSERT_EQ(services.notes().notes().size(), 1u);
+    EXPECT_EQ(services.notes().notes()[0].title, "standup");
+  }
+  // Services that go before their load has published: nothing runs on what is gone.
+  {
+    Services services(executor, testServices());
+    services.loadInBackground();
+  }
+  executor.runUntilIdle();
+}
+
 TEST_F(ServicesTest, SharedAccessorsAnswerWithTheInstanceAliveNow) {
   EXPECT_FALSE(Services::exists());
   {

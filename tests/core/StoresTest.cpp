@@ -10,6 +10,7 @@
 #include "core/Files.h"
 #include "core/HistoryStore.h"
 #include "core/NotesStore.h"
+#include "core/async/ManualExecutor.h"
 #include "core/async/WorkerPool.h"
 #include "tests/support/TempHome.h"
 
@@ -159,6 +160,27 @@ Note note(const std::string& title, double created) {
   return n;
 }
 
+// A note with a transcript, as a recording leaves it.
+Note recorded(const std::string& title, double created, int segments = 3) {
+  Note n = note(title, created);
+  for (int i = 0; i < segments; ++i)
+    n.segments.push_back({i * 5.0, i % 2 ? Note::Source::them : Note::Source::me, title + " said " + std::to_string(i)});
+  n.duration = segments * 5.0;
+  n.summary = "About " + title;
+  return n;
+}
+
+void writeFile(const Note& n) {
+  std::filesystem::create_directories(Note::folder());
+  std::ofstream(Note::fileFor(n.id)) << *n.fileText();
+}
+
+std::vector<std::string> titles(const NotesStore& store) {
+  std::vector<std::string> out;
+  for (const auto& e : store.notes()) out.push_back(e.title);
+  return out;
+}
+
 TEST_F(NotesStoreTest, SaveInsertsReplacesAndSkipsUnchangedNotes) {
   NotesStore store;
   store.load();
@@ -209,9 +231,11 @@ TEST_F(NotesStoreTest, LoadOnWorkersGivesTheSameNotesInTheSameOrder) {
 
   // Expected: file name order, then newest first with ties in that order.
   std::sort(written.begin(), written.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<Note> expected;
-  for (auto& [name, n] : written) expected.push_back(n);
-  std::stable_sort(expected.begin(), expected.end(), [](const Note& a, const Note& b) { return a.created > b.created; });
+  std::vector<Note> whole;
+  for (auto& [name, n] : written) whole.push_back(n);
+  std::stable_sort(whole.begin(), whole.end(), [](const Note& a, const Note& b) { return a.created > b.created; });
+  std::vector<NoteEntry> expected;
+  for (const auto& n : whole) expected.push_back(NoteEntry::of(n));
 
   for (std::size_t threads : {1u, 4u}) {
     WorkerPool workers(threads);
@@ -222,7 +246,7 @@ TEST_F(NotesStoreTest, LoadOnWorkersGivesTheSameNotesInTheSameOrder) {
     EXPECT_EQ(store.notes(), expected) << threads << " threads";
     EXPECT_EQ(seen, (std::vector<ListChange>{{ListChange::Kind::reset, 0, 0}}));
   }
-  EXPECT_EQ(Note::readAll(), expected);
+  EXPECT_EQ(Note::readAll(), whole);
   EXPECT_TRUE(std::filesystem::exists(Note::folder() / "bad.json"));
   EXPECT_TRUE(std::filesystem::exists(Note::folder() / "torn.json"));
 
@@ -261,6 +285,146 @@ TEST_F(NotesStoreTest, DeleteRemovesEveryCopyAndTheNamedFile) {
   EXPECT_FALSE(std::filesystem::exists(Note::fileFor(a.id)));
   EXPECT_TRUE(std::filesystem::exists(Note::folder() / "copy.json"));
   store.deleteNote(a.id);  // nothing left: no failure
+}
+
+TEST_F(NotesStoreTest, TheListHoldsEntriesAndNoteReadsTheWholeNoteFromItsFile) {
+  Note a = recorded("a", 2, 700), b = recorded("b", 1);
+  writeFile(a);
+  writeFile(b);
+  NotesStore store;
+  store.load();
+  ASSERT_EQ(store.notes().size(), 2u);
+  EXPECT_EQ(store.notes()[0], NoteEntry::of(a));
+  EXPECT_EQ(store.notes()[0].segmentCount, 700u);
+  EXPECT_EQ(store.entry(b.id)->summary, "About b");
+  // Not yet read: what the file holds now is what comes, segments and all.
+  Note changedOnDisk = a;
+  changedOnDisk.segments.pop_back();
+  writeFile(changedOnDisk);
+  const Note* whole = store.note(a.id);
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(*whole, changedOnDisk);
+  // An equal save of a note not kept whole compares against its file: nothing written.
+  NotesStore fresh;
+  fresh.load();
+  std::vector<ListChange> seen;
+  auto sub = fresh.changed.connect([&](const ListChange& c) { seen.push_back(c); });
+  auto file = Note::fileFor(b.id);
+  auto old = std::filesystem::last_write_time(file) - std::chrono::hours(1);
+  std::filesystem::last_write_time(file, old);
+  fresh.save(b);
+  EXPECT_EQ(std::filesystem::last_write_time(file), old);
+  Note longer = b;
+  longer.segments.push_back({99, Note::Source::me, "one more"});
+  WorkerPool writer(1);
+  fresh.saveInBackground(longer, writer);  // a live save: the list's entry says it changed
+  writer.shutdown();
+  EXPECT_EQ(fresh.notes()[1].segmentCount, 4u);
+  EXPECT_EQ(seen, (std::vector<ListChange>{{ListChange::Kind::changed, 1, 1}}));
+  EXPECT_EQ(*Note::readFile(file), longer);
+}
+
+TEST_F(NotesStoreTest, OnlyTheLastFewWholeNotesAreKept) {
+  std::vector<Note> notes;
+  for (std::size_t i = 0; i < NotesStore::kWholeNotesKept + 2; ++i) {
+    notes.push_back(recorded("n" + std::to_string(i), static_cast<double>(i)));
+    writeFile(notes.back());
+  }
+  NotesStore store;
+  store.load();
+  // Two lookups in a row: both pointers stay good.
+  const Note* first = store.note(notes[0].id);
+  const Note* second = store.note(notes[1].id);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->title, "n0");
+  EXPECT_EQ(second->title, "n1");
+  for (const auto& n : notes) ASSERT_NE(store.note(n.id), nullptr);
+  // Every file changes on disk: the notes still kept come from memory, the oldest ones read
+  // were let go and come from their files again.
+  for (auto n : notes) {
+    n.thoughts = "changed on disk";
+    writeFile(n);
+  }
+  const std::size_t dropped = notes.size() - NotesStore::kWholeNotesKept;
+  for (std::size_t i = notes.size(); i-- > 0;)
+    EXPECT_EQ(store.note(notes[i].id)->thoughts, i < dropped ? "changed on disk" : "") << i;
+}
+
+TEST_F(NotesStoreTest, ANoteWhoseFileCannotBeReadLeavesTheList) {
+  Note a = recorded("a", 2), b = recorded("b", 1), c = recorded("c", 0);
+  for (const auto& n : {a, b, c}) writeFile(n);
+  NotesStore store;
+  store.load();
+  std::vector<ListChange> seen;
+  auto sub = store.changed.connect([&](const ListChange& ch) { seen.push_back(ch); });
+  std::ofstream(Note::fileFor(b.id)) << "{\"id\": ";  // torn
+  std::filesystem::remove(Note::fileFor(c.id));
+  EXPECT_EQ(store.note(b.id), nullptr);
+  EXPECT_EQ(store.note(c.id), nullptr);
+  EXPECT_EQ(store.note(c.id), nullptr);  // asked again: gone, nothing read
+  EXPECT_EQ(titles(store), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(seen, (std::vector<ListChange>{{ListChange::Kind::removed, 1, 1}, {ListChange::Kind::removed, 1, 1}}));
+  // Saving it again brings it back whole.
+  store.save(b);
+  EXPECT_EQ(*store.note(b.id), b);
+}
+
+TEST_F(NotesStoreTest, ABackgroundLoadKeepsTheSavesAndDeletesMadeMeanwhile) {
+  Note a = recorded("a", 3), b = recorded("b", 2), c = recorded("c", 1);
+  for (const auto& n : {a, b, c}) writeFile(n);
+  ManualExecutor executor;
+  WorkerPool workers(2);
+  NotesStore store;
+  std::vector<ListChange> seen;
+  auto sub = store.changed.connect([&](const ListChange& ch) { seen.push_back(ch); });
+  store.loadInBackground(workers, executor);
+  // The folder is read whole by now, and the list not yet published.
+  workers.shutdown();
+  EXPECT_TRUE(store.loading());
+  EXPECT_TRUE(store.notes().empty());
+  Note fresh = recorded("new", 0);
+  store.save(fresh);
+  Note edited = b;
+  edited.title = "b edited";
+  store.save(edited);
+  store.deleteNote(c.id);
+  executor.runUntilIdle();
+  EXPECT_FALSE(store.loading());
+  EXPECT_EQ(titles(store), (std::vector<std::string>{"b edited", "new", "a"}));
+  EXPECT_EQ(*store.note(b.id), edited);
+  EXPECT_EQ(store.note(c.id), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(Note::fileFor(c.id)));
+  EXPECT_EQ(*store.note(a.id), a);
+  EXPECT_EQ(seen, (std::vector<ListChange>{{ListChange::Kind::inserted, 0, 1},
+                                           {ListChange::Kind::inserted, 0, 1},
+                                           {ListChange::Kind::reset, 0, 0}}));
+
+  // A synchronous load meanwhile replaces the background one, which then publishes nothing.
+  WorkerPool more(2);
+  NotesStore other;
+  other.loadInBackground(more, executor);
+  other.load();
+  more.shutdown();
+  other.save(recorded("later", 9));
+  executor.runUntilIdle();
+  EXPECT_EQ(titles(other), (std::vector<std::string>{"later", "a", "b edited", "new"}));  // newest first
+}
+
+TEST_F(NotesStoreTest, AStoreThatGoesDuringABackgroundLoad) {
+  for (int i = 0; i < 40; ++i) writeFile(recorded("n" + std::to_string(i), i));
+  ManualExecutor executor;
+  for (bool finishedFirst : {false, true}) {
+    WorkerPool workers(2);
+    auto store = std::make_unique<NotesStore>();
+    bool told = false;
+    auto sub = store->changed.connect([&](const ListChange&) { told = true; });
+    store->loadInBackground(workers, executor);
+    if (finishedFirst) workers.shutdown();
+    store.reset();
+    workers.shutdown();
+    executor.runUntilIdle();
+    EXPECT_FALSE(told) << finishedFirst;
+  }
 }
 
 }  // namespace

@@ -138,9 +138,50 @@ TEST_F(NoteAITest, AcrossNotesKeepsEveryNoteAndTheTranscriptsThatFit) {
   EXPECT_EQ(list[1]["transcript"], small.transcriptText());
 }
 
+TEST_F(NoteAITest, AcrossNotesFromTheStoreIsTheListOfTheWholeNotes) {
+  // Long transcripts, so that the budget leaves some out; one note recorded but not written yet.
+  std::vector<Note> notes;
+  for (int i = 0; i < 12; ++i) {
+    std::vector<Note::Segment> segments;
+    for (int s = 0; s < 2000 * (i % 4); ++s)
+      segments.push_back({s * 7.0, s % 3 ? Note::Source::them : Note::Source::me, "segment " + std::to_string(s) + " é"});
+    notes.push_back(noteWith(i % 5 ? "Meeting " + std::to_string(i) : "", std::move(segments), "typed " + std::to_string(i)));
+    notes.back().summary = std::string(static_cast<std::size_t>(i) * 900, 's');
+    notes.back().created = Date::fromSystem(std::chrono::system_clock::from_time_t(1767614400 - i * 86400));
+  }
+  WorkerPool writes(1);
+  {
+    NotesStore store;
+    store.load();
+    for (auto it = notes.rbegin(); it != notes.rend(); ++it) store.save(*it);  // the newest in front
+  }
+  NotesStore store;
+  store.load();
+  Note live = notes[2];
+  live.segments.push_back({9999, Note::Source::me, std::string(5000, 'l')});
+  notes[2] = live;
+  store.saveInBackground(live, writes);
+  std::vector<Note> inMemory;
+  for (const auto& entry : store.notes()) inMemory.push_back(*store.note(entry.id));
+  ASSERT_EQ(inMemory, notes);
+  auto expected = NoteAI::acrossNotes(inMemory);
+  std::size_t withTranscript = 0;
+  for (const auto& object : expected) withTranscript += object.contains("transcript") ? 1 : 0;
+  ASSERT_GT(withTranscript, 2u);
+  ASSERT_LT(withTranscript, 9u);  // some with segments were left out
+  NotesStore fresh;  // nothing kept whole: every transcript comes from a file
+  writes.shutdown();
+  fresh.load();
+  EXPECT_EQ(NoteAI::acrossNotes(store.shelf()), expected);
+  EXPECT_EQ(NoteAI::acrossNotes(fresh.shelf()), expected);
+}
+
 TEST_F(NoteAITest, AskAcrossNotesSendsTheList) {
-  std::vector<Note> notes = {note, noteWith("Other", {})};
-  auto answer = finish(executor, NoteAI::askAcrossNotes(pool, clients, "How often?", notes, config));
+  NotesStore store;
+  store.load();
+  store.save(noteWith("Other", {}));
+  store.save(note);
+  auto answer = finish(executor, NoteAI::askAcrossNotes(pool, clients, "How often?", store.shelf(), config));
   ASSERT_TRUE(answer && answer->ok());
   EXPECT_EQ(**answer, "Twice.");
   Json body = lastBody("notes/ask-all");

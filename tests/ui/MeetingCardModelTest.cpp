@@ -162,7 +162,7 @@ TEST_F(MeetingCardModelTest, RecordStartsANoteNamedAfterTheMeetingAndIsDisabledW
   QSignalSpy recording(&card, &MeetingCardModel::recordingChanged);
   card.record(0);
   ASSERT_TRUE(drainUntil(executor, [&] { return model().recorder().isRecording(); }));
-  const Note& note = services.notes().notes().front();
+  const NoteEntry& note = services.notes().notes().front();
   EXPECT_EQ(note.title, "");
   EXPECT_EQ(note.thoughts, "With: Ann, Bob");
   EXPECT_EQ(model().openNote.get(), note.id);

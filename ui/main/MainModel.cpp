@@ -236,7 +236,7 @@ Task<void> MainModel::askLibrary(std::string question) {
   // Only the newest question's answer is shown: an older, slower one is dropped.
   const Generation::Token asked = m_libraryQuestions.advance();
   askingLibrary.set(true);
-  auto request = NoteAI::askAcrossNotes(m_workers, m_clients, question, m_notes.notes(), config());
+  auto request = NoteAI::askAcrossNotes(m_workers, m_clients, question, m_notes.shelf(), config());
   auto answer = co_await std::move(request);
   if (!m_libraryQuestions.isCurrent(asked)) co_return;
   if (answer) {

@@ -82,7 +82,7 @@ std::optional<std::string> NotesListModel::firstLine(const std::string& summary)
   return std::nullopt;
 }
 
-NotesListModel::Row NotesListModel::makeRow(const Note& note) {
+NotesListModel::Row NotesListModel::makeRow(const NoteEntry& note) {
   auto line = firstLine(note.summary);
   return Row{note.id, QString::fromStdString(note.displayTitle()), note.created, note.duration,
              line ? QString::fromStdString(*line) : QString()};
@@ -92,7 +92,7 @@ void NotesListModel::reload() {
   beginResetModel();
   m_rows.clear();
   if (m_window)
-    for (const Note& note : m_window->model().notes().notes()) m_rows.push_back(makeRow(note));
+    for (const NoteEntry& note : m_window->model().notes().notes()) m_rows.push_back(makeRow(note));
   endResetModel();
   Q_EMIT countChanged();
 }

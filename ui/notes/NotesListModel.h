@@ -9,6 +9,7 @@
 
 #include "core/Date.h"
 #include "core/ListChange.h"
+#include "core/NoteEntry.h"
 #include "core/Signal.h"
 #include "ui/settings/WindowContext.h"
 #include "core/Uuid.h"
@@ -65,7 +66,7 @@ class NotesListModel : public QAbstractListModel {
     QString summaryLine;
     bool operator==(const Row&) const = default;
   };
-  static Row makeRow(const Note& note);
+  static Row makeRow(const NoteEntry& note);
   void follow(const ListChange& change);
   void reload();
   void recorderMoved(const std::optional<Uuid>& id);

@@ -49,7 +49,7 @@ void NotesListPage::update() {
   QString question, answer;
   if (m_window) {
     MainModel& model = m_window->model();
-    if (auto id = model.openNote.get(); id && model.notes().note(*id)) open = QString::fromStdString(id->text());
+    if (auto id = model.openNote.get(); id && model.notes().entry(*id)) open = QString::fromStdString(id->text());
     recording = model.recorder().isRecording();
     asking = model.askingLibrary.get();
     if (const auto& exchange = model.libraryAnswer.get()) {
