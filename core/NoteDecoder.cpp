@@ -12,6 +12,10 @@
 
 #include <simdjson.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 
 namespace vuro {
 namespace {
@@ -45,6 +49,52 @@ bool readNumber(std::string_view token, double& out) {
   if (digits.find_first_of(".eE") == std::string_view::npos) return false;
   return !simdjson::builtin::numberparsing::parse_double(reinterpret_cast<const std::uint8_t*>(token.data())).get(out) &&
          std::isfinite(out);
+}
+
+// How many decimal digits stand at p, eight bytes at a time: a byte is a digit when its high half
+// is 3 and its low half at most 9. A carry out of a byte (from 0xFA up) spoils only the bytes
+// after it, and that byte is no digit, so the first byte that is none is still the lowest one
+// flagged. The bytes are followed by blanks of padding, which end any run of digits.
+[[gnu::always_inline]] inline std::size_t digits(const std::uint8_t* p) {
+  constexpr std::uint64_t high = 0xF0F0F0F0F0F0F0F0, three = 0x3030303030303030, six = 0x0606060606060606;
+  std::size_t count = 0;
+  for (;;) {
+    std::uint64_t x;
+    std::memcpy(&x, p + count, 8);
+    const std::uint64_t other = ((x & high) ^ three) | (((x + six) & high) ^ three);
+    if (other) return count + static_cast<std::size_t>(__builtin_ctzll(other)) / 8;
+    count += 8;
+  }
+}
+
+// Where the number at p ends, checked against JSON's grammar, or null; the bytes are followed
+// by blanks of padding, which end any number. sure is whether readNumber will take it without
+// reading it now: an integer of at most 18 digits, or a fraction without exponent and with at
+// most 308 digits before its point (so finite).
+[[gnu::always_inline]] inline const std::uint8_t* numberEnd(const std::uint8_t* p, bool& sure) {
+  if (*p == '-') ++p;
+  const std::uint8_t* first = p;
+  if (*p == '0')
+    ++p;
+  else
+    p += digits(p);
+  if (p == first) return nullptr;
+  sure = p - first <= 18;
+  if (*p == '.') {
+    sure = p - first <= 308;
+    const std::size_t fraction = digits(++p);
+    if (fraction == 0) return nullptr;
+    p += fraction;
+  }
+  if (*p == 'e' || *p == 'E') {
+    sure = false;
+    ++p;
+    if (*p == '+' || *p == '-') ++p;
+    const std::size_t exponent = digits(p);
+    if (exponent == 0) return nullptr;
+    p += exponent;
+  }
+  return p;
 }
 
 // On-Demand reads only what it is asked for and checks only that. Every value of a note file is
@@ -453,27 +503,35 @@ class TokenReader {
     return static_cast<std::size_t>(reinterpret_cast<const std::uint8_t*>(inBytes.data()) - m_bytes);
   }
 
-  // Whether the bytes at p begin with word, in one load for words of up to 8 bytes: p is a text
-  // in the file or in the scratch memory, and both have room past any text.
-  template <std::size_t Size>
-  static bool startsWith(const void* p, const char (&word)[Size]) {
-    constexpr std::size_t n = Size - 1;
-    if constexpr (n > 8) {
-      return std::memcmp(p, word, n) == 0;
-    } else {
-      std::uint64_t have = 0, want = 0;
-      std::memcpy(&have, p, 8);
-      std::memcpy(&want, word, n);
-      if constexpr (n < 8) have &= (std::uint64_t{1} << (8 * n)) - 1;
-      return have == want;
+  // A word of up to 16 bytes as the two 8-byte loads that hold it. Built at compile time, so that
+  // a comparison is one or two loads against constants (a word copied to the stack first is
+  // read back across two stores, which the processor cannot forward, at a stall for each).
+  struct Word {
+    std::uint64_t low = 0, high = 0;
+    std::size_t size = 0;
+    template <std::size_t Size>
+    consteval Word(const char (&word)[Size]) : size(Size - 1) {
+      static_assert(Size - 1 <= 16);
+      for (std::size_t i = 0; i < Size - 1; ++i)
+        (i < 8 ? low : high) |= std::uint64_t{static_cast<unsigned char>(word[i])} << (8 * (i % 8));
     }
+  };
+
+  static std::uint64_t load(const void* p, std::size_t bytes) {
+    std::uint64_t have;
+    std::memcpy(&have, p, 8);
+    return bytes >= 8 ? have : have & ((std::uint64_t{1} << (8 * bytes)) - 1);
+  }
+
+  // Whether the bytes at p begin with word: p is a text in the file or in the scratch memory,
+  // and both have room past any text.
+  static bool startsWith(const void* p, Word word) {
+    if (load(p, word.size) != word.low) return false;
+    return word.size <= 8 || load(static_cast<const char*>(p) + 8, word.size - 8) == word.high;
   }
 
   // Whether key, a text of the file, is word.
-  template <std::size_t Size>
-  static bool is(std::string_view key, const char (&word)[Size]) {
-    return key.size() == Size - 1 && startsWith(key.data(), word);
-  }
+  static bool is(std::string_view key, Word word) { return key.size() == word.size && startsWith(key.data(), word); }
 
   // Whether bytes[begin, end) hold a backslash. Texts are asked for in the order of the file, so
   // one search finds the next backslash for all the texts before it.
@@ -487,33 +545,11 @@ class TokenReader {
   }
 
   // The current number token checked against JSON's grammar; end is where it stops. sure is
-  // whether readNumber will take it without reading it now: an integer of at most 18 digits, or
-  // a fraction without exponent and with at most 308 digits before its point (so finite).
+  // as numberEnd gives it.
   bool numberToken(std::size_t& end, bool& sure) const {
-    std::size_t i = m_tokens[m_at];
-    if (m_bytes[i] == '-') ++i;
-    // The bytes are followed by blanks of padding, which end any number.
-    auto digit = [&](std::size_t k) { return static_cast<unsigned>(m_bytes[k] - '0') <= 9; };
-    if (!digit(i)) return false;
-    const std::size_t first = i;
-    if (m_bytes[i] == '0')
-      ++i;
-    else
-      while (digit(i)) ++i;
-    sure = i - first <= 18;
-    if (m_bytes[i] == '.') {
-      sure = i - first <= 308;
-      ++i;
-      if (!digit(i)) return false;
-      while (digit(i)) ++i;
-    }
-    if (m_bytes[i] == 'e' || m_bytes[i] == 'E') {
-      sure = false;
-      ++i;
-      if (m_bytes[i] == '+' || m_bytes[i] == '-') ++i;
-      if (!digit(i)) return false;
-      while (digit(i)) ++i;
-    }
+    const std::uint8_t* stop = numberEnd(m_bytes + m_tokens[m_at], sure);
+    if (!stop) return false;
+    const std::size_t i = static_cast<std::size_t>(stop - m_bytes);
     if (i > m_size || (i < m_size && !ends(m_bytes[i]))) return false;
     end = i;
     return true;
@@ -766,6 +802,206 @@ class TokenReader {
   bool m_slashKnown = false;
 };
 
+// The quickest way of all, for files exactly as the note store writes them (members sorted, two
+// blanks of indent, one member a line): the file is read once from start to end against that
+// layout, with no token list. simdjson checks the whole file's UTF-8 first, with the processor's
+// best kernel; texts are scanned here for their closing quote, escapes and control characters,
+// sixteen bytes at a time, and texts with escapes go through simdjson's own string reader. Any
+// byte that is not where the layout has it leaves the file to the readers above, so what this
+// takes is a note the others take alike.
+// A text known at compile time as the loads of eight bytes that hold it.
+template <std::size_t Size>
+struct Literal {
+  static constexpr std::size_t size = Size - 1;
+  std::uint64_t words[(Size - 1 + 7) / 8] = {};
+  consteval Literal(const char (&word)[Size]) {
+    for (std::size_t i = 0; i < size; ++i)
+      words[i / 8] |= std::uint64_t{static_cast<unsigned char>(word[i])} << (8 * (i % 8));
+  }
+};
+
+template <class N>
+class StoredReader {
+  using Segment = typename N::Segment;
+  using Exchange = typename N::Exchange;
+
+ public:
+  StoredReader(const simdjson::internal::dom_parser_implementation& pass, const std::uint8_t* bytes, std::size_t size,
+               std::uint8_t* scratch)
+      : m_pass(pass), m_at(bytes), m_end(bytes + size), m_scratch(scratch) {}
+
+  bool note(N& n) {
+    double created = 0;
+    if (!literal<"{\n  \"created\": ">() || !number(created) || !literal<",\n  \"duration\": ">() ||
+        !number(n.duration) || !literal<",\n  \"exchanges\": [">())
+      return false;
+    if (!list(n.exchanges, &StoredReader::exchange)) return false;
+    std::string_view id;
+    if (!literal<",\n  \"id\": \"">() || !text(id)) return false;
+    auto uuid = Uuid::parse(id);
+    if (!uuid) return false;
+    n.id = *uuid;
+    if (!literal<",\n  \"segments\": [">() || !list(n.segments, &StoredReader::segment)) return false;
+    std::string_view summary, thoughts, title;
+    if (!literal<",\n  \"summary\": \"">() || !text(summary) || !literal<",\n  \"thoughts\": \"">() || !text(thoughts) ||
+        !literal<",\n  \"title\": \"">() || !text(title) || !literal<"\n}">())
+      return false;
+    for (; m_at < m_end; ++m_at)
+      if (*m_at != ' ' && *m_at != '\n' && *m_at != '\r' && *m_at != '\t') return false;
+    keep(n.summary, summary);
+    keep(n.thoughts, thoughts);
+    keep(n.title, title);
+    n.created = Date{created};
+    return true;
+  }
+
+ private:
+  // Whether the next bytes are word; they are taken. Compared in loads of eight bytes against
+  // constants; the padding gives room past the end for the last load.
+  template <Literal Word>
+  bool literal() {
+    constexpr std::size_t n = Word.size, loads = (n + 7) / 8;
+    if (static_cast<std::size_t>(m_end - m_at) < n) return false;
+    std::uint64_t differ = 0;
+    for (std::size_t i = 0; i < loads; ++i) {
+      std::uint64_t have;
+      std::memcpy(&have, m_at + 8 * i, 8);
+      const std::size_t bytes = std::min<std::size_t>(8, n - 8 * i);
+      if (bytes < 8) have &= (std::uint64_t{1} << (8 * bytes)) - 1;
+      differ |= have ^ Word.words[i];
+    }
+    if (differ) return false;
+    m_at += n;
+    return true;
+  }
+
+  // A text whose opening quote is taken: its bytes up to the closing quote, which is taken.
+  bool text(std::string_view& out) {
+    const std::uint8_t* open = m_at;
+    bool escaped = false;
+    for (;;) {
+      const std::uint8_t* special = nextSpecial(m_at);
+      if (special >= m_end) return false;
+      if (*special == '"') {
+        m_at = special + 1;
+        break;
+      }
+      // A backslash escapes the byte after it, which must be a character of an escape.
+      if (*special != '\\' || special + 1 >= m_end || special[1] < 0x20) return false;
+      escaped = true;
+      m_at = special + 2;
+    }
+    if (!escaped) {
+      out = std::string_view(reinterpret_cast<const char*>(open), static_cast<std::size_t>(m_at - 1 - open));
+      return true;
+    }
+    std::uint8_t* end = m_pass.parse_string(open, m_scratch + m_used);
+    if (!end) return false;
+    out = std::string_view(reinterpret_cast<const char*>(m_scratch) + m_used,
+                           static_cast<std::size_t>(end - (m_scratch + m_used)));
+    m_used += out.size();
+    return true;
+  }
+
+  // The first quote, backslash or control character at or after p, or m_end or later; the
+  // padding's blanks past m_end make it safe to look sixteen bytes ahead.
+  const std::uint8_t* nextSpecial(const std::uint8_t* p) const {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"'), slash = _mm_set1_epi8('\\'), control = _mm_set1_epi8(0x1F);
+    for (; p < m_end; p += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, slash)),
+                                       _mm_cmpeq_epi8(_mm_max_epu8(x, control), control));
+      if (const int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+    return p;
+#else
+    for (; p < m_end; ++p)
+      if (*p == '"' || *p == '\\' || *p < 0x20) return p;
+    return p;
+#endif
+  }
+
+  // A number, up to the byte after it, which the literal that follows checks.
+  bool numberToken(std::string_view& token, bool& sure) {
+    const std::uint8_t* stop = numberEnd(m_at, sure);
+    if (!stop || stop > m_end) return false;
+    token = std::string_view(reinterpret_cast<const char*>(m_at), static_cast<std::size_t>(stop - m_at));
+    m_at = stop;
+    return true;
+  }
+
+  bool number(double& out) {
+    std::string_view token;
+    bool sure;
+    return numberToken(token, sure) && readNumber(token, out);
+  }
+
+  // The elements of a list whose opening bracket is taken, each read by item; the closing
+  // bracket is taken.
+  template <class T>
+  bool list(std::vector<T>& target, bool (StoredReader::*item)(T&)) {
+    std::size_t used = 0;
+    if (!literal<"]">()) {
+      for (;;) {
+        if (used == target.size()) target.emplace_back();
+        if (!literal<"\n    {\n      \"">() || !(this->*item)(target[used++]) || !literal<"\n    }">()) return false;
+        if (literal<",">()) continue;
+        if (!literal<"\n  ]">()) return false;
+        break;
+      }
+    }
+    target.resize(used);
+    return true;
+  }
+
+  bool segment(Segment& s) {
+    forgetStartText(s);
+    if (literal<"source\": \"me\",\n      \"start\": ">())
+      s.source = Note::Source::me;
+    else if (literal<"source\": \"them\",\n      \"start\": ">())
+      s.source = Note::Source::them;
+    else
+      return false;
+    std::string_view start;
+    bool sure;
+    if (!numberToken(start, sure)) return false;
+    // A note read in place keeps its starts as written; a whole note has them read.
+    if constexpr (std::is_same_v<Segment, NoteView::Segment>) {
+      s.start = 0;
+      if (sure)
+        s.startText = start;
+      else if (!readNumber(start, s.start))
+        return false;
+    } else {
+      if (!readNumber(start, s.start)) return false;
+    }
+    std::string_view words;
+    if (!literal<",\n      \"text\": \"">() || !text(words)) return false;
+    keep(s.text, words);
+    return true;
+  }
+
+  bool exchange(Exchange& e) {
+    std::string_view answer, id, question;
+    if (!literal<"answer\": \"">() || !text(answer) || !literal<",\n      \"id\": \"">() || !text(id) ||
+        !literal<",\n      \"question\": \"">() || !text(question))
+      return false;
+    auto uuid = Uuid::parse(id);
+    if (!uuid) return false;
+    e.id = *uuid;
+    keep(e.answer, answer);
+    keep(e.question, question);
+    return true;
+  }
+
+  const simdjson::internal::dom_parser_implementation& m_pass;
+  const std::uint8_t* m_at;
+  const std::uint8_t* m_end;
+  std::uint8_t* m_scratch;
+  std::size_t m_used = 0;
+};
+
 template <class N>
 class TapeReader {
   using Segment = typename N::Segment;
@@ -899,6 +1135,31 @@ od::parser& threadParser() {
   return parser;
 }
 
+// Memory of the thread's own for texts with escapes, never longer than the file; simdjson's
+// string reader may write a block past a text's end.
+std::uint8_t* threadScratch(std::size_t bytes) {
+  thread_local std::unique_ptr<std::uint8_t[]> scratch;
+  thread_local std::size_t room = 0;
+  const std::size_t needed = bytes + 4 * NoteDecoder::kPadding;
+  if (room < needed) {
+    scratch.reset();
+    room = 0;
+    scratch = std::make_unique_for_overwrite<std::uint8_t[]>(needed);
+    room = needed;
+  }
+  return scratch.get();
+}
+
+// The stored layout's way; false leaves the file to the others.
+template <class N>
+bool decodeStored(std::string_view bytes, dom::parser& tape, N& note) {
+  simdjson::internal::dom_parser_implementation* pass = tape.implementation.get();
+  if (!pass || !simdjson::validate_utf8(bytes.data(), bytes.size())) return false;
+  return StoredReader<N>(*pass, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
+                         threadScratch(bytes.size()))
+      .note(note);
+}
+
 // The token reader's way; false leaves the file to the others.
 template <class N>
 bool decodeByTokens(std::string_view bytes, dom::parser& tape, N& note) {
@@ -911,18 +1172,7 @@ bool decodeByTokens(std::string_view bytes, dom::parser& tape, N& note) {
   // One token more, at the end of the bytes, where the padding begins (the first pass leaves
   // room for it).
   pass->structural_indexes[pass->n_structural_indexes] = static_cast<std::uint32_t>(bytes.size());
-  // Texts with escapes are undone into memory of the thread's own, never longer than the file;
-  // simdjson's string reader may write a block past a text's end.
-  thread_local std::unique_ptr<std::uint8_t[]> scratch;
-  thread_local std::size_t room = 0;
-  const std::size_t needed = bytes.size() + 4 * NoteDecoder::kPadding;
-  if (room < needed) {
-    scratch.reset();
-    room = 0;
-    scratch = std::make_unique_for_overwrite<std::uint8_t[]>(needed);
-    room = needed;
-  }
-  return TokenReader<N>(*pass, data, bytes.size(), scratch.get()).note(note);
+  return TokenReader<N>(*pass, data, bytes.size(), threadScratch(bytes.size())).note(note);
 }
 
 // The JSON reader skips a byte order mark at the very start.
@@ -937,7 +1187,8 @@ bool decodePaddedBytes(std::string_view bytes, std::size_t capacity, N& note) {
   capacity -= mark;
   dom::element root;
   dom::parser& tape = threadTapeParser();
-  if (tape.max_depth() == kTapeDepth && decodeByTokens(bytes, tape, note)) return true;
+  if (tape.max_depth() == kTapeDepth && (decodeStored(bytes, tape, note) || decodeByTokens(bytes, tape, note)))
+    return true;
   if (tape.max_depth() == kTapeDepth && !tape.parse(bytes.data(), bytes.size(), false).get(root))
     return TapeReader<N>::note(root, note);
   od::document doc;
@@ -951,6 +1202,12 @@ bool NoteDecoder::decodePaddedViewByTokens(std::string_view bytes, NoteView& not
   bytes.remove_prefix(byteOrderMark(bytes));
   dom::parser& tape = threadTapeParser();
   return tape.max_depth() == kTapeDepth && decodeByTokens(bytes, tape, note);
+}
+
+bool NoteDecoder::decodePaddedViewStored(std::string_view bytes, NoteView& note) {
+  bytes.remove_prefix(byteOrderMark(bytes));
+  dom::parser& tape = threadTapeParser();
+  return tape.max_depth() == kTapeDepth && decodeStored(bytes, tape, note);
 }
 
 double NoteView::Segment::seconds() const {

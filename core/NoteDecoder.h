@@ -58,6 +58,9 @@ class NoteDecoder {
   // Only the quickest of its readers, which takes the files the note store writes and leaves
   // anything unusual to the others: false also when it cannot tell. For tests.
   static bool decodePaddedViewByTokens(std::string_view bytes, NoteView& note);
+  // Only the reader of files exactly in the layout the note store writes; false also when it
+  // cannot tell. For tests.
+  static bool decodePaddedViewStored(std::string_view bytes, NoteView& note);
 };
 
 }  // namespace vuro

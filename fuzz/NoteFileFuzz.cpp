@@ -74,12 +74,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Note reused = earlier;
   const bool into = NoteDecoder::decodeInto(text, reused);
   VURO_FUZZ_CHECK(into == tree.ok());
-  // The quickest reader may leave a file to the others; what it takes, it takes alike.
+  // The quickest readers may leave a file to the others; what they take, they take alike.
   static std::string padded;
   padded.assign(text.data(), text.size());
   padded.append(NoteDecoder::kPadding, ' ');
   static NoteView view;
   if (NoteDecoder::decodePaddedViewByTokens(std::string_view(padded.data(), text.size()), view)) {
+    VURO_FUZZ_CHECK(tree.ok());
+    VURO_FUZZ_CHECK(sameView(*tree, view));
+  }
+  if (NoteDecoder::decodePaddedViewStored(std::string_view(padded.data(), text.size()), view)) {
     VURO_FUZZ_CHECK(tree.ok());
     VURO_FUZZ_CHECK(sameView(*tree, view));
   }

@@ -40,8 +40,16 @@ bool byTokens(const std::string& text, NoteView& view) {
   return NoteDecoder::decodePaddedViewByTokens(std::string_view(padded.data(), text.size()), view);
 }
 
+// The reader of the stored layout alone; false when it leaves the file to the others.
+bool stored(const std::string& text, NoteView& view) {
+  thread_local std::string padded;
+  padded = text;
+  padded.append(NoteDecoder::kPadding, ' ');
+  return NoteDecoder::decodePaddedViewStored(std::string_view(padded.data(), text.size()), view);
+}
+
 // The fast decoder must accept exactly what the note record's own decoder accepts, with the same
-// note; its quickest reader may leave a file to the others, but what it takes, it takes alike.
+// note; its quickest readers may leave a file to the others, but what they take, they take alike.
 void expectSameAsRecord(const std::string& text) {
   auto fast = NoteDecoder::decode(text);
   auto record = Note::fromFileText(text);
@@ -53,6 +61,10 @@ void expectSameAsRecord(const std::string& text) {
   NoteView view;
   if (byTokens(text, view)) {
     ASSERT_TRUE(record.ok()) << "taken by the token reader only:\n" << text;
+    expectSameView(view, *record, text);
+  }
+  if (stored(text, view)) {
+    ASSERT_TRUE(record.ok()) << "taken by the stored layout's reader only:\n" << text;
     expectSameView(view, *record, text);
   }
 }
@@ -115,6 +127,86 @@ TEST(NoteDecoder, TheTokenReaderTakesTheFilesTheStoreWrites) {
        {noteWith(), noteWith(R"("extra": {"deep": [[[{"a": [true, false, null, -1.5e-3, "x\u0041"]}]]], "e": {}, "f": []})")}) {
     ASSERT_TRUE(byTokens(other, view)) << other;
     expectSameView(view, *Note::fromFileText(other), other);
+  }
+}
+
+// A note as the store writes it, with every kind of text and number the layout holds.
+Note storedNote() {
+  const double starts[] = {0, -0.0, 5.1, 15.299999999999999, 3569.9999999999995, 59.99, 3725.9, 1e-7, 123456789012.5,
+                           1e21, 4.9e-324, 1.7976931348623157e308, -2.5, 7};
+  Note n;
+  n.title = "Caf\u00e9 \"quoted\" a\\b / \u0001 \u2028 \U0001F600";
+  n.created = Date{763400000.25};
+  n.duration = 3600;
+  n.thoughts = "line\none\r\n\ttab";
+  n.summary = "";
+  for (std::size_t i = 0; i < std::size(starts); ++i)
+    n.segments.push_back({starts[i], i % 2 ? Note::Source::them : Note::Source::me,
+                          i % 3 ? std::string(i * 7, 'w') + " words" : "\u0431\u044e\u0434\u0436\u0435\u0442 \"q\"\n"});
+  n.exchanges.push_back({Uuid::random(), "Q?", "A.\n"});
+  n.exchanges.push_back({Uuid::random(), "", "caf\u00e9"});
+  return n;
+}
+
+TEST(NoteDecoder, TheStoredLayoutsReaderTakesTheFilesTheStoreWrites) {
+  Note n = storedNote();
+  Note plain = n;
+  plain.title = "Plain";
+  plain.thoughts = "typed";
+  for (auto& s : plain.segments) s.text = "plain";
+  plain.exchanges.clear();
+  Note empty = plain;
+  empty.segments.clear();
+  NoteView view;
+  // The same view reused from note to note, and a byte order mark before one.
+  for (const Note& note : {n, plain, empty, n}) {
+    const std::string text = *note.fileText();
+    ASSERT_TRUE(stored(text, view)) << text;
+    expectSameView(view, *Note::fromFileText(text), text);
+    expectSameAsRecord(text);
+  }
+  const std::string text = *n.fileText();
+  ASSERT_TRUE(stored("\xEF\xBB\xBF" + text + " \n\t\r", view));
+  expectSameView(view, *Note::fromFileText(text), text);
+}
+
+TEST(NoteDecoder, TheStoredLayoutsReaderLeavesEverythingElse) {
+  // Each a valid note in another layout, or a file that is no note: left to the other readers,
+  // which decide as the record does.
+  const std::string text = *storedNote().fileText();
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string out = text;
+    const auto at = out.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return out.replace(at, from.size(), to);
+  };
+  const std::string cases[] = {
+      replaced("\"created\": ", "\"created\":"),
+      replaced("\"source\": \"me\"", "\"source\": \"you\""),
+      replaced("\"start\": 5.1", "\"start\": 05.1"),
+      replaced("\"start\": 5.1", "\"start\": 5."),
+      replaced("\"start\": 5.1", "\"start\": \"5.1\""),
+      replaced("\"start\": 5.1", "\"start\": 1e999"),
+      replaced("\"start\": 5.1", "\"start\": -"),
+      replaced("\"start\": 5.1", "\"start\": 12345678901234567168"),
+      replaced("\"text\": \"w", "\"text\": \"\tw"),
+      replaced("\"text\": \"w", "\"text\": \"\\qw"),
+      replaced("\"text\": \"w", "\"text\": \"\\ud800w"),
+      replaced("\"text\": \"w", "\"text\": \"\xC3w"),
+      replaced("\"text\": \"w", "\"text\": \"\xED\xA0\x80w"),
+      replaced("\"title\": \"", "\"title\": 1, \"title\": \""),
+      replaced("\"id\": \"", "\"id\": \"x"),
+      replaced("\n}", "\n}x"),
+      replaced("\n}", "\n},"),
+      replaced("\n  ],\n  \"summary\"", "\n  , \"summary\""),
+      text.substr(0, text.size() / 2),
+      text.substr(0, text.size() - 1),
+  };
+  NoteView view;
+  for (const auto& other : cases) {
+    EXPECT_FALSE(stored(other, view)) << other;
+    expectSameAsRecord(other);
+    if (HasFatalFailure()) return;
   }
 }
 
@@ -221,12 +313,14 @@ TEST(NoteDecoder, AgreesOnNumbersAndStrings) {
 }
 
 TEST(NoteDecoder, AgreesOnDamagedCopies) {
-  // Random byte edits of a valid file: whatever the record decides, the fast decoder decides.
-  const std::string n = noteWith(R"("extra": {"list": [1, 2.5, "x", true, null, {"k": "v"}]})");
-  const std::string alphabet = "{}[]:,\"\\/ 0123456789.eE+-tfnulrsaxu\x80\xC3\xA9\xED\xF0";
+  // Random byte edits of a valid file, in another layout and as the store writes it: whatever the
+  // record decides, the fast decoder decides.
+  const std::string bases[] = {noteWith(R"("extra": {"list": [1, 2.5, "x", true, null, {"k": "v"}]})"),
+                               *storedNote().fileText()};
+  const std::string alphabet = "{}[]:,\"\\/ 0123456789.eE+-tfnulrsaxu\x80\xC3\xA9\xED\xF0\n";
   std::mt19937 random(20251219);
-  for (int round = 0; round < 3000; ++round) {
-    std::string text = n;
+  for (int round = 0; round < 6000; ++round) {
+    std::string text = bases[round % 2];
     int edits = 1 + static_cast<int>(random() % 3);
     for (int e = 0; e < edits; ++e) {
       std::size_t at = random() % text.size();
