@@ -15,9 +15,6 @@
 namespace vuro {
 namespace {
 
-// Note files are small; anything far larger is not ours and is not read whole.
-constexpr std::size_t kMaxNoteFileBytes = 256u << 20;
-
 std::int64_t wholeSeconds(double seconds) { return json::toInt64(seconds).value_or(0); }
 
 }  // namespace
@@ -181,7 +178,7 @@ std::filesystem::path Note::folder() { return Config::directory() / "Notes"; }
 std::filesystem::path Note::fileFor(const Uuid& id) { return folder() / (id.text() + ".json"); }
 
 Result<Note> Note::readFile(const std::filesystem::path& file) {
-  auto text = files::readRegularFile(file, kMaxNoteFileBytes);
+  auto text = files::readRegularFile(file, kMaxFileBytes);
   if (!text) return text.failure();
   return fromFileText(*text);
 }

@@ -32,6 +32,9 @@ struct Note {
     static Result<Exchange> fromJson(const Json& object);
   };
 
+  // Note files are small; anything far larger is not ours and is not read whole.
+  static constexpr std::size_t kMaxFileBytes = 256u << 20;
+
   Uuid id = Uuid::random();
   std::string title;
   Date created = Date::now();

@@ -1,5 +1,10 @@
 #include "core/NoteDecoder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -1234,6 +1239,52 @@ bool NoteDecoder::decodePaddedView(std::string_view bytes, NoteView& note) {
 std::optional<Note> NoteDecoder::decode(std::string_view bytes) {
   Note note;
   if (!decodeInto(bytes, note)) return std::nullopt;
+  return note;
+}
+
+std::optional<std::string_view> NoteDecoder::readPadded(const std::filesystem::path& file, std::string& buffer) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > Note::kMaxFileBytes) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  // A file that grows while it is read is read to its end, within the bound.
+  std::size_t room = static_cast<std::size_t>(st.st_size) + 1;
+  if (buffer.size() < room + kPadding) buffer.resize(room + kPadding);
+  std::size_t used = 0;
+  for (;;) {
+    if (used == room) {
+      if (room > Note::kMaxFileBytes) {
+        ::close(fd);
+        return std::nullopt;
+      }
+      room *= 2;
+      buffer.resize(room + kPadding);
+    }
+    ssize_t n = ::read(fd, buffer.data() + used, room - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+    // A regular file gives less than asked for only at its end.
+    if (used < room) break;
+  }
+  ::close(fd);
+  if (used > Note::kMaxFileBytes) return std::nullopt;
+  std::memset(buffer.data() + used, ' ', kPadding);
+  return std::string_view(buffer.data(), used);
+}
+
+std::optional<Note> NoteDecoder::readFile(const std::filesystem::path& file) {
+  std::string buffer;
+  auto bytes = readPadded(file, buffer);
+  Note note;
+  if (!bytes || !decodePaddedInto(*bytes, note)) return std::nullopt;
   return note;
 }
 

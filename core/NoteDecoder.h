@@ -1,6 +1,8 @@
 #pragma once
 #include <cstddef>
+#include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -55,6 +57,12 @@ class NoteDecoder {
   static bool decodePaddedInto(std::string_view bytes, Note& note);
   // The same, the texts left where they are.
   static bool decodePaddedView(std::string_view bytes, NoteView& note);
+  // Reads a regular file whole into buffer, reusing its memory, followed by kPadding spaces;
+  // never blocks on a FIFO. The file's bytes; none when it cannot be read or is larger than
+  // Note::kMaxFileBytes.
+  static std::optional<std::string_view> readPadded(const std::filesystem::path& file, std::string& buffer);
+  // A regular file that decodes as a note; anything else gives nothing.
+  static std::optional<Note> readFile(const std::filesystem::path& file);
   // Only the quickest of its readers, which takes the files the note store writes and leaves
   // anything unusual to the others: false also when it cannot tell. For tests.
   static bool decodePaddedViewByTokens(std::string_view bytes, NoteView& note);

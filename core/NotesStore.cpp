@@ -19,21 +19,6 @@
 #include "core/Storage.h"
 
 namespace vuro {
-namespace {
-
-constexpr std::size_t kMaxNoteFileBytes = 256u << 20;
-
-// The file's bytes followed by the decoder's padding, the bytes' length aside.
-std::optional<std::string> readPadded(const std::filesystem::path& file, std::size_t& length) {
-  auto text = files::readRegularFile(file, kMaxNoteFileBytes);
-  if (!text) return std::nullopt;
-  length = text->size();
-  text->append(NoteDecoder::kPadding, ' ');
-  return std::move(*text);
-}
-
-}  // namespace
-
 // The background writes. One job at a time takes the waiting notes, so a note's writes keep
 // their order; a note waiting for its write is replaced by a newer save, so the last one wins
 // and a fast recording does not queue a write per segment.
@@ -108,7 +93,7 @@ struct NotesStore::Writer {
       for (const auto& w : waiting)
         if (w.id == id) return w.note;
     }
-    auto note = readFile(file);
+    auto note = NoteDecoder::readFile(file);
     if (note && note->id != id) return std::nullopt;
     return note;
   }
@@ -131,14 +116,14 @@ struct ParallelRead {
 
   void take() {
     // Each taker's own memory, reused from file to file; the segments are never made.
+    std::string buffer;
     NoteView view;
     for (;;) {
       std::size_t i = next.fetch_add(1);
       if (i >= files.size()) return;
       if (!cancelled.load(std::memory_order_relaxed)) {
-        std::size_t length = 0;
-        auto bytes = readPadded(files[i], length);
-        if (bytes && NoteDecoder::decodePaddedView(std::string_view(bytes->data(), length), view))
+        auto bytes = NoteDecoder::readPadded(files[i], buffer);
+        if (bytes && NoteDecoder::decodePaddedView(*bytes, view))
           entries[i].emplace(NoteEntry::of(view));
       }
       std::lock_guard lock(mutex);
@@ -404,7 +389,7 @@ void NotesStore::deleteNote(const Uuid& id) {
 std::optional<Note> NotesStore::Shelved::read() const {
   if (whole) return *whole;
   if (writer) return writer->latest(entry.id, file);
-  return readFile(file);
+  return NoteDecoder::readFile(file);
 }
 
 std::vector<NotesStore::Shelved> NotesStore::shelf() const {
@@ -415,14 +400,6 @@ std::vector<NotesStore::Shelved> NotesStore::shelf() const {
     out.push_back(Shelved{entry, whole ? std::make_shared<const Note>(*whole) : nullptr, fileOf(entry.id), m_writer});
   }
   return out;
-}
-
-std::optional<Note> NotesStore::readFile(const std::filesystem::path& file) {
-  std::size_t length = 0;
-  auto bytes = readPadded(file, length);
-  Note note;
-  if (!bytes || !NoteDecoder::decodePaddedInto(std::string_view(bytes->data(), length), note)) return std::nullopt;
-  return note;
 }
 
 }  // namespace vuro

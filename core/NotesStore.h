@@ -78,9 +78,6 @@ class NotesStore {
   // Every listed note, in the list's order.
   std::vector<Shelved> shelf() const;
 
-  // One note file decoded whole (any thread); none when it cannot be read or decoded.
-  static std::optional<Note> readFile(const std::filesystem::path& file);
-
   Signal<ListChange> changed;
 
  private:

@@ -1,66 +1,20 @@
 #include "mcp/NoteFolder.h"
 
-#include <fcntl.h>
 #include <sched.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <system_error>
 #include <thread>
 
+#include "core/Files.h"
 #include "core/NoteDecoder.h"
 
 namespace vuro {
 namespace {
 
-// The same bound as the note store's: a file far larger is not a note of ours.
-constexpr std::size_t kMaxNoteFileBytes = 256u << 20;
 // Files taken by a worker at a time: large enough to keep the counter cold, small enough to balance.
 constexpr std::size_t kBatch = 4;
-
-// Reads a regular file whole into buffer, reusing its memory, followed by the decoder's padding;
-// never blocks on a FIFO. The file's bytes come back.
-std::optional<std::string_view> readInto(const std::filesystem::path& file, std::string& buffer) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > kMaxNoteFileBytes) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  // A file that grows while it is read is read to its end, within the bound.
-  std::size_t room = static_cast<std::size_t>(st.st_size) + 1;
-  if (buffer.size() < room + NoteDecoder::kPadding) buffer.resize(room + NoteDecoder::kPadding);
-  std::size_t used = 0;
-  for (;;) {
-    if (used == room) {
-      if (room > kMaxNoteFileBytes) {
-        ::close(fd);
-        return std::nullopt;
-      }
-      room *= 2;
-      buffer.resize(room + NoteDecoder::kPadding);
-    }
-    ssize_t n = ::read(fd, buffer.data() + used, room - used);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    used += static_cast<std::size_t>(n);
-    // A regular file gives less than asked for only at its end.
-    if (used < room) break;
-  }
-  ::close(fd);
-  if (used > kMaxNoteFileBytes) return std::nullopt;
-  std::memset(buffer.data() + used, ' ', NoteDecoder::kPadding);
-  return std::string_view(buffer.data(), used);
-}
 
 // The processors this process may run on, which a container or taskset may limit.
 std::size_t usableProcessors() {
@@ -72,26 +26,9 @@ std::size_t usableProcessors() {
 
 }  // namespace
 
-std::vector<std::filesystem::path> NoteFolder::files() {
-  std::vector<std::filesystem::path> out;
-  std::error_code ec;
-  std::filesystem::directory_iterator it(Note::folder(), ec);
-  if (ec) return out;
-  for (auto end = std::filesystem::directory_iterator(); it != end; it.increment(ec)) {
-    if (ec) break;
-    if (it->path().extension() == ".json") out.push_back(it->path());
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
+std::vector<std::filesystem::path> NoteFolder::files() { return files::listFolder(Note::folder(), ".json"); }
 
-std::optional<Note> NoteFolder::read(const std::filesystem::path& file) {
-  std::string buffer;
-  auto bytes = readInto(file, buffer);
-  Note note;
-  if (!bytes || !NoteDecoder::decodePaddedInto(*bytes, note)) return std::nullopt;
-  return note;
-}
+std::optional<Note> NoteFolder::read(const std::filesystem::path& file) { return NoteDecoder::readFile(file); }
 
 void NoteFolder::forEach(const std::vector<std::filesystem::path>& files,
                          const std::function<void(std::size_t, const NoteView&)>& visit,
@@ -107,7 +44,7 @@ void NoteFolder::forEach(const std::vector<std::filesystem::path>& files,
       std::size_t last = std::min(files.size(), first + kBatch);
       for (std::size_t i = first; i < last; ++i) {
         try {
-          auto bytes = readInto(files[i], buffer);
+          auto bytes = NoteDecoder::readPadded(files[i], buffer);
           if (bytes && (!wanted || wanted(*bytes)) && NoteDecoder::decodePaddedView(*bytes, note)) visit(i, note);
         } catch (const std::exception&) {
           // Out of memory on one file: it is skipped like any unreadable file.
