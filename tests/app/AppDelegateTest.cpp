@@ -20,6 +20,7 @@
 #include "tests/support/ScriptedTransport.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestServices.h"
+#include "tests/support/TextFile.h"
 
 namespace vuro::testing {
 namespace {
@@ -102,10 +103,7 @@ class AppDelegateTest : public ::testing::Test {
   }
   std::string log() {
     Log::flush();
-    std::ifstream in(Log::file());
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return testing::readText(Log::file());
   }
   // A tap, then a second press within the double-tap window: a hands-free session.
   void doubleTap(HotkeyKey key, Duration gap = 100ms) {

@@ -8,22 +8,15 @@
 #include <sstream>
 
 #include "tests/support/TempHome.h"
+#include "tests/support/TextFile.h"
 
 namespace vuro {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-void writeText(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
+using testing::readText;
+using testing::writeText;
 
 // The program a desktop would start from the entry, as GLib reads it.
 std::string startedProgram(const fs::path& entry) {

@@ -6,17 +6,13 @@
 #include <sstream>
 
 #include "core/Config.h"
+#include "tests/support/TextFile.h"
 #include "tests/ui/WindowFixture.h"
 
 namespace vuro {
 namespace {
 
-std::string fileText() {
-  std::ifstream in(Config::file());
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string fileText() { return testing::readText(Config::file()); }
 
 std::vector<std::string> stored() { return Config::load().value().vocabulary; }
 

@@ -7,6 +7,7 @@
 #include "core/Config.h"
 #include "core/Json.h"
 #include "notes/CalendarConsent.h"
+#include "tests/support/TextFile.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/settings/CalendarSettingsModel.h"
 #include "ui/settings/GeneralSettingsModel.h"
@@ -20,16 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-void writeText(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
+using testing::readText;
+using testing::writeText;
 Json storedConfig() { return Json::parse(readText(Config::file())); }
 
 class SettingsModelTest : public testing::WindowFixture {
