@@ -22,7 +22,7 @@ bool sameContent(const Dictation& a, const Dictation& b) {
 }  // namespace
 
 HistoryListModel::HistoryListModel(HomeContext& context, QObject* parent)
-    : QAbstractListModel(parent), m_context(context) {
+    : SyncedListModel(parent), m_context(context) {
   refreshDay();
   m_subscription = m_context.history().changed.connect([this](const ListChange&) { sync(); });
   sync();
@@ -98,65 +98,15 @@ void HistoryListModel::sync() {
   for (const auto& e : entries) wanted.push_back(&e);
   std::stable_sort(wanted.begin(), wanted.end(), [](const Dictation* a, const Dictation* b) { return a->date > b->date; });
 
-  std::unordered_map<Uuid, std::size_t> position;
-  for (std::size_t i = 0; i < wanted.size(); ++i) position.emplace(wanted[i]->id, i);
-
-  // Removals, from the bottom so indices above stay valid.
-  for (std::size_t end = m_rows.size(); end > 0;) {
-    if (position.count(m_rows[end - 1].entry.id)) {
-      --end;
-      continue;
-    }
-    std::size_t begin = end - 1;
-    while (begin > 0 && !position.count(m_rows[begin - 1].entry.id)) --begin;
-    beginRemoveRows({}, static_cast<int>(begin), static_cast<int>(end - 1));
-    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(begin), m_rows.begin() + static_cast<std::ptrdiff_t>(end));
-    endRemoveRows();
-    end = begin;
-  }
-  for (auto it = m_expanded.begin(); it != m_expanded.end();) it = position.count(*it) ? std::next(it) : m_expanded.erase(it);
-  for (auto it = m_copied.begin(); it != m_copied.end();) it = position.count(*it) ? std::next(it) : m_copied.erase(it);
-
-  // The rows left must be in the wanted order; a store that reordered them is read afresh.
-  std::size_t last = 0;
-  bool ordered = true;
-  for (const Row& r : m_rows) {
-    std::size_t p = position.at(r.entry.id);
-    if (p < last) ordered = false;
-    last = p;
-  }
-  if (!ordered) {
-    beginResetModel();
-    m_rows.clear();
-    for (const Dictation* d : wanted) m_rows.push_back(makeRow(*d));
-    endResetModel();
-    return;
-  }
-
-  // Insertions: walk the wanted order, inserting each run missing at the current row.
-  std::size_t row = 0;
-  for (std::size_t i = 0; i < wanted.size();) {
-    if (row < m_rows.size() && m_rows[row].entry.id == wanted[i]->id) {
-      if (!sameContent(m_rows[row].entry, *wanted[i])) {
-        m_rows[row] = makeRow(*wanted[i]);
-        QModelIndex at = index(static_cast<int>(row));
-        Q_EMIT dataChanged(at, at);
-      }
-      ++row;
-      ++i;
-      continue;
-    }
-    std::size_t j = i;
-    while (j < wanted.size() && (row >= m_rows.size() || wanted[j]->id != m_rows[row].entry.id)) ++j;
-    beginInsertRows({}, static_cast<int>(row), static_cast<int>(row + (j - i) - 1));
-    std::vector<Row> fresh;
-    for (std::size_t k = i; k < j; ++k) fresh.push_back(makeRow(*wanted[k]));
-    m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(row), std::make_move_iterator(fresh.begin()),
-                  std::make_move_iterator(fresh.end()));
-    endInsertRows();
-    row += j - i;
-    i = j;
-  }
+  syncRows(
+      m_rows, wanted, [](const Row& r) -> const Uuid& { return r.entry.id; },
+      [](const Dictation* d) -> const Uuid& { return d->id; },
+      [](const Row& r, const Dictation* d) { return sameContent(r.entry, *d); },
+      [this](const Dictation* d) { return makeRow(*d); }, false);
+  // A row's marks go with it.
+  auto gone = [this](const Uuid& id) { return rowOf(id) < 0; };
+  std::erase_if(m_expanded, gone);
+  std::erase_if(m_copied, gone);
 }
 
 void HistoryListModel::toggleExpanded(int row) {

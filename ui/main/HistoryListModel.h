@@ -1,5 +1,4 @@
 #pragma once
-#include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
 #include <unordered_set>
 #include <vector>
@@ -7,6 +6,7 @@
 #include "core/Dictation.h"
 #include "core/Signal.h"
 #include "core/async/TimerHandle.h"
+#include "ui/settings/SyncedListModel.h"
 
 namespace vuro {
 
@@ -15,7 +15,7 @@ class HomeContext;
 // The dictation history as rows, newest date first, each with its day's key (sections are
 // keyed by date, so equal titles of different days never merge). Follows the store change by
 // change: a new dictation is one inserted row, a trimmed one a removed row.
-class HistoryListModel : public QAbstractListModel {
+class HistoryListModel : public vuro::SyncedListModel {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("Made by HomeModel")

@@ -22,7 +22,7 @@ QString qt(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-MeetingCardModel::MeetingCardModel(QObject* parent) : QAbstractListModel(parent) {}
+MeetingCardModel::MeetingCardModel(QObject* parent) : SyncedListModel(parent) {}
 
 MeetingCardModel::~MeetingCardModel() = default;
 
@@ -174,54 +174,10 @@ void MeetingCardModel::update() {
 // Brings the rows to `wanted` (both in start order) row by row: a meeting that ends is one
 // removed row, one that starts one changed row.
 void MeetingCardModel::sync(std::vector<Row> wanted) {
-  std::unordered_map<std::string, std::size_t> position;
-  for (std::size_t i = 0; i < wanted.size(); ++i) position.emplace(wanted[i].meeting.id, i);
-  for (std::size_t end = m_rows.size(); end > 0;) {
-    if (position.count(m_rows[end - 1].meeting.id)) {
-      --end;
-      continue;
-    }
-    std::size_t begin = end - 1;
-    while (begin > 0 && !position.count(m_rows[begin - 1].meeting.id)) --begin;
-    beginRemoveRows({}, static_cast<int>(begin), static_cast<int>(end - 1));
-    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(begin), m_rows.begin() + static_cast<std::ptrdiff_t>(end));
-    endRemoveRows();
-    end = begin;
-  }
-  std::size_t last = 0;
-  bool ordered = position.size() == wanted.size();
-  for (const Row& r : m_rows) {
-    std::size_t p = position.at(r.meeting.id);
-    if (p < last) ordered = false;
-    last = p;
-  }
-  if (!ordered) {
-    beginResetModel();
-    m_rows = std::move(wanted);
-    endResetModel();
-    return;
-  }
-  std::size_t row = 0;
-  for (std::size_t i = 0; i < wanted.size();) {
-    if (row < m_rows.size() && m_rows[row].meeting.id == wanted[i].meeting.id) {
-      if (!(m_rows[row] == wanted[i])) {
-        m_rows[row] = std::move(wanted[i]);
-        QModelIndex at = index(static_cast<int>(row));
-        Q_EMIT dataChanged(at, at);
-      }
-      ++row;
-      ++i;
-      continue;
-    }
-    std::size_t j = i;
-    while (j < wanted.size() && (row >= m_rows.size() || wanted[j].meeting.id != m_rows[row].meeting.id)) ++j;
-    beginInsertRows({}, static_cast<int>(row), static_cast<int>(row + (j - i) - 1));
-    m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(row), std::make_move_iterator(wanted.begin() + i),
-                  std::make_move_iterator(wanted.begin() + j));
-    endInsertRows();
-    row += j - i;
-    i = j;
-  }
+  syncRows(
+      m_rows, wanted, [](const Row& r) -> const std::string& { return r.meeting.id; },
+      [](const Row& r) -> const std::string& { return r.meeting.id; }, [](const Row& a, const Row& b) { return a == b; },
+      [](Row& r) { return std::move(r); }, true);
 }
 
 void MeetingCardModel::connectCalendar() {

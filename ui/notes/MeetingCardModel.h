@@ -1,5 +1,4 @@
 #pragma once
-#include <QAbstractListModel>
 #include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -12,6 +11,7 @@
 #include "ui/settings/WindowContext.h"
 #include "core/async/Clock.h"
 #include "notes/Meeting.h"
+#include "ui/settings/SyncedListModel.h"
 
 namespace vuro {
 
@@ -22,7 +22,7 @@ class Timeline;
 // at the start of every minute (its timer ends with it, so with its page). "Now" is read from
 // a wall clock that never steps back while the card lives: counted on the steady clock from
 // the last reading when the wall clock is set back, so no meeting returns or loses "Now".
-class MeetingCardModel : public QAbstractListModel {
+class MeetingCardModel : public vuro::SyncedListModel {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(vuro::WindowContext* window READ window WRITE setWindow NOTIFY windowChanged)
