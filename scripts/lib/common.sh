@@ -37,21 +37,30 @@ vuro_install_packages() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# vuro_build DIR [cmake options...]: configures once, then builds.
+# vuro_configure DIR [cmake options...]: configures when DIR has no build yet or was configured
+# with other options; a build whose options are unchanged keeps its cache.
+vuro_configure() {
+  local dir=$1; shift
+  local stamp="$dir/.vuro-options" wanted
+  wanted=$(printf '%s\n' "CC=${CC:-}" "CXX=${CXX:-}" "$@")
+  if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$wanted" ]; then
+    # A fresh cache: options dropped since must not linger, and a new compiler needs one.
+    rm -f "$dir/CMakeCache.txt"
+    cmake -S "$VURO_ROOT" -B "$dir" -G Ninja "$@"
+    printf '%s\n' "$wanted" >"$stamp"
+  fi
+}
+
+# vuro_build DIR [cmake options...]: configures when needed, then builds.
 vuro_build() {
   local dir=$1; shift
-  if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$VURO_ROOT" -B "$dir" -G Ninja "$@"
-  fi
+  vuro_configure "$dir" "$@"
   cmake --build "$dir" -j "$(nproc)"
 }
 
 # vuro_build_fuzz DIR: the parsers and their fuzz targets, built with clang (fuzz/README.md).
 vuro_build_fuzz() {
   local dir=$1
-  if [ ! -f "$dir/build.ninja" ]; then
-    CC=clang CXX=clang++ cmake -S "$VURO_ROOT" -B "$dir" -G Ninja -DVURO_FUZZ=ON -DVURO_WERROR=ON \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  fi
+  CC=clang CXX=clang++ vuro_configure "$dir" -DVURO_FUZZ=ON -DVURO_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
   cmake --build "$dir" -j "$(nproc)"
 }
