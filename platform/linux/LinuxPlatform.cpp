@@ -7,6 +7,7 @@
 #include "platform/linux/CalendarEds.h"
 #include "platform/linux/ClipboardUnavailable.h"
 #include "platform/linux/DeviceIdentityLinux.h"
+#include "platform/linux/KeyMonitorEvdev.h"
 #include "platform/linux/KeyMonitorXi2.h"
 #include "platform/linux/KeySynthXTest.h"
 #include "platform/linux/LoginItemXdg.h"
@@ -14,9 +15,23 @@
 #include "platform/linux/SpeechPocketsphinx.h"
 #include "platform/linux/UrlOpenerXdg.h"
 
+#include <cstdlib>
+#include <string_view>
+
 namespace vuro {
 
-Platform makeLinuxPlatform(Executor& executor) {
+DesktopSession desktopSession() {
+  const char* type = std::getenv("XDG_SESSION_TYPE");
+  if (type && std::string_view(type) == "wayland") return DesktopSession::wayland;
+  if (type && std::string_view(type) == "x11") return DesktopSession::x11;
+  const char* socket = std::getenv("WAYLAND_DISPLAY");
+  return socket && *socket ? DesktopSession::wayland : DesktopSession::x11;
+}
+
+Platform makeLinuxPlatform(Executor& executor) { return makeLinuxPlatform(executor, desktopSession()); }
+
+Platform makeLinuxPlatform(Executor& executor, DesktopSession session) {
+  const bool wayland = session == DesktopSession::wayland;
   Platform platform;
   platform.audio = std::make_unique<AudioEnginePulse>(executor);
   platform.speech = std::make_unique<SpeechPocketsphinx>();
@@ -24,7 +39,12 @@ Platform makeLinuxPlatform(Executor& executor) {
   platform.aacWriter = &openAacFileWriter;
   platform.device = std::make_unique<DeviceIdentityLinux>();
   // Each connects to the desktop only when first used, so the command line never does.
-  platform.keys = std::make_unique<KeyMonitorXi2>(executor);
+  // Under Wayland X sees only the keys typed into X windows: the kernel's devices see all.
+  if (wayland) {
+    platform.keys = std::make_unique<KeyMonitorEvdev>(executor);
+  } else {
+    platform.keys = std::make_unique<KeyMonitorXi2>(executor);
+  }
   platform.keySynth = std::make_unique<KeySynthXTest>();
   platform.accessibility = std::make_unique<AccessibilityAtspi>();
   platform.clipboard = std::make_unique<ClipboardUnavailable>();
