@@ -9,6 +9,10 @@
 #include "platform/linux/DeviceIdentityLinux.h"
 #include "platform/linux/KeyMonitorEvdev.h"
 #include "platform/linux/KeyMonitorXi2.h"
+#include "platform/linux/KeySynthChain.h"
+#include "platform/linux/KeySynthPortal.h"
+#include "platform/linux/KeySynthUinput.h"
+#include "platform/linux/KeySynthVirtualKeyboard.h"
 #include "platform/linux/KeySynthXTest.h"
 #include "platform/linux/LoginItemXdg.h"
 #include "platform/linux/NotificationsUnavailable.h"
@@ -17,6 +21,9 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <vector>
+
+#include "core/Paths.h"
 
 namespace vuro {
 
@@ -45,7 +52,17 @@ Platform makeLinuxPlatform(Executor& executor, DesktopSession session) {
   } else {
     platform.keys = std::make_unique<KeyMonitorXi2>(executor);
   }
-  platform.keySynth = std::make_unique<KeySynthXTest>();
+  if (wayland) {
+    // The kernel's virtual keyboard reaches every compositor; wlroots ones take a virtual
+    // keyboard of their own; GNOME and KDE offer the portal's, with the user's leave.
+    std::vector<std::unique_ptr<KeySynth>> ways;
+    ways.push_back(std::make_unique<KeySynthUinput>());
+    ways.push_back(std::make_unique<KeySynthVirtualKeyboard>());
+    ways.push_back(std::make_unique<KeySynthPortal>(paths::appData() / "portal-restore-token"));
+    platform.keySynth = std::make_unique<KeySynthChain>(std::move(ways));
+  } else {
+    platform.keySynth = std::make_unique<KeySynthXTest>();
+  }
   platform.accessibility = std::make_unique<AccessibilityAtspi>();
   platform.clipboard = std::make_unique<ClipboardUnavailable>();
   platform.calendar = std::make_unique<CalendarEds>(executor);
