@@ -5,6 +5,7 @@
 #include "platform/linux/AudioEnginePulse.h"
 #include "platform/linux/AudioFileReaderFfmpeg.h"
 #include "platform/linux/CalendarEds.h"
+#include "platform/linux/ClipboardDataControl.h"
 #include "platform/linux/ClipboardUnavailable.h"
 #include "platform/linux/DeviceIdentityLinux.h"
 #include "platform/linux/KeyMonitorEvdev.h"
@@ -63,8 +64,16 @@ Platform makeLinuxPlatform(Executor& executor, DesktopSession session) {
   } else {
     platform.keySynth = std::make_unique<KeySynthXTest>();
   }
-  platform.accessibility = std::make_unique<AccessibilityAtspi>();
-  platform.clipboard = std::make_unique<ClipboardUnavailable>();
+  if (wayland) {
+    platform.accessibility = AccessibilityAtspi::forWayland([] { return KeyMonitorEvdev::canReadDevices("/dev/input"); });
+  } else {
+    platform.accessibility = std::make_unique<AccessibilityAtspi>();
+  }
+  if (wayland) {
+    platform.clipboard = std::make_unique<ClipboardDataControl>();
+  } else {
+    platform.clipboard = std::make_unique<ClipboardUnavailable>();
+  }
   platform.calendar = std::make_unique<CalendarEds>(executor);
   platform.notifications = std::make_unique<NotificationsUnavailable>(executor);
   platform.urls = std::make_unique<UrlOpenerXdg>();
