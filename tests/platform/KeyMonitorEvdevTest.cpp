@@ -78,16 +78,20 @@ TEST_F(KeyMonitorEvdevTest, AKeyHeldOnTwoKeyboardsIsUpOnlyWhenBothLetGo) {
   startWatching();
   ASSERT_TRUE(devices.waitForReaders("event0", 1));
   ASSERT_TRUE(devices.waitForReaders("event1", 1));
+  // Records of two devices have no order between them: after each step that reports nothing,
+  // a letter on the same device, whose arrival says the step was taken.
   ASSERT_TRUE(devices.key("event0", KEY_RIGHTALT, 1));
   ASSERT_TRUE(waitForEvents(1));
   ASSERT_TRUE(devices.key("event1", KEY_RIGHTALT, 1));
-  ASSERT_TRUE(devices.key("event0", KEY_RIGHTALT, 0));
-  // A key of its own after them: once it has come, so would have anything before it.
-  ASSERT_TRUE(devices.key("event0", KEY_C, 1));
+  ASSERT_TRUE(devices.key("event1", KEY_D, 1));
   ASSERT_TRUE(waitForEvents(2));
-  ASSERT_TRUE(devices.key("event1", KEY_RIGHTALT, 0));
+  ASSERT_TRUE(devices.key("event0", KEY_RIGHTALT, 0));
+  ASSERT_TRUE(devices.key("event0", KEY_C, 1));
   ASSERT_TRUE(waitForEvents(3));
+  ASSERT_TRUE(devices.key("event1", KEY_RIGHTALT, 0));
+  ASSERT_TRUE(waitForEvents(4));
   EXPECT_EQ(seen, (std::vector<KeyEvent>{{KeyEvent::kRightAlt, true, true},
+                                         {KEY_D + 8, true, false},
                                          {KEY_C + 8, true, false},
                                          {KeyEvent::kRightAlt, false, true}}));
 }

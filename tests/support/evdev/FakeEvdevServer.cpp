@@ -55,6 +55,7 @@ struct Handle {
 std::mutex mutex;
 std::condition_variable arrived;
 std::map<std::string, std::shared_ptr<Device>> devices;
+std::set<Handle*> handles;  // every open one, freed at the end even if never released
 
 std::string nameOf(const char* path) { return path[0] == '/' ? path + 1 : path; }
 
@@ -169,6 +170,7 @@ int fsOpen(const char* path, fuse_file_info* fi) {
   if (it->second->locked) return -EACCES;
   auto* handle = new Handle{it->second, (fi->flags & O_NONBLOCK) != 0, (fi->flags & O_ACCMODE) != O_WRONLY, {}, nullptr};
   it->second->handles.insert(handle);
+  handles.insert(handle);
   fi->fh = reinterpret_cast<std::uint64_t>(handle);
   return 0;
 }
@@ -177,6 +179,7 @@ int fsRelease(const char*, fuse_file_info* fi) {
   std::lock_guard lock(mutex);
   if (auto* handle = reinterpret_cast<Handle*>(fi->fh)) {
     handle->device->handles.erase(handle);
+    handles.erase(handle);
     if (handle->poll) fuse_pollhandle_destroy(handle->poll);
     delete handle;
   }
@@ -285,5 +288,11 @@ int main(int argc, char** argv) {
   ops.write = fsWrite;
   ops.poll = fsPoll;
   ops.ioctl = fsIoctl;
-  return fuse_main(argc, argv, &ops, nullptr);
+  int status = fuse_main(argc, argv, &ops, nullptr);
+  for (Handle* handle : handles) {
+    if (handle->poll) fuse_pollhandle_destroy(handle->poll);
+    delete handle;
+  }
+  devices.clear();
+  return status;
 }
