@@ -217,19 +217,33 @@ Result<void> KeySynthPortal::pressPaste() {
   if (m_step == Step::refused) return Failure::system(m_failure);
   if (auto connected = connect(); !connected) return connected;
   const auto deadline = std::chrono::steady_clock::now() + m_wait;
-  // Answers that came since the last paste first.
-  waitFor(std::chrono::steady_clock::now());
-  if (m_step == Step::none) {
-    m_step = Step::creating;
-    GVariantBuilder* b = g_variant_builder_new(G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(b, "{sv}", "session_handle_token", g_variant_new_string(tokenText(m_tokens + 1000).c_str()));
-    if (!request("CreateSession", g_variant_new("(@a{sv})", options(++m_tokens, b)))) m_step = Step::none;
+  // A session the desktop ended just now may still look open here: its first key then fails,
+  // and one new session (with the token, so without asking) is tried in the same paste.
+  std::string why;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    // Answers that came since the last paste first.
+    waitFor(std::chrono::steady_clock::now());
+    if (m_step == Step::none) {
+      m_step = Step::creating;
+      GVariantBuilder* b = g_variant_builder_new(G_VARIANT_TYPE_VARDICT);
+      g_variant_builder_add(b, "{sv}", "session_handle_token",
+                            g_variant_new_string(tokenText(m_tokens + 1000).c_str()));
+      if (!request("CreateSession", g_variant_new("(@a{sv})", options(++m_tokens, b)))) m_step = Step::none;
+    }
+    waitFor(deadline);
+    if (m_step != Step::ready) {
+      if (m_step == Step::none || m_step == Step::refused) return Failure::system(m_failure);
+      return Failure::system("the desktop has not allowed Vuro to press keys yet");
+    }
+    if (auto sent = sendKeys(); sent) return sent;
+    else why = sent.failure().description();
+    m_step = Step::none;
+    m_session.clear();
   }
-  waitFor(deadline);
-  if (m_step != Step::ready) {
-    if (m_step == Step::none || m_step == Step::refused) return Failure::system(m_failure);
-    return Failure::system("the desktop has not allowed Vuro to press keys yet");
-  }
+  return Failure::system(why);
+}
+
+Result<void> KeySynthPortal::sendKeys() {
   for (auto [code, state] : {std::pair{KEY_LEFTCTRL, 1u}, {KEY_V, 1u}, {KEY_V, 0u}, {KEY_LEFTCTRL, 0u}}) {
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(
@@ -240,9 +254,6 @@ Result<void> KeySynthPortal::pressPaste() {
     if (!reply) {
       std::string why = error ? error->message : "no answer";
       g_clear_error(&error);
-      // The session is gone or broken: a new one is asked for next time.
-      m_step = Step::none;
-      m_session.clear();
       return Failure::system("the desktop portal did not press the keys: " + why);
     }
     g_variant_unref(reply);

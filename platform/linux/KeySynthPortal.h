@@ -35,6 +35,7 @@ class KeySynthPortal final : public KeySynth {
   // Sends the request of the current step; false when it could not be sent.
   bool request(const char* method, GVariant* parameters);
   void advance(unsigned response, GVariant* results);
+  Result<void> sendKeys();
   void waitFor(std::chrono::steady_clock::time_point deadline);
   static void responded(GDBusConnection*, const char*, const char* path, const char*, const char*, GVariant* parameters,
                         void* self);

@@ -178,6 +178,7 @@ TEST_F(KeySynthPortalTest, AnAnswerThatComesAfterTheWaitIsTakenUpByTheNextPaste)
 TEST_F(KeySynthPortalTest, ASessionTheDesktopEndedIsOpenedAgainWithTheToken) {
   KeySynthPortal portal(tokenFile, bus->address, std::chrono::seconds(2));
   ASSERT_TRUE(portal.pressPaste().ok());
+  // The paste may come before or after the desktop's word that the session ended.
   bus->tell("CloseSession");
   ASSERT_TRUE(portal.pressPaste().ok());
   EXPECT_EQ(bus->counts(), std::make_tuple(2, 1, 1));
