@@ -61,31 +61,29 @@ bool roundtrip(wl_display* display, int timeoutMs) {
   if (!sync) return false;
   wl_callback_add_listener(sync, &kSyncListener, &done);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done) {
-    if (wl_display_dispatch_pending(display) < 0) break;
-    if (done) break;
-    while (wl_display_prepare_read(display) != 0) {
-      if (wl_display_dispatch_pending(display) < 0) goto out;
-    }
+  // One wait for the compositor's words, then their dispatch; false when the time is up or
+  // the connection broke.
+  auto readOnce = [&] {
+    while (wl_display_prepare_read(display) != 0)
+      if (wl_display_dispatch_pending(display) < 0) return false;
     if (wl_display_flush(display) < 0 && errno != EAGAIN) {
       wl_display_cancel_read(display);
-      break;
+      return false;
     }
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      wl_display_cancel_read(display);
-      break;
-    }
-    pollfd fd{wl_display_get_fd(display), POLLIN, 0};
-    int ready = ::poll(&fd, 1, static_cast<int>(left.count()));
-    if (ready <= 0) {
-      wl_display_cancel_read(display);
+    for (;;) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd fd{wl_display_get_fd(display), POLLIN, 0};
+      int ready = left.count() > 0 ? ::poll(&fd, 1, static_cast<int>(left.count())) : 0;
       if (ready < 0 && errno == EINTR) continue;
-      break;
+      if (ready <= 0) {
+        wl_display_cancel_read(display);
+        return false;
+      }
+      return wl_display_read_events(display) >= 0 && wl_display_dispatch_pending(display) >= 0;
     }
-    if (wl_display_read_events(display) < 0) break;
+  };
+  while (!done && wl_display_dispatch_pending(display) >= 0 && !done && readOnce()) {
   }
-out:
   // Destroyed either way; a late answer then finds no callback (libwayland drops it).
   wl_callback_destroy(sync);
   return done;
