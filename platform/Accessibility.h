@@ -50,6 +50,9 @@ class Accessibility {
   virtual bool trusted() = 0;
   // Turns the accessibility bus on, so applications start to show themselves on it.
   virtual void requestTrust() = 0;
+  // What the user does to grant the trust, one sentence, where the desktop's own switch is
+  // not all (reading the keys needs a group); empty otherwise.
+  virtual std::string trustAdvice() { return {}; }
   // Runs `job` once, on the facility's own thread (never the caller's), with a reader whose
   // reads share one deadline. The job hands its result back itself (post to an executor).
   virtual void read(std::function<void(FocusReader&)> job) = 0;

@@ -35,6 +35,9 @@ class Clipboard {
   virtual void clear() = 0;
   // Raised at every change of the content, ours included.
   virtual std::uint64_t changeCount() const = 0;
+  // Whether the desktop's clipboard can be reached through this backend at all; one that
+  // cannot gives way to the toolkit's own.
+  virtual bool reachable() { return true; }
 };
 
 }  // namespace vuro

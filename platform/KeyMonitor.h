@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 
+#include "core/HotkeyKey.h"
 #include "core/Result.h"
 
 namespace vuro {
@@ -10,6 +11,8 @@ namespace vuro {
 struct KeyEvent {
   static constexpr int kRightAlt = 108;
   static constexpr int kRightSuper = 134;
+  // KEY_FN + 8: beyond X's 255, so only a backend reading the kernel's devices reports it.
+  static constexpr int kFn = 0x1d0 + 8;
 
   int code = 0;
   bool down = false;
@@ -29,6 +32,9 @@ class KeyMonitor {
   virtual Result<void> start(std::function<void(KeyEvent)> onEvent) = 0;
   // No event is delivered after it returns, also none posted before.
   virtual void stop() = 0;
+  // Whether presses of `key` can reach this monitor at all: fn only where a keyboard reports
+  // it to the system (most handle it in their own firmware).
+  virtual bool canSee(HotkeyKey key) { return key != HotkeyKey::fn; }
 };
 
 }  // namespace vuro

@@ -112,6 +112,10 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
     instanceProblem = folder.failure().description();
   }
 
+  // Under Wayland the windows stay X ones (XWayland): the panel then never takes the focus,
+  // and the tray and the window placement work as on X11. The keys, the paste and the
+  // clipboard have Wayland backends of their own. Without XWayland, Wayland itself.
+  if (isWayland()) ::setenv("QT_QPA_PLATFORM", "xcb;wayland", 0);
   QApplication application(argc, argv);
   QApplication::setApplicationName("Vuro");
   QApplication::setQuitOnLastWindowClosed(false);
@@ -123,7 +127,7 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
   // The notes come later, from the workers: the tray item and the window do not wait for them.
   services.loadInBackground();
   if (instanceProblem) Log::write("single instance unavailable " + *instanceProblem);
-  if (isWayland()) Log::write("wayland session: the keys and the paste need an X11 session");
+  if (isWayland()) Log::write("wayland session: keys from the input devices, the paste through a virtual keyboard");
 
   TaskScope scope(executor);
   Inserter inserter(executor, *platform.clipboard, *platform.keySynth);

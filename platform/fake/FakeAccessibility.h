@@ -49,12 +49,14 @@ class FakeAccessibility final : public Accessibility {
   explicit FakeAccessibility(Executor& executor) : m_executor(executor) {}
 
   bool isTrusted = true;
+  std::string advice;  // what trustAdvice() says
   int trustRequests = 0;
   FakeFocusReader reader;
   int reads = 0;
 
   bool trusted() override { return isTrusted; }
   void requestTrust() override { ++trustRequests; }
+  std::string trustAdvice() override { return advice; }
   void read(std::function<void(FocusReader&)> job) override;
 
  private:

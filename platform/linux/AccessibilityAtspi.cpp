@@ -401,6 +401,18 @@ struct AccessibilityAtspi::Loop {
 
 AccessibilityAtspi::AccessibilityAtspi(std::string display) : m_display(std::move(display)) {}
 
+std::unique_ptr<AccessibilityAtspi> AccessibilityAtspi::forWayland(std::function<bool()> devicesReadable) {
+  auto accessibility = std::make_unique<AccessibilityAtspi>();
+  accessibility->m_devicesReadable = std::move(devicesReadable);
+  return accessibility;
+}
+
+std::string AccessibilityAtspi::trustAdvice() {
+  if (!m_devicesReadable || m_devicesReadable()) return {};
+  return "Vuro reads the keys from the keyboard itself: add yourself to the input group with "
+         "\"sudo usermod -aG input $USER\", then log out and in again.";
+}
+
 AccessibilityAtspi::~AccessibilityAtspi() {
   {
     std::lock_guard lock(m_mutex);
@@ -467,7 +479,7 @@ void AccessibilityAtspi::run() {
     for (auto& job : jobs) {
       bool reading = ready && !stopping;
       std::optional<unsigned> frontPid;
-      if (reading) {
+      if (reading && !m_devicesReadable) {
         if (!x || x->dead()) {
           auto opened = X11Connection::open(m_display);
           x = opened ? std::move(*opened) : nullptr;
@@ -554,10 +566,15 @@ void AccessibilityAtspi::turnSwitchOn(Loop& loop) {
 void AccessibilityAtspi::readTrust(Loop& loop) {
   // The X server's extensions do not change while it runs; a display that cannot be opened
   // yet is tried again at the next reading.
-  if (loop.xReady < 0) {
-    if (auto x = X11Connection::open(m_display)) loop.xReady = (*x)->hasXTest() && (*x)->hasXInput2() ? 1 : 0;
+  if (m_devicesReadable) {
+    // Asked every time: the devices may appear, or the group be given, while we run.
+    if (!m_devicesReadable()) return keepTrust(false);
+  } else {
+    if (loop.xReady < 0) {
+      if (auto x = X11Connection::open(m_display)) loop.xReady = (*x)->hasXTest() && (*x)->hasXInput2() ? 1 : 0;
+    }
+    if (loop.xReady != 1) return keepTrust(false);
   }
-  if (loop.xReady != 1) return keepTrust(false);
   GDBusConnection* bus = sessionBus(loop.bus);
   if (!bus) return keepTrust(false);
   if (!loop.subscription) {
@@ -590,7 +607,9 @@ void AccessibilityAtspi::switchChanged(GDBusConnection*, const char*, const char
   gboolean enabled = FALSE;
   bool told = g_variant_lookup(changed, "IsEnabled", "b", &enabled);
   g_variant_unref(changed);
-  if (told) static_cast<AccessibilityAtspi*>(self)->keepTrust(enabled);
+  auto* accessibility = static_cast<AccessibilityAtspi*>(self);
+  if (told)
+    accessibility->keepTrust(enabled && (!accessibility->m_devicesReadable || accessibility->m_devicesReadable()));
 }
 
 }  // namespace vuro

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -30,11 +31,16 @@ class AccessibilityAtspi final : public Accessibility {
 
   // `display` by name for the X checks; empty: $DISPLAY.
   explicit AccessibilityAtspi(std::string display = {});
+  // Under Wayland: no X server to ask, neither for the extensions nor for the active window
+  // (the front application is the one whose frame is active); keys are read from the input
+  // devices, so the trust asks `devicesReadable` in place of the extensions.
+  static std::unique_ptr<AccessibilityAtspi> forWayland(std::function<bool()> devicesReadable);
   // Jobs still queued run with a reader that reads nothing.
   ~AccessibilityAtspi() override;
 
   bool trusted() override;
   void requestTrust() override;
+  std::string trustAdvice() override;
   void read(std::function<void(FocusReader&)> job) override;
 
  private:
@@ -50,6 +56,7 @@ class AccessibilityAtspi final : public Accessibility {
                             void* self);
 
   std::string m_display;
+  std::function<bool()> m_devicesReadable;  // set: a Wayland session
   std::mutex m_mutex;
   std::deque<std::function<void(FocusReader&)>> m_jobs;
   std::optional<bool> m_trusted;  // the last reading; none before the first

@@ -13,6 +13,7 @@ class ClipboardUnavailable final : public Clipboard {
   }
   void clear() override {}
   std::uint64_t changeCount() const override { return 0; }
+  bool reachable() override { return false; }
 };
 
 }  // namespace vuro

@@ -8,7 +8,9 @@
 namespace vuro {
 
 void useQtFacilities(Platform& platform, Executor& executor) {
-  platform.clipboard = std::make_unique<ClipboardQt>();
+  // Under Wayland Qt's clipboard works only while a window of ours has the focus: a backend
+  // that reaches the clipboard without it (data-control) stays.
+  if (!platform.clipboard || !platform.clipboard->reachable()) platform.clipboard = std::make_unique<ClipboardQt>();
   platform.notifications = std::make_unique<NotificationsDBus>(executor);
 }
 

@@ -73,8 +73,17 @@ def readable(source, condition):
     return True
 
 
+told = []
+
+
 def mapped(widget, event):
-    answer("ready %d" % window.get_window().get_xid())
+    # Once: under Wayland the window is mapped again when it is presented. There is no X
+    # window id there: the tests find the window by its process.
+    if told:
+        return
+    told.append(True)
+    gdk_window = window.get_window()
+    answer("ready %d" % (gdk_window.get_xid() if isinstance(gdk_window, GdkX11.X11Window) else 0))
 
 
 window.connect("map-event", mapped)

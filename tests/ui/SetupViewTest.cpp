@@ -120,6 +120,16 @@ TEST_F(SetupViewTest, TheMicrophoneRowByItsStatus) {
   EXPECT_EQ(closing.count(), 1);
 }
 
+// The Accessibility row's hint: the desktop's own advice where it has one (under Wayland the
+// command that gives the input devices), else the switch of the system settings.
+TEST_F(SetupViewTest, TheAccessibilityHintIsTheDesktopsAdviceWhereItHasOne) {
+  fake.accessibility().isTrusted = false;
+  EXPECT_EQ(context().accessibilityHint(),
+            QString("Already on? Turn assistive technologies off and on again in the system settings."));
+  fake.accessibility().advice = "Add yourself to the input group: sudo usermod -aG input $USER";
+  EXPECT_EQ(context().accessibilityHint(), QString("Add yourself to the input group: sudo usermod -aG input $USER"));
+}
+
 // Drawn offscreen: 540 px wide on the panel colour, the practice box enabled and focused
 // once ready and disabled with its hint before; the hint goes while the box holds text.
 TEST_F(SetupViewTest, RendersBothStates) {

@@ -63,6 +63,8 @@ class SetupModel {
 
   void allowMicrophone();
   void allowAccessibility();
+  // The desktop's one sentence on what else the Accessibility step needs; empty: nothing.
+  std::string accessibilityAdvice() const { return m_accessibility.trustAdvice(); }
 
   // The microphone's status from the sound server's answer.
   static MicrophoneStatus status(const AudioDevices& devices);

@@ -24,6 +24,12 @@ QString SetupContext::microphoneAction() const {
 
 bool SetupContext::accessibilityDone() const { return m_model.accessibility(); }
 
+QString SetupContext::accessibilityHint() const {
+  std::string advice = m_model.accessibilityAdvice();
+  if (!advice.empty()) return QString::fromStdString(advice);
+  return "Already on? Turn assistive technologies off and on again in the system settings.";
+}
+
 // The keys by this keyboard's names, as the Home page names them.
 QString SetupContext::keyName() const { return HomeModel::keyName(QString::fromStdString(m_model.config().hotkey)); }
 

@@ -19,6 +19,7 @@ class SetupContext : public QObject {
   Q_PROPERTY(bool microphoneDone READ microphoneDone NOTIFY changed)
   Q_PROPERTY(QString microphoneAction READ microphoneAction NOTIFY changed)
   Q_PROPERTY(bool accessibilityDone READ accessibilityDone NOTIFY changed)
+  Q_PROPERTY(QString accessibilityHint READ accessibilityHint NOTIFY changed)
   Q_PROPERTY(QString keyName READ keyName NOTIFY changed)
   Q_PROPERTY(QString title READ title NOTIFY changed)
   Q_PROPERTY(QString explanation READ explanation NOTIFY changed)
@@ -34,6 +35,7 @@ class SetupContext : public QObject {
   bool microphoneDone() const;
   QString microphoneAction() const;
   bool accessibilityDone() const;
+  QString accessibilityHint() const;
   QString keyName() const;
   QString title() const;
   QString explanation() const;

@@ -106,7 +106,7 @@ Rectangle {
                 width: parent.width
                 title: "Accessibility"
                 detail: "Sees the key, reads the field you are typing in and pastes the text."
-                hint: "Already on? Turn assistive technologies off and on again in the system settings; Vuro needs an X11 session."
+                hint: root.setup.accessibilityHint
                 done: root.setup.accessibilityDone
                 action: "Allow"
                 onPerform: root.setup.allowAccessibility()

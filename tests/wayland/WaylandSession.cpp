@@ -1,0 +1,189 @@
+#include "tests/wayland/WaylandSession.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+extern char** environ;
+
+namespace vuro::testing {
+
+namespace {
+
+struct Environment {
+  bool ready = false;
+  std::string why;
+  Environment() {
+    std::ifstream file(VURO_WAYLAND_DIR "/env");
+    if (!file) {
+      why = "the headless Wayland session is not running (no " VURO_WAYLAND_DIR "/env)";
+      return;
+    }
+    std::string line;
+    int found = 0;
+    while (std::getline(file, line)) {
+      auto eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      ::setenv(line.substr(0, eq).c_str(), line.substr(eq + 1).c_str(), 1);
+      ++found;
+    }
+    // Every client of the tests is a Wayland one; there is no X server.
+    ::unsetenv("DISPLAY");
+    ::setenv("XDG_SESSION_TYPE", "wayland", 1);
+    ::setenv("GDK_BACKEND", "wayland", 1);
+    ::setenv("QT_QPA_PLATFORM", "wayland", 1);
+    ::unsetenv("NO_AT_BRIDGE");
+    ::unsetenv("AT_SPI_BUS_ADDRESS");
+    ready = found >= 4;
+    if (!ready) why = "the session's environment file is incomplete";
+  }
+};
+
+const Environment& environment() {
+  static Environment e;
+  return e;
+}
+const bool kLoaded = (environment(), true);
+
+pid_t spawn(const std::vector<std::string>& args, int in, int out, int err) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (in >= 0) posix_spawn_file_actions_adddup2(&actions, in, 0);
+  if (out >= 0) posix_spawn_file_actions_adddup2(&actions, out, 1);
+  if (err >= 0) posix_spawn_file_actions_adddup2(&actions, err, 2);
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+}  // namespace
+
+bool waylandReady(std::string* why) {
+  if (why) *why = environment().why;
+  return environment().ready;
+}
+
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout, const std::function<void()>& pump) {
+  auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    if (pump) pump();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (pump) pump();
+  return done();
+}
+
+std::optional<std::string> run(const std::vector<std::string>& args) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
+  int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  pid_t pid = spawn(args, null, out[1], null);
+  ::close(out[1]);
+  ::close(null);
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return std::nullopt;
+  return text;
+}
+
+bool copyElsewhere(const std::string& text) {
+  int in[2];
+  if (::pipe2(in, O_CLOEXEC) != 0) return false;
+  // wl-copy forks a server that keeps its output open: none is given.
+  int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  pid_t pid = spawn({"wl-copy"}, in[0], null, null);
+  ::close(in[0]);
+  ::close(null);
+  bool written = ::write(in[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(in[1]);
+  int status = 0;
+  return pid > 0 && ::waitpid(pid, &status, 0) == pid && written && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+WaylandWindow::WaylandWindow(Toolkit toolkit) {
+  int toChild[2], fromChild[2];
+  if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) return;
+  if (toolkit == Toolkit::gtk) {
+    m_pid = spawn({"/usr/bin/python3", VURO_DESKTOP_WINDOWS "/field-window.py"}, toChild[0], fromChild[1], -1);
+  } else {
+    m_pid = spawn({VURO_QT_FIELD_WINDOW}, toChild[0], fromChild[1], -1);
+  }
+  ::close(toChild[0]);
+  ::close(fromChild[1]);
+  m_in = toChild[1];
+  m_out = fromChild[0];
+  if (m_pid < 0) return;
+  auto first = line({});
+  m_ready = first && first->rfind("ready ", 0) == 0;
+}
+
+WaylandWindow::~WaylandWindow() {
+  if (m_in >= 0) ::close(m_in);
+  if (m_pid > 0) {
+    ::kill(m_pid, SIGTERM);
+    ::waitpid(m_pid, nullptr, 0);
+  }
+  if (m_out >= 0) ::close(m_out);
+}
+
+std::optional<std::string> WaylandWindow::line(const std::function<void()>& pump) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < end) {
+    auto newline = m_buffer.find('\n');
+    if (newline != std::string::npos) {
+      std::string out = m_buffer.substr(0, newline);
+      m_buffer.erase(0, newline + 1);
+      return out;
+    }
+    if (pump) pump();
+    pollfd p{m_out, POLLIN, 0};
+    if (::poll(&p, 1, 5) <= 0) continue;
+    char buffer[4096];
+    ssize_t n = ::read(m_out, buffer, sizeof buffer);
+    if (n <= 0) return std::nullopt;
+    m_buffer.append(buffer, static_cast<std::size_t>(n));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> WaylandWindow::send(const std::string& command, const std::function<void()>& pump) {
+  std::string out = command + "\n";
+  if (::write(m_in, out.data(), out.size()) != static_cast<ssize_t>(out.size())) return std::nullopt;
+  return line(pump);
+}
+
+bool WaylandWindow::focus(const std::string& field) {
+  // The window says it is mapped a moment before the compositor lists it.
+  const std::vector<std::string> command{"swaymsg", "[pid=" + std::to_string(m_pid) + "] focus"};
+  if (!waitFor([&] { return run(command).has_value(); })) return false;
+  return send("focus " + field) == "ok";
+}
+
+std::optional<std::string> WaylandWindow::text(const std::string& field) {
+  auto answer = send("get " + field);
+  if (!answer) return std::nullopt;
+  auto parsed = nlohmann::json::parse(*answer, nullptr, false);
+  if (!parsed.is_string()) return std::nullopt;
+  return parsed.get<std::string>();
+}
+
+}  // namespace vuro::testing
