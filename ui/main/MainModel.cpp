@@ -116,7 +116,8 @@ void MainModel::newNote(std::string title, std::string thoughts) {
 }
 
 Task<void> MainModel::startRecording(Uuid id) {
-  if (m_recorder.isRecording() || m_starting) co_return;
+  // Not before a stop has saved its run: this start's base would lack that run's segments.
+  if (m_recorder.isRecording() || m_starting || m_stopping) co_return;
   const Note* stored = m_notes.note(id);
   if (!stored) co_return;
   Note note = *stored;
