@@ -5,13 +5,15 @@
 #include <cmath>
 
 #include "core/Log.h"
+#include "core/Unicode.h"
 #include "notes/LogText.h"
 
 namespace vuro {
 
 namespace {
 
-bool blank(const std::string& text) { return text.find_first_not_of(" \t\n\r\v\f") == std::string::npos; }
+// No-break and the other Unicode spaces count too: a title of U+00A0 alone is still blank.
+bool blank(const std::string& text) { return unicode::isBlankText(text); }
 
 std::vector<Note::Segment> sortedByStart(std::vector<Note::Segment> segments) {
   std::stable_sort(segments.begin(), segments.end(),
