@@ -99,6 +99,27 @@ TEST_F(SettingsViewTest, TenVisitsLeaveNoTimerRunning) {
   EXPECT_EQ(copies.size(), 10);
 }
 
+// The window closed on Settings polls nothing; shown again, the page starts over.
+TEST_F(SettingsViewTest, AHiddenWindowStopsThePollAndShownAgainResetsTheMarks) {
+  window();
+  executor.runUntilIdle();
+  const std::size_t before = executor.pending();
+  render();
+  EXPECT_GT(executor.pending(), before);
+  QQuickItem* copy = item("copyCommand");
+  ASSERT_TRUE(copy);
+  QMetaObject::invokeMethod(copy, "clicked");
+  renderer.window()->hide();
+  executor.advanceBy(std::chrono::seconds(2));  // the mark's own reset runs out
+  EXPECT_EQ(executor.pending(), before);
+  QMetaObject::invokeMethod(copy, "clicked");
+  EXPECT_EQ(copy->property("text").toString(), "Copied");
+  renderer.window()->show();
+  executor.runUntilIdle();
+  EXPECT_EQ(copy->property("text").toString(), "Copy command");
+  EXPECT_GT(executor.pending(), before);
+}
+
 TEST_F(SettingsViewTest, ARefusedChangeShowsTheSystemsStateAgain) {
   fake.loginItem().failNext = "The autostart folder is read-only";
   render();

@@ -16,6 +16,8 @@ Item {
     SettingsModel {
         id: settings
         window: page.window
+        // On screen: the window shown again counts as the page shown again.
+        shown: page.Window.window !== null && page.Window.window.visible
     }
 
     Flickable {
