@@ -6,6 +6,7 @@
 #include "platform/fake/FakeAccessibility.h"
 #include "tests/support/Async.h"
 #include "platform/fake/FakeAudioEngine.h"
+#include "tests/ui/ViewTestSupport.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/render/PageRenderer.h"
 #include "ui/settings/Palette.h"
@@ -235,10 +236,18 @@ TEST_F(SetupViewTest, TheSignInPanelShowsOneCase) {
     return out;
   };
   EXPECT_EQ(shown(), QStringList({"emailField"}));
+  // The spinners draw in all of their 16 px boxes.
+  auto spinnerDrawn = [this](const char* name) {
+    QList<QQuickItem*> found;
+    collect(renderer.page(), name, found);
+    return found.size() == 1 && testing::view::contentSize(found[0]) == QSizeF(16, 16);
+  };
   services.account().startSignIn("ann@example.com");
   EXPECT_EQ(shown(), QStringList({"sending"}));
+  EXPECT_TRUE(spinnerDrawn("sending"));
   ASSERT_TRUE(testing::runUntil(executor, [&] { return services.account().signIn().state == AccountStore::SignIn::State::waiting; }));
   EXPECT_EQ(shown(), QStringList({"waiting", "useAnotherEmail"}));
+  EXPECT_TRUE(spinnerDrawn("waitingSpinner"));
   ASSERT_TRUE(testing::runUntil(executor, [&] {
     executor.advanceBy(std::chrono::seconds(1));
     return services.account().signedIn();

@@ -66,8 +66,11 @@ Item {
             visible: signIn.stage === SignInModel.Waiting
 
             BusyIndicator {
+                objectName: "waitingSpinner"
                 Layout.preferredWidth: 16
                 Layout.preferredHeight: 16
+                // The style's own padding would leave no room to draw in 16 px.
+                padding: 0
                 running: parent.visible
             }
             Label {
@@ -93,6 +96,7 @@ Item {
             objectName: "sending"
             width: 16
             height: 16
+            padding: 0
             visible: signIn.stage === SignInModel.Sending
             running: visible
             Accessible.name: "Sending"
