@@ -1,5 +1,6 @@
 #include <QAccessible>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -205,7 +206,9 @@ TEST_F(NoteViewTest, TheTypedNotesSurviveALiveSaveWhileTheUserTypes) {
   ASSERT_TRUE(editor);
   EXPECT_EQ(editor->property("text").toString(), "Budget first");
   EXPECT_TRUE(named(renderer.page(), "thoughtsHint").empty());
-  EXPECT_EQ(sceneRect(editor).left() + editor->property("leftPadding").toInt(), 35);
+  // The text starts where the hint does, 40 px in.
+  EXPECT_EQ(sceneRect(editor).left() + editor->property("leftPadding").toInt(), 40);
+  EXPECT_EQ(first(renderer.page(), "thoughtsHint")->x(), 40);
 
   editor->forceActiveFocus();
   editor->setProperty("text", "Budget first, then hiring");  // as a keystroke would
@@ -248,6 +251,52 @@ TEST_F(NoteViewTest, TheTitleFieldKeepsTheCursorThroughALiveSave) {
   title->setProperty("cursorPosition", 3);
   addSegment(id, {0, Source::me, "hi"});
   EXPECT_EQ(title->property("cursorPosition").toInt(), 3);
+}
+
+// The extra space between lines: a wrapped text's line height, less the same text's with its
+// spacing taken away for the measurement.
+double lineSpacingOf(QQuickItem* text) {
+  auto perLine = [text] {
+    const int lines = text->property("lineCount").toInt();
+    EXPECT_GT(lines, 2) << text->objectName().toStdString();
+    return text->property("contentHeight").toDouble() / std::max(lines, 1);
+  };
+  QObject* spacing = nullptr;
+  for (QObject* child : text->children())
+    if (child->inherits("vuro::TextLineSpacing")) spacing = child;
+  if (!spacing) return 0;
+  const double spaced = perLine();
+  const QVariant set = spacing->property("spacing");
+  spacing->setProperty("spacing", 0);
+  const double plain = perLine();
+  spacing->setProperty("spacing", set);
+  return spaced - plain;
+}
+
+TEST_F(NoteViewTest, LongTextsHaveTheirLineSpacing) {
+  std::string words;
+  for (int i = 0; i < 60; ++i) words += "budget ";
+  auto id = saveNote({{0, Source::me, words}}, words);
+  Note note = *notes().note(id);
+  note.exchanges.push_back({Uuid::random(), "Why?", words});
+  note.thoughts = words;
+  notes().save(note);
+  render(id);
+  press(tabButton("Transcript"));
+  regrab();
+  EXPECT_NEAR(lineSpacingOf(one("paragraphText")), 4, 0.5);
+  press(tabButton("Summary"));
+  regrab();
+  EXPECT_NEAR(lineSpacingOf(one("summary")), 4, 0.5);
+  EXPECT_NEAR(lineSpacingOf(one("answer")), 3, 0.5);
+  press(tabButton("My notes"));
+  regrab();
+  QQuickItem* editor = one("thoughtsEditor");
+  EXPECT_NEAR(lineSpacingOf(editor), 3, 0.5);
+  // Typing a new line keeps the spacing, and the typed notes are what was typed.
+  editor->setProperty("text", QString::fromStdString(words) + "\n" + QString::fromStdString(words));
+  EXPECT_NEAR(lineSpacingOf(editor), 3, 0.5);
+  EXPECT_EQ(notes().note(id)->thoughts, words + "\n" + words);
 }
 
 TEST_F(NoteViewTest, AskingFromTheFooterShowsTheAnswerOnTheSummaryTab) {

@@ -69,7 +69,11 @@ Column {
         id: titleField
         objectName: "titleField"
         width: header.innerWidth
+        // The style adds 4 px at the sides even with no padding: the title starts where the
+        // back button and the chips do.
         padding: 0
+        leftPadding: 0
+        rightPadding: 0
         background: null
         placeholderText: "New note"
         placeholderTextColor: Ui.Palette.muted

@@ -92,7 +92,6 @@ Item {
                         objectName: "add"
                         text: "Add"
                         enabled: dictionary.canAdd
-                        opacity: enabled ? 1 : 0.4
                         onClicked: dictionary.add()
                     }
                 }

@@ -17,6 +17,8 @@ T.AbstractButton {
     implicitWidth: 24
     implicitHeight: 24
     hoverEnabled: true
+    // Dimmed as the capsule buttons are.
+    opacity: enabled ? 1 : 0.4
 
     contentItem: Item {
         Symbol {

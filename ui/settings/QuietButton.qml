@@ -19,6 +19,8 @@ T.Button {
     font.family: Fonts.text
     font.pixelSize: 13
     font.weight: Font.DemiBold
+    // Every button kind looks disabled the same way: the whole capsule dimmed.
+    opacity: enabled ? 1 : 0.4
 
     contentItem: Text {
         text: control.text

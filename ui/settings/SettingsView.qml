@@ -44,15 +44,19 @@ Item {
                 objectName: "account"
                 width: form.width
                 title: "Account"
-                plain: true
 
+                // A group like the others: the panel inset as their rows are.
                 Item {
                     width: form.width
-                    height: signIn.implicitHeight > 0 ? signIn.implicitHeight : signIn.childrenRect.y + signIn.childrenRect.height
+                    height: (signIn.implicitHeight > 0 ? signIn.implicitHeight
+                                                       : signIn.childrenRect.y + signIn.childrenRect.height) + 24
 
                     SignInPanel {
                         id: signIn
-                        width: parent.width
+                        objectName: "accountPanel"
+                        x: 14
+                        y: 12
+                        width: parent.width - 28
                         window: page.window
                     }
                 }
@@ -118,9 +122,22 @@ Item {
                         TextField {
                             objectName: "locale"
                             width: 160
+                            height: 30
+                            leftPadding: 12
+                            rightPadding: 12
+                            topPadding: 0
+                            bottomPadding: 0
+                            verticalAlignment: TextInput.AlignVCenter
                             text: settings.locale
+                            color: Ui.Palette.ink
                             font.family: Fonts.text
                             font.pixelSize: 13
+                            background: Rectangle {
+                                radius: height / 2
+                                color: Ui.Palette.panel
+                                border.width: 1
+                                border.color: Ui.Palette.line
+                            }
                             onTextEdited: settings.editLocale(text)
                             Accessible.name: "Language on this computer"
                         }

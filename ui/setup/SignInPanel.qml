@@ -53,7 +53,6 @@ Item {
                 QuietButton {
                     objectName: "signOut"
                     text: "Sign out"
-                    opacity: enabled ? 1 : 0.4
                     onClicked: signIn.signOut()
                 }
             }
@@ -140,7 +139,6 @@ Item {
                     objectName: "sendLink"
                     text: "Send link"
                     enabled: signIn.canSend
-                    opacity: enabled ? 1 : 0.4
                     onClicked: signIn.send()
                 }
             }
