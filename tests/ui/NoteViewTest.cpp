@@ -328,7 +328,7 @@ TEST_F(NoteViewTest, DeletingAsksFirst) {
   ASSERT_TRUE(menuItem);
   QMetaObject::invokeMethod(menuItem, "triggered");
   regrab();
-  auto titles = named(renderer.window()->contentItem(), "deleteTitle");
+  auto titles = named(renderer.window()->contentItem(), "confirmTitle");
   if (!titles.empty()) dialog = titles.front();
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->property("text").toString(), "Delete \"New note\"?");

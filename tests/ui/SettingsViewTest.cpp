@@ -120,6 +120,30 @@ TEST_F(SettingsViewTest, AHiddenWindowStopsThePollAndShownAgainResetsTheMarks) {
   EXPECT_GT(executor.pending(), before);
 }
 
+// The history's confirmation is the windows' one confirmation: title, text, Cancel and the
+// action on the panel colour, as the note page's delete asks.
+TEST_F(SettingsViewTest, ClearingTheHistoryAsksInTheSharedConfirmation) {
+  services.history().append(Dictation{});
+  render();
+  QObject* dialog = renderer.page()->findChild<QObject*>("confirmClear");
+  ASSERT_TRUE(dialog);
+  QMetaObject::invokeMethod(dialog, "open");
+  image = renderer.grab();
+  QQuickItem* overlay = renderer.window()->contentItem();
+  auto titles = named(overlay, "confirmTitle");
+  ASSERT_EQ(titles.size(), 1u);
+  EXPECT_EQ(titles.front()->property("text").toString(), "Clear the dictation history?");
+  ASSERT_EQ(named(overlay, "cancelClear").size(), 1u);
+  auto confirm = named(overlay, "confirmClearHistory");
+  ASSERT_EQ(confirm.size(), 1u);
+  EXPECT_EQ(confirm.front()->property("text").toString(), "Clear history");
+  press(named(overlay, "cancelClear").front());
+  EXPECT_EQ(services.history().entries().size(), 1u);
+  QMetaObject::invokeMethod(dialog, "open");
+  press(named(overlay, "confirmClearHistory").front());
+  EXPECT_TRUE(services.history().entries().empty());
+}
+
 TEST_F(SettingsViewTest, ARefusedChangeShowsTheSystemsStateAgain) {
   fake.loginItem().failNext = "The autostart folder is read-only";
   render();

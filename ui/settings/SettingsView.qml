@@ -236,41 +236,14 @@ Item {
         }
     }
 
-    Dialog {
+    ConfirmDialog {
         id: confirmClear
         objectName: "confirmClear"
-        anchors.centerIn: parent
-        modal: true
         title: "Clear the dictation history?"
-        width: Math.min(420, page.width - 40)
-
-        Label {
-            width: parent.width
-            text: history.model.confirmText
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.family: Fonts.text
-            font.pixelSize: 13
-            color: Ui.Palette.ink
-        }
-        footer: Row {
-            spacing: 8
-            layoutDirection: Qt.RightToLeft
-            padding: 12
-
-            PillButton {
-                objectName: "confirmClearHistory"
-                text: "Clear history"
-                onClicked: {
-                    history.model.clear();
-                    confirmClear.close();
-                }
-            }
-            QuietButton {
-                objectName: "cancelClear"
-                text: "Cancel"
-                onClicked: confirmClear.close()
-            }
-        }
+        message: history.model.confirmText
+        confirmText: "Clear history"
+        confirmObjectName: "confirmClearHistory"
+        cancelObjectName: "cancelClear"
+        onConfirmed: history.model.clear()
     }
 }
