@@ -340,6 +340,30 @@ TEST_F(NoteViewTest, DeletingAsksFirst) {
   EXPECT_FALSE(model().openNote.get());
 }
 
+// The tabs read as page tabs, the chosen one selected; the record button reads as not
+// enabled while another note records, and says why.
+TEST_F(NoteViewTest, TabsReadAsPageTabsAndADisabledRecordButtonAsNotEnabled) {
+  auto other = saveNote();
+  auto id = saveNote({{0, Source::me, "hi"}});
+  render(id);
+  for (const char* title : {"My notes", "Transcript", "Summary"}) {
+    QAccessibleInterface* tab = QAccessible::queryAccessibleInterface(tabButton(title));
+    ASSERT_TRUE(tab) << title;
+    EXPECT_EQ(tab->role(), QAccessible::PageTab) << title;
+    EXPECT_EQ(tab->state().selected, std::string_view(title) == "Transcript") << title;
+  }
+  QAccessibleInterface* button = QAccessible::queryAccessibleInterface(first(renderer.page(), "record"));
+  ASSERT_TRUE(button);
+  EXPECT_FALSE(button->state().disabled);
+  EXPECT_EQ(button->text(QAccessible::Description), "");
+  record(other);
+  EXPECT_TRUE(button->state().disabled);
+  EXPECT_EQ(button->text(QAccessible::Name), "Resume");
+  EXPECT_EQ(button->text(QAccessible::Description), "Another note is recording");
+  model().spawn(model().stopRecording(false));
+  ASSERT_TRUE(until([&] { return !model().recorder().noteID.get(); }));
+}
+
 TEST_F(NoteViewTest, LeavingThePageEndsItsClock) {
   auto id = saveNote();
   window();

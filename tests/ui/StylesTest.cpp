@@ -132,6 +132,9 @@ TEST_F(StylesTest, AnAssistivePressOfADisabledButtonDoesNothing) {
       QSignalSpy clicks(renderer.page(), SIGNAL(clicked()));
       QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(renderer.page());
       ASSERT_TRUE(a11y && a11y->actionInterface()) << type;
+      // What a screen reader is told matches: a disabled button reads as not enabled.
+      EXPECT_EQ(a11y->role(), QAccessible::Button) << type;
+      EXPECT_EQ(a11y->state().disabled, !enabled) << type;
       a11y->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
       EXPECT_EQ(clicks.count(), enabled ? 1 : 0) << type << " enabled=" << enabled;
     }
