@@ -110,13 +110,18 @@ Item {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
+            // The cut word fades out under the ellipsis.
             Rectangle {
                 visible: collapsedFrame.truncated
                 anchors.right: parent.right
                 y: collapsedFrame.lineHeight
-                width: ellipsis.implicitWidth + 6
+                width: ellipsis.implicitWidth + 28
                 height: collapsedFrame.lineHeight
-                color: Ui.Palette.card
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: Qt.rgba(Ui.Palette.card.r, Ui.Palette.card.g, Ui.Palette.card.b, 0) }
+                    GradientStop { position: 0.6; color: Ui.Palette.card }
+                }
                 Text {
                     id: ellipsis
                     anchors.right: parent.right

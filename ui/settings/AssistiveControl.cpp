@@ -97,7 +97,11 @@ QAccessible::State AssistiveControl::state() const {
     s.selectable = true;
     s.selected = selected.toBool();
   }
-  if (QObject* a = attached()) s.pressed = a->property("pressed").toBool();
+  if (QObject* a = attached()) {
+    // What the view says through `Accessible` and the controls leave alone stays as it said.
+    s.pressed = a->property("pressed").toBool();
+    if (a->property("selected").toBool()) s.selectable = s.selected = true;
+  }
   return s;
 }
 
