@@ -139,6 +139,27 @@ TEST_F(NoteViewTest, TheTranscriptTabShowsHeaderParagraphsAndFooter) {
   EXPECT_EQ(record.bottom(), 680 - 16 - 1);
 }
 
+// However wide the window, every tab starts at the left edge the header, the title and the
+// chips start at.
+TEST_F(NoteViewTest, AtWideWindowsEveryTabStartsAtTheHeadersLeftEdge) {
+  auto id = saveNote({{0, Source::me, "Shall we start?"}}, "We agreed.");
+  Note note = *notes().note(id);
+  note.exchanges.push_back({Uuid::random(), "Who?", "Anna."});
+  notes().save(note);
+  render(id, {1140, 680});
+  const int left = sceneRect(one("back")).left();
+  EXPECT_EQ(left, 40);
+  QQuickItem* title = one("titleField");
+  EXPECT_EQ(sceneRect(title).left() + title->property("leftPadding").toInt(), left);
+  EXPECT_EQ(sceneRect(one("dateChip")).left(), left);
+  EXPECT_EQ(sceneRect(one("summary")).left(), left);
+  EXPECT_EQ(sceneRect(one("questionCard")).left(), left);
+  press(tabButton("Transcript"));
+  regrab();
+  EXPECT_EQ(sceneRect(one("paragraphText")).left(), left);
+  EXPECT_EQ(sceneRect(one("timeBar")).left(), left);
+}
+
 TEST_F(NoteViewTest, ALiveTranscriptGrowsAndFollowsTheEnd) {
   auto id = saveNote();
   render(id, {730, 420});

@@ -69,6 +69,32 @@ TEST_F(SettingsViewTest, TheFormIsCentredAtMost680WideWithItsSectionsInOrder) {
   EXPECT_FALSE(item("clearHistory")->isEnabled());
 }
 
+// The Account section is a group like the others: on a card, its panel inset as their rows.
+TEST_F(SettingsViewTest, TheAccountSectionIsDrawnAsAGroup) {
+  render({1000, 680});
+  QRect f = sceneRect(item("form"));
+  QRect panel = sceneRect(item("accountPanel"));
+  EXPECT_EQ(panel.left(), f.left() + 14);
+  EXPECT_EQ(panel.right(), f.right() - 14);
+  EXPECT_EQ(pixel(f.left(), panel.center().y()), Palette::line());
+  EXPECT_EQ(pixel(f.left() + 4, panel.center().y()), Palette::card());
+}
+
+// A picker too narrow for its label ends it in an ellipsis inside the palette's capsule.
+TEST_F(SettingsViewTest, APickerTooNarrowForItsLabelEndsItInAnEllipsis) {
+  render({600, 680});
+  QQuickItem* box = first(item("microphone"), "picker");
+  ASSERT_TRUE(box);
+  auto* label = box->property("contentItem").value<QQuickItem*>();
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->property("text").toString(), "This computer's own when Bluetooth headphones are the default");
+  EXPECT_TRUE(label->property("truncated").toBool());
+  EXPECT_EQ(label->property("lineCount").toInt(), 1);
+  QRect r = sceneRect(box);
+  EXPECT_EQ(pixel(r.center().x(), r.top()), Palette::line());
+  EXPECT_NE(pixel(r.left(), r.top()), Palette::line());  // the rounded end
+}
+
 TEST_F(SettingsViewTest, NarrowPagesKeepTwentyPixelsAtTheSides) {
   render({600, 680});
   QRect f = sceneRect(item("form"));

@@ -155,6 +155,11 @@ TEST_F(SetupViewTest, RendersBothStates) {
   EXPECT_TRUE(accessibility->findChild<QQuickItem*>("action")->isVisible());
   EXPECT_TRUE(find("microphone")->findChild<QQuickItem*>("done")->isVisible());
   EXPECT_FALSE(find("microphone")->findChild<QQuickItem*>("action")->isVisible());
+  // The mark and the button both end 18 px inside the card's right edge.
+  const int cardRight = int(cardAt.x() + card->width());
+  auto rightOf = [](QQuickItem* i) { return qRound(i->mapToScene({i->width(), 0}).x()); };
+  EXPECT_EQ(rightOf(find("microphone")->findChild<QQuickItem*>("done")), cardRight - 18);
+  EXPECT_EQ(rightOf(accessibility->findChild<QQuickItem*>("action")), cardRight - 18);
 
   fake.accessibility().isTrusted = true;
   setup().refresh();
