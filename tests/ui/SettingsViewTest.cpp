@@ -93,6 +93,22 @@ TEST_F(SettingsViewTest, APickerTooNarrowForItsLabelEndsItInAnEllipsis) {
   QRect r = sceneRect(box);
   EXPECT_EQ(pixel(r.center().x(), r.top()), Palette::line());
   EXPECT_NE(pixel(r.left(), r.top()), Palette::line());  // the rounded end
+  // Open, the list is as wide as its longest option needs, within the window.
+  auto* popup = box->property("popup").value<QObject*>();
+  ASSERT_TRUE(popup);
+  QMetaObject::invokeMethod(popup, "open");
+  image = renderer.grab();
+  QQuickItem* list = popup->property("contentItem").value<QQuickItem*>();
+  ASSERT_TRUE(list);
+  int options = 0;
+  walk(list, [&](QQuickItem* i) {
+    if (i->property("elide").isValid() && i->property("text").toString().startsWith("This computer")) {
+      ++options;
+      EXPECT_FALSE(i->property("truncated").toBool());
+      EXPECT_LE(sceneRect(i).right(), 600);
+    }
+  });
+  EXPECT_EQ(options, 1);
 }
 
 TEST_F(SettingsViewTest, NarrowPagesKeepTwentyPixelsAtTheSides) {

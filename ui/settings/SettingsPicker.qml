@@ -69,7 +69,11 @@ SettingsRow {
         }
         popup: Popup {
             y: box.height + 4
-            width: Math.max(box.width, 220)
+            // Kept inside the window: a picker near its bottom opens upwards.
+            margins: 8
+            // Wide enough for every option where the window allows, from the picker's right edge.
+            width: Math.max(box.width, box.widestText + 30)
+            x: box.width - width
             implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
             padding: 5
             contentItem: ListView {
