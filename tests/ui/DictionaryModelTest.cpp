@@ -119,5 +119,16 @@ TEST_F(DictionaryModelTest, AReloadShowsTheFile) {
   EXPECT_EQ(rows(*dictionary), QStringList({"Vera", "Anna"}));
 }
 
+// The window shown again on the vocabulary page reads the file again; hidden, it reads nothing.
+TEST_F(DictionaryModelTest, ShownAgainThePageShowsTheFile) {
+  writeByHand("\"Anna\"");
+  auto dictionary = page();
+  dictionary->setShown(false);
+  writeByHand("\"Vera\", \"Anna\"");
+  EXPECT_EQ(rows(*dictionary), QStringList({"Anna"}));
+  dictionary->setShown(true);
+  EXPECT_EQ(rows(*dictionary), QStringList({"Vera", "Anna"}));
+}
+
 }  // namespace
 }  // namespace vuro

@@ -25,6 +25,18 @@ TEST(DisplayFormats, DayTitlesAndClockTimesFollowTheLocale) {
   }
 }
 
+TEST(DisplayFormats, TheWidestTimesHaveATwoDigitHourOnBothSidesOfNoon) {
+  struct Row {
+    const char* locale;
+    const char* zone;
+    std::vector<std::string> times;
+  };
+  for (const auto& r : {Row{"en_US", "America/New_York", {"10:58\u202FAM", "10:58\u202FPM"}},
+                        Row{"de_DE", "Europe/Berlin", {"10:58", "22:58"}},
+                        Row{"bg_BG", "Europe/Sofia", {"10:58 ч.", "22:58 ч."}}})
+    EXPECT_EQ(DisplayFormats(r.locale, r.zone).widestClockTimes(), r.times) << r.locale;
+}
+
 TEST(DisplayFormats, DayAndTimeHaveNeitherYearNorWeekday) {
   struct Row {
     const char* locale;

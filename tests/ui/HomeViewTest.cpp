@@ -68,19 +68,27 @@ TEST_F(HomeViewTest, ThePageShowsTitleSummaryCardAndDaysAtTheirPlaces) {
       EXPECT_TRUE(texts.contains(t)) << t;
   EXPECT_FALSE(texts.contains("History is off, so new dictations are not kept. Turn it on in Settings."));
 
-  // Today's two rows share one card; the rule between them starts 74 px in.
+  // Today's two rows share one card; the rule between them starts where the text column does.
   auto rows = named(renderer.page(), "dictationRow");
   ASSERT_GE(rows.size(), 2u);
   QRect second = sceneRect(rows[1]);
-  EXPECT_EQ(pixel(40 + 74 + 4, second.top()), Palette::line());
-  EXPECT_EQ(pixel(40 + 74 - 4, second.top()), Palette::card());
+  const int textLeft = sceneRect(named(rows[1], "text").front()).left();
+  EXPECT_EQ(pixel(textLeft + 4, second.top()), Palette::line());
+  EXPECT_EQ(pixel(textLeft - 4, second.top()), Palette::card());
   QQuickItem* time = named(rows[0], "time").front();
   EXPECT_EQ(QFontInfo(time->property("font").value<QFont>()).family(), "DejaVu Sans");
   EXPECT_EQ(sceneRect(time).left(), 40 + 18);
-  // A 12-hour time stays inside its 42 px column, its marker on a second line.
+  // A 12-hour time ("10:50 PM") stays on one line: its column is as wide as the widest time,
+  // with the 14 px gap and the text after it; the text keeps the row's 18 px, a gap of at
+  // least 12 and the 24 px copy button at the right.
   for (QQuickItem* row : rows) {
     QQuickItem* t = named(row, "time").front();
-    EXPECT_LE(t->property("contentWidth").toDouble(), 42) << t->property("text").toString().toStdString();
+    EXPECT_EQ(t->property("lineCount").toInt(), 1) << t->property("text").toString().toStdString();
+    EXPECT_LE(t->property("contentWidth").toDouble(), t->width());
+    EXPECT_GE(t->width(), 42);
+    QRect text = sceneRect(named(row, "text").front());
+    EXPECT_EQ(text.left(), sceneRect(t).right() + 1 + 14);
+    EXPECT_EQ(text.right() + 1, 40 + 650 - 18 - 24 - 12);
   }
 }
 
@@ -122,6 +130,27 @@ TEST_F(HomeViewTest, ClickingARowShowsAllOfItAndWhatWasHeard) {
   regrab();
   EXPECT_TRUE(shownTexts(renderer.page()).contains("Heard: final words"));
   EXPECT_EQ(one("fullText")->property("text").toString(), "Final words.");
+}
+
+TEST_F(HomeViewTest, ACollapsedRowShowsTwoSelectableLinesWithAnEllipsis) {
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += "budget ";
+  store->append(entry(0, words + "end"));
+  store->append(entry(10, "Short."));
+  render();
+  for (QQuickItem* row : named(renderer.page(), "dictationRow")) {
+    QQuickItem* frame = named(row, "text").front();
+    QQuickItem* edit = frame->childItems().front();
+    EXPECT_TRUE(edit->property("selectByMouse").toBool());
+    EXPECT_TRUE(edit->property("readOnly").toBool());
+    const int lines = edit->property("lineCount").toInt();
+    const double line = edit->property("contentHeight").toDouble() / lines;
+    const bool longOne = edit->property("text").toString().endsWith("end");
+    EXPECT_EQ(lines > 2, longOne);
+    EXPECT_NEAR(frame->height(), longOne ? 2 * line : line, 1);
+    EXPECT_EQ(frame->property("truncated").toBool(), longOne);
+  }
+  EXPECT_TRUE(shownTexts(renderer.page()).contains("\u2026"));
 }
 
 TEST_F(HomeViewTest, TheButtonsWorkFromTheAccessibilityTree) {

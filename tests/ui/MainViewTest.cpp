@@ -1,9 +1,11 @@
+#include <QAccessible>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <chrono>
 #include <functional>
 
 #include "core/AccountFile.h"
+#include "platform/fake/FakeAccessibility.h"
 #include "tests/ui/ViewTestSupport.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/settings/Palette.h"
@@ -72,6 +74,33 @@ TEST_F(MainViewTest, TheSidebarAndThePagePanelSitAtTheirPlaces) {
   EXPECT_TRUE(named("checklist"));
   EXPECT_FALSE(named("recordingBadge"));
   EXPECT_TRUE(named("signIn"));
+}
+
+// Assistive technologies read the checklist as check boxes: a done step checked and, as it
+// takes no press, not enabled; an open step unchecked and enabled.
+TEST_F(MainViewTest, TheChecklistsStepsReadAsCheckBoxesCheckedWhenDone) {
+  fake.accessibility().isTrusted = true;
+  render();
+  struct Row {
+    const char* title;
+    bool done;
+  };
+  for (const auto& r : {Row{"Allow Accessibility", true}, Row{"Allow the microphone", false}}) {
+    QQuickItem* step = find([&](QQuickItem* i) {
+      return i->inherits("QQuickAbstractButton") && i->property("text").toString() == r.title;
+    });
+    ASSERT_TRUE(step) << r.title;
+    QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(step);
+    ASSERT_TRUE(a11y) << r.title;
+    EXPECT_EQ(a11y->role(), QAccessible::CheckBox) << r.title;
+    EXPECT_EQ(a11y->text(QAccessible::Name), r.title);
+    EXPECT_TRUE(a11y->state().checkable) << r.title;
+    EXPECT_EQ(a11y->state().checked, r.done) << r.title;
+    EXPECT_EQ(a11y->state().disabled, r.done) << r.title;
+    // In the tree: its parent lists it among its children.
+    ASSERT_TRUE(a11y->parent()) << r.title;
+    EXPECT_GE(a11y->parent()->indexOfChild(a11y), 0) << r.title;
+  }
 }
 
 TEST_F(MainViewTest, TheSelectedItemIsFilledAndItsPageShown) {

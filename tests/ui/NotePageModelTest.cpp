@@ -130,11 +130,33 @@ TEST_F(NotePageModelTest, RecordAndStopAreOffWhileTheirTaskRuns) {
   page->stop();
   executor.runUntilIdle();
   speech.release();
-  ASSERT_TRUE(until([&] { return !page->recordBusy() && !page->summarizing() && !page->summary().isEmpty(); }));
+  ASSERT_TRUE(until([&] { return !page->recordingHere(); }));
+  EXPECT_FALSE(page->recordBusy());  // Resume is offered while the summary is written
+  ASSERT_TRUE(until([&] { return !page->summarizing() && !page->summary().isEmpty(); }));
   EXPECT_EQ(page->summary(), "We agreed.");
   EXPECT_EQ(service.requests("notes/summary").size(), 1u);
   EXPECT_EQ(notes().note(id)->segments.size(), 1u);
   EXPECT_TRUE(page->noteError().isEmpty());
+}
+
+TEST_F(NotePageModelTest, ResumeRecordsAgainWhileTheSummaryOfTheRunBeforeIsStillAwaited) {
+  auto stalled = Reply::json(200, R"({"title":"Plan","summary":"We agreed."})");
+  stalled.stall = true;
+  service.script("notes/summary", stalled);
+  auto id = saveNote();
+  auto page = open(id);
+  record(id);
+  say(0, {"hello there", 1.0, 2.0, true});
+  page->stop();
+  ASSERT_TRUE(until([&] { return page->summarizing(); }));
+  EXPECT_FALSE(page->recordingHere());
+  EXPECT_FALSE(page->recordBusy());
+  EXPECT_EQ(notes().note(id)->segments.size(), 1u);  // the run is saved before the summary
+  page->record();
+  ASSERT_TRUE(until([&] { return page->recordingHere(); }));
+  EXPECT_TRUE(page->summarizing());
+  model().spawn(model().stopRecording(false));
+  ASSERT_TRUE(until([&] { return !model().recorder().noteID.get(); }));
 }
 
 TEST_F(NotePageModelTest, AnotherNoteRecordingLeavesThisOneIdle) {
@@ -174,6 +196,13 @@ TEST_F(NotePageModelTest, OnlyWebAndMailLinksOpen) {
   page->openLink("https://example.com/a");
   page->openLink("mailto:anna@example.com");
   EXPECT_EQ(fake.urls().urls, (std::vector<std::string>{"https://example.com/a", "mailto:anna@example.com"}));
+}
+
+TEST_F(NotePageModelTest, ALinkOnADesktopWithoutAnOpenerIsDropped) {
+  auto page = open(saveNote());
+  fake.platform.urls.reset();
+  page->openLink("https://example.com/a");  // nothing to open it with, and no crash
+  EXPECT_FALSE(fake.platform.urls);
 }
 
 TEST_F(NotePageModelTest, BackReturnsToTheList) {

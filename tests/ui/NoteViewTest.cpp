@@ -1,5 +1,6 @@
 #include <QAccessible>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -138,6 +139,27 @@ TEST_F(NoteViewTest, TheTranscriptTabShowsHeaderParagraphsAndFooter) {
   EXPECT_EQ(record.bottom(), 680 - 16 - 1);
 }
 
+// However wide the window, every tab starts at the left edge the header, the title and the
+// chips start at.
+TEST_F(NoteViewTest, AtWideWindowsEveryTabStartsAtTheHeadersLeftEdge) {
+  auto id = saveNote({{0, Source::me, "Shall we start?"}}, "We agreed.");
+  Note note = *notes().note(id);
+  note.exchanges.push_back({Uuid::random(), "Who?", "Anna."});
+  notes().save(note);
+  render(id, {1140, 680});
+  const int left = sceneRect(one("back")).left();
+  EXPECT_EQ(left, 40);
+  QQuickItem* title = one("titleField");
+  EXPECT_EQ(sceneRect(title).left() + title->property("leftPadding").toInt(), left);
+  EXPECT_EQ(sceneRect(one("dateChip")).left(), left);
+  EXPECT_EQ(sceneRect(one("summary")).left(), left);
+  EXPECT_EQ(sceneRect(one("questionCard")).left(), left);
+  press(tabButton("Transcript"));
+  regrab();
+  EXPECT_EQ(sceneRect(one("paragraphText")).left(), left);
+  EXPECT_EQ(sceneRect(one("timeBar")).left(), left);
+}
+
 TEST_F(NoteViewTest, ALiveTranscriptGrowsAndFollowsTheEnd) {
   auto id = saveNote();
   render(id, {730, 420});
@@ -205,7 +227,9 @@ TEST_F(NoteViewTest, TheTypedNotesSurviveALiveSaveWhileTheUserTypes) {
   ASSERT_TRUE(editor);
   EXPECT_EQ(editor->property("text").toString(), "Budget first");
   EXPECT_TRUE(named(renderer.page(), "thoughtsHint").empty());
-  EXPECT_EQ(sceneRect(editor).left() + editor->property("leftPadding").toInt(), 35);
+  // The text starts where the hint does, 40 px in.
+  EXPECT_EQ(sceneRect(editor).left() + editor->property("leftPadding").toInt(), 40);
+  EXPECT_EQ(first(renderer.page(), "thoughtsHint")->x(), 40);
 
   editor->forceActiveFocus();
   editor->setProperty("text", "Budget first, then hiring");  // as a keystroke would
@@ -250,6 +274,52 @@ TEST_F(NoteViewTest, TheTitleFieldKeepsTheCursorThroughALiveSave) {
   EXPECT_EQ(title->property("cursorPosition").toInt(), 3);
 }
 
+// The extra space between lines: a wrapped text's line height, less the same text's with its
+// spacing taken away for the measurement.
+double lineSpacingOf(QQuickItem* text) {
+  auto perLine = [text] {
+    const int lines = text->property("lineCount").toInt();
+    EXPECT_GT(lines, 2) << text->objectName().toStdString();
+    return text->property("contentHeight").toDouble() / std::max(lines, 1);
+  };
+  QObject* spacing = nullptr;
+  for (QObject* child : text->children())
+    if (child->inherits("vuro::TextLineSpacing")) spacing = child;
+  if (!spacing) return 0;
+  const double spaced = perLine();
+  const QVariant set = spacing->property("spacing");
+  spacing->setProperty("spacing", 0);
+  const double plain = perLine();
+  spacing->setProperty("spacing", set);
+  return spaced - plain;
+}
+
+TEST_F(NoteViewTest, LongTextsHaveTheirLineSpacing) {
+  std::string words;
+  for (int i = 0; i < 60; ++i) words += "budget ";
+  auto id = saveNote({{0, Source::me, words}}, words);
+  Note note = *notes().note(id);
+  note.exchanges.push_back({Uuid::random(), "Why?", words});
+  note.thoughts = words;
+  notes().save(note);
+  render(id);
+  press(tabButton("Transcript"));
+  regrab();
+  EXPECT_NEAR(lineSpacingOf(one("paragraphText")), 4, 0.5);
+  press(tabButton("Summary"));
+  regrab();
+  EXPECT_NEAR(lineSpacingOf(one("summary")), 4, 0.5);
+  EXPECT_NEAR(lineSpacingOf(one("answer")), 3, 0.5);
+  press(tabButton("My notes"));
+  regrab();
+  QQuickItem* editor = one("thoughtsEditor");
+  EXPECT_NEAR(lineSpacingOf(editor), 3, 0.5);
+  // Typing a new line keeps the spacing, and the typed notes are what was typed.
+  editor->setProperty("text", QString::fromStdString(words) + "\n" + QString::fromStdString(words));
+  EXPECT_NEAR(lineSpacingOf(editor), 3, 0.5);
+  EXPECT_EQ(notes().note(id)->thoughts, words + "\n" + words);
+}
+
 TEST_F(NoteViewTest, AskingFromTheFooterShowsTheAnswerOnTheSummaryTab) {
   auto id = saveNote({{0, Source::me, "We ship on Friday."}});
   render(id);
@@ -279,7 +349,7 @@ TEST_F(NoteViewTest, DeletingAsksFirst) {
   ASSERT_TRUE(menuItem);
   QMetaObject::invokeMethod(menuItem, "triggered");
   regrab();
-  auto titles = named(renderer.window()->contentItem(), "deleteTitle");
+  auto titles = named(renderer.window()->contentItem(), "confirmTitle");
   if (!titles.empty()) dialog = titles.front();
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->property("text").toString(), "Delete \"New note\"?");
@@ -289,6 +359,30 @@ TEST_F(NoteViewTest, DeletingAsksFirst) {
   press(confirm.front());
   EXPECT_FALSE(notes().note(id));
   EXPECT_FALSE(model().openNote.get());
+}
+
+// The tabs read as page tabs, the chosen one selected; the record button reads as not
+// enabled while another note records, and says why.
+TEST_F(NoteViewTest, TabsReadAsPageTabsAndADisabledRecordButtonAsNotEnabled) {
+  auto other = saveNote();
+  auto id = saveNote({{0, Source::me, "hi"}});
+  render(id);
+  for (const char* title : {"My notes", "Transcript", "Summary"}) {
+    QAccessibleInterface* tab = QAccessible::queryAccessibleInterface(tabButton(title));
+    ASSERT_TRUE(tab) << title;
+    EXPECT_EQ(tab->role(), QAccessible::PageTab) << title;
+    EXPECT_EQ(tab->state().selected, std::string_view(title) == "Transcript") << title;
+  }
+  QAccessibleInterface* button = QAccessible::queryAccessibleInterface(first(renderer.page(), "record"));
+  ASSERT_TRUE(button);
+  EXPECT_FALSE(button->state().disabled);
+  EXPECT_EQ(button->text(QAccessible::Description), "");
+  record(other);
+  EXPECT_TRUE(button->state().disabled);
+  EXPECT_EQ(button->text(QAccessible::Name), "Resume");
+  EXPECT_EQ(button->text(QAccessible::Description), "Another note is recording");
+  model().spawn(model().stopRecording(false));
+  ASSERT_TRUE(until([&] { return !model().recorder().noteID.get(); }));
 }
 
 TEST_F(NoteViewTest, LeavingThePageEndsItsClock) {

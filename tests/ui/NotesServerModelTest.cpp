@@ -106,6 +106,25 @@ TEST_F(NotesServerModelTest, AddingMovesTheRowFromAbsentToAdded) {
   EXPECT_EQ(again.desktopStatus(), "Vuro is in Claude Desktop. Not listed there? Quit Claude Desktop and open it again.");
 }
 
+TEST_F(NotesServerModelTest, ShownAgainTheRowIsReadAfreshAndTheMarksStartOver) {
+  NotesServerModel server;
+  server.setWindow(&window());
+  server.addToClaudeDesktop();
+  server.copy("Copy command", "x");
+  server.setShown(false);
+  server.setShown(true);
+  EXPECT_EQ(server.desktopStatus(), "Vuro is in Claude Desktop. Not listed there? Quit Claude Desktop and open it again.");
+  EXPECT_EQ(server.copied(), "");
+  EXPECT_EQ(server.pendingResets(), 0u);
+
+  // Removed from the file while the window was hidden: seen when it is shown again.
+  server.setShown(false);
+  fs::remove(desktopFile());
+  EXPECT_EQ(server.desktopState(), "added");
+  server.setShown(true);
+  EXPECT_EQ(server.desktopState(), "absent");
+}
+
 TEST_F(NotesServerModelTest, AnotherCopyOffersUpdateAndBrokenJsonOffersNothing) {
   fs::create_directories(desktopFile().parent_path());
   std::ofstream(desktopFile()) << R"({"mcpServers": {"vuro": {"command": "/old/vuro", "args": ["--mcp"]}}})";

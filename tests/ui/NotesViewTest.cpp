@@ -112,6 +112,18 @@ TEST_F(NotesViewTest, TheListPageShowsItsPartsAtTheirPlaces) {
   EXPECT_TRUE(named(renderer.page(), "recordingMark").empty());
 }
 
+TEST_F(NotesViewTest, ALongTitleWrapsOverAsManyLinesAsItNeeds) {
+  const QString title = "Ideas for the offsite, the venue, the agenda and who books the train for everyone who comes";
+  saveNote(title.toStdString(), 5);
+  render({600, 680});
+  QQuickItem* shownTitle = one("noteTitle");
+  ASSERT_TRUE(shownTitle);
+  EXPECT_GT(shownTitle->property("lineCount").toInt(), 1);
+  EXPECT_FALSE(shownTitle->property("truncated").toBool());
+  EXPECT_EQ(shownTitle->property("text").toString(), title);
+  EXPECT_GT(sceneRect(one("meta")).top(), sceneRect(shownTitle).bottom());
+}
+
 TEST_F(NotesViewTest, AnEmptyStoreShowsNoNotesCardAndNoAskBar) {
   render();
   EXPECT_TRUE(named(renderer.page(), "noteRow").empty());
@@ -167,6 +179,7 @@ TEST_F(NotesViewTest, AskingShowsTheSpinnerThenTheAnswerAndEmptiesTheField) {
   ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return model().askingLibrary.get(); }));
   regrab();
   EXPECT_TRUE(shownTexts(renderer.page()).contains("Reading your notes\u2026"));
+  EXPECT_EQ(contentSize(one("reading")), QSizeF(16, 16));  // the spinner draws in all of its box
   EXPECT_FALSE(field->isEnabled());
   ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return !model().askingLibrary.get(); }));
   regrab();

@@ -197,6 +197,27 @@ TEST_F(SettingsModelTest, ThePermissionPollRunsWhileThePageIsShownAndEndsWithIt)
   EXPECT_EQ(executor.pending(), before);
 }
 
+TEST_F(SettingsModelTest, AHiddenPageStopsItsPollAndShownAgainRereadsTheFile) {
+  writeText(Config::file(), kHandWritten);
+  SettingsModel settings;
+  show(settings);
+  settings.setShown(false);  // the window closed on Settings
+  EXPECT_FALSE(settings.watching());
+  writeText(Config::file(), std::string(kHandWritten).replace(std::string(kHandWritten).find("en-GB"), 5, "de-DE"));
+  executor.advanceBy(std::chrono::seconds(3));
+  EXPECT_EQ(settings.locale(), "en-GB");
+  settings.setShown(true);
+  EXPECT_TRUE(settings.watching());
+  EXPECT_EQ(settings.locale(), "de-DE");
+  EXPECT_NE(readText(Config::file()).find("\"hotkey\": \"fn\",   "), std::string::npos);  // read, not written
+
+  // A page made while the window is hidden neither polls nor reads until it is shown.
+  SettingsModel hidden;
+  hidden.setShown(false);
+  show(hidden);
+  EXPECT_FALSE(hidden.watching());
+}
+
 TEST_F(SettingsModelTest, ThePermissionsTextFollowsTheSetupModel) {
   fake.audio().devicesAnswer.access = AudioAccess::notAllowed;
   SettingsModel settings;

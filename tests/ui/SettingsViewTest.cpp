@@ -69,6 +69,48 @@ TEST_F(SettingsViewTest, TheFormIsCentredAtMost680WideWithItsSectionsInOrder) {
   EXPECT_FALSE(item("clearHistory")->isEnabled());
 }
 
+// The Account section is a group like the others: on a card, its panel inset as their rows.
+TEST_F(SettingsViewTest, TheAccountSectionIsDrawnAsAGroup) {
+  render({1000, 680});
+  QRect f = sceneRect(item("form"));
+  QRect panel = sceneRect(item("accountPanel"));
+  EXPECT_EQ(panel.left(), f.left() + 14);
+  EXPECT_EQ(panel.right(), f.right() - 14);
+  EXPECT_EQ(pixel(f.left(), panel.center().y()), Palette::line());
+  EXPECT_EQ(pixel(f.left() + 4, panel.center().y()), Palette::card());
+}
+
+// A picker too narrow for its label ends it in an ellipsis inside the palette's capsule.
+TEST_F(SettingsViewTest, APickerTooNarrowForItsLabelEndsItInAnEllipsis) {
+  render({600, 680});
+  QQuickItem* box = first(item("microphone"), "picker");
+  ASSERT_TRUE(box);
+  auto* label = box->property("contentItem").value<QQuickItem*>();
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->property("text").toString(), "This computer's own when Bluetooth headphones are the default");
+  EXPECT_TRUE(label->property("truncated").toBool());
+  EXPECT_EQ(label->property("lineCount").toInt(), 1);
+  QRect r = sceneRect(box);
+  EXPECT_EQ(pixel(r.center().x(), r.top()), Palette::line());
+  EXPECT_NE(pixel(r.left(), r.top()), Palette::line());  // the rounded end
+  // Open, the list is as wide as its longest option needs, within the window.
+  auto* popup = box->property("popup").value<QObject*>();
+  ASSERT_TRUE(popup);
+  QMetaObject::invokeMethod(popup, "open");
+  image = renderer.grab();
+  QQuickItem* list = popup->property("contentItem").value<QQuickItem*>();
+  ASSERT_TRUE(list);
+  int options = 0;
+  walk(list, [&](QQuickItem* i) {
+    if (i->property("elide").isValid() && i->property("text").toString().startsWith("This computer")) {
+      ++options;
+      EXPECT_FALSE(i->property("truncated").toBool());
+      EXPECT_LE(sceneRect(i).right(), 600);
+    }
+  });
+  EXPECT_EQ(options, 1);
+}
+
 TEST_F(SettingsViewTest, NarrowPagesKeepTwentyPixelsAtTheSides) {
   render({600, 680});
   QRect f = sceneRect(item("form"));
@@ -97,6 +139,51 @@ TEST_F(SettingsViewTest, TenVisitsLeaveNoTimerRunning) {
   }
   EXPECT_EQ(executor.pending(), before);
   EXPECT_EQ(copies.size(), 10);
+}
+
+// The window closed on Settings polls nothing; shown again, the page starts over.
+TEST_F(SettingsViewTest, AHiddenWindowStopsThePollAndShownAgainResetsTheMarks) {
+  window();
+  executor.runUntilIdle();
+  const std::size_t before = executor.pending();
+  render();
+  EXPECT_GT(executor.pending(), before);
+  QQuickItem* copy = item("copyCommand");
+  ASSERT_TRUE(copy);
+  QMetaObject::invokeMethod(copy, "clicked");
+  renderer.window()->hide();
+  executor.advanceBy(std::chrono::seconds(2));  // the mark's own reset runs out
+  EXPECT_EQ(executor.pending(), before);
+  QMetaObject::invokeMethod(copy, "clicked");
+  EXPECT_EQ(copy->property("text").toString(), "Copied");
+  renderer.window()->show();
+  executor.runUntilIdle();
+  EXPECT_EQ(copy->property("text").toString(), "Copy command");
+  EXPECT_GT(executor.pending(), before);
+}
+
+// The history's confirmation is the windows' one confirmation: title, text, Cancel and the
+// action on the panel colour, as the note page's delete asks.
+TEST_F(SettingsViewTest, ClearingTheHistoryAsksInTheSharedConfirmation) {
+  services.history().append(Dictation{});
+  render();
+  QObject* dialog = renderer.page()->findChild<QObject*>("confirmClear");
+  ASSERT_TRUE(dialog);
+  QMetaObject::invokeMethod(dialog, "open");
+  image = renderer.grab();
+  QQuickItem* overlay = renderer.window()->contentItem();
+  auto titles = named(overlay, "confirmTitle");
+  ASSERT_EQ(titles.size(), 1u);
+  EXPECT_EQ(titles.front()->property("text").toString(), "Clear the dictation history?");
+  ASSERT_EQ(named(overlay, "cancelClear").size(), 1u);
+  auto confirm = named(overlay, "confirmClearHistory");
+  ASSERT_EQ(confirm.size(), 1u);
+  EXPECT_EQ(confirm.front()->property("text").toString(), "Clear history");
+  press(named(overlay, "cancelClear").front());
+  EXPECT_EQ(services.history().entries().size(), 1u);
+  QMetaObject::invokeMethod(dialog, "open");
+  press(named(overlay, "confirmClearHistory").front());
+  EXPECT_TRUE(services.history().entries().empty());
 }
 
 TEST_F(SettingsViewTest, ARefusedChangeShowsTheSystemsStateAgain) {

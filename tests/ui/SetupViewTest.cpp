@@ -6,6 +6,7 @@
 #include "platform/fake/FakeAccessibility.h"
 #include "tests/support/Async.h"
 #include "platform/fake/FakeAudioEngine.h"
+#include "tests/ui/ViewTestSupport.h"
 #include "tests/ui/WindowFixture.h"
 #include "ui/render/PageRenderer.h"
 #include "ui/settings/Palette.h"
@@ -164,6 +165,11 @@ TEST_F(SetupViewTest, RendersBothStates) {
   EXPECT_TRUE(accessibility->findChild<QQuickItem*>("action")->isVisible());
   EXPECT_TRUE(find("microphone")->findChild<QQuickItem*>("done")->isVisible());
   EXPECT_FALSE(find("microphone")->findChild<QQuickItem*>("action")->isVisible());
+  // The mark and the button both end 18 px inside the card's right edge.
+  const int cardRight = int(cardAt.x() + card->width());
+  auto rightOf = [](QQuickItem* i) { return qRound(i->mapToScene({i->width(), 0}).x()); };
+  EXPECT_EQ(rightOf(find("microphone")->findChild<QQuickItem*>("done")), cardRight - 18);
+  EXPECT_EQ(rightOf(accessibility->findChild<QQuickItem*>("action")), cardRight - 18);
 
   fake.accessibility().isTrusted = true;
   setup().refresh();
@@ -245,10 +251,18 @@ TEST_F(SetupViewTest, TheSignInPanelShowsOneCase) {
     return out;
   };
   EXPECT_EQ(shown(), QStringList({"emailField"}));
+  // The spinners draw in all of their 16 px boxes.
+  auto spinnerDrawn = [this](const char* name) {
+    QList<QQuickItem*> found;
+    collect(renderer.page(), name, found);
+    return found.size() == 1 && testing::view::contentSize(found[0]) == QSizeF(16, 16);
+  };
   services.account().startSignIn("ann@example.com");
   EXPECT_EQ(shown(), QStringList({"sending"}));
+  EXPECT_TRUE(spinnerDrawn("sending"));
   ASSERT_TRUE(testing::runUntil(executor, [&] { return services.account().signIn().state == AccountStore::SignIn::State::waiting; }));
   EXPECT_EQ(shown(), QStringList({"waiting", "useAnotherEmail"}));
+  EXPECT_TRUE(spinnerDrawn("waitingSpinner"));
   ASSERT_TRUE(testing::runUntil(executor, [&] {
     executor.advanceBy(std::chrono::seconds(1));
     return services.account().signedIn();

@@ -68,8 +68,12 @@ TEST_F(StylesTest, PillButtonIsAnInkCapsuleLighterOnlyWhileHeld) {
   EXPECT_NEAR(blend.green(), 0.75 * ink.green() + 0.25 * panel.green(), 1.5);
   EXPECT_NEAR(blend.blue(), 0.75 * ink.blue() + 0.25 * panel.blue(), 1.5);
 
+  // Disabled: the capsule stays, dimmed to 0.4 over what is behind it.
   QImage disabled = show("PillButton", {{"text", "Go"}, {"enabled", false}}, size);
-  EXPECT_EQ(disabled.pixelColor(12, 17), Palette::ink());
+  QColor dim = disabled.pixelColor(12, 17);
+  EXPECT_NEAR(dim.red(), 0.4 * ink.red() + 0.6 * panel.red(), 1.5);
+  EXPECT_NEAR(dim.green(), 0.4 * ink.green() + 0.6 * panel.green(), 1.5);
+  EXPECT_NEAR(dim.blue(), 0.4 * ink.blue() + 0.6 * panel.blue(), 1.5);
 }
 
 TEST_F(StylesTest, TheHeldLookShowsOnlyWhileThePointerHoldsTheButton) {
@@ -93,9 +97,31 @@ TEST_F(StylesTest, QuietButtonIsACardCapsuleWithAHairlineOutline) {
   QImage held = show("QuietButton", {{"text", "Sign in"}, {"down", true}}, size);
   EXPECT_EQ(held.pixelColor(12, 17), Palette::selection());
   EXPECT_EQ(held.pixelColor(60, 0), Palette::line());
-  QImage disabled = show("QuietButton", {{"text", "Sign in"}, {"enabled", false}}, size);
-  EXPECT_EQ(disabled.pixelColor(12, 17), Palette::card());
-  EXPECT_EQ(disabled.pixelColor(60, 0), Palette::line());
+}
+
+// Disabled, every kind of button is dimmed alike and keeps its capsule (its outline and fill
+// still stand apart from the panel behind).
+TEST_F(StylesTest, DisabledButtonsOfEveryKindAreDimmedAlikeAndKeepTheirCapsule) {
+  const QSize size(120, 34);
+  struct Row {
+    const char* type;
+    QPoint fill;
+    QColor enabledFill;
+  };
+  for (const auto& r : {Row{"PillButton", {12, 17}, Palette::ink()}, Row{"QuietButton", {12, 17}, Palette::card()},
+                        Row{"PlainIconButton", {}, {}}}) {
+    show(r.type, {{"text", "Go"}, {"enabled", true}}, size);
+    EXPECT_EQ(renderer.page()->opacity(), 1.0) << r.type;
+    QImage disabled = show(r.type, {{"text", "Go"}, {"enabled", false}}, size);
+    EXPECT_DOUBLE_EQ(renderer.page()->opacity(), 0.4) << r.type;
+    if (r.enabledFill.isValid()) {
+      QColor fill = disabled.pixelColor(r.fill);
+      EXPECT_NE(fill, Palette::panel()) << r.type;
+      EXPECT_NE(fill, r.enabledFill) << r.type;
+    }
+  }
+  QImage quiet = show("QuietButton", {{"text", "Sign in"}, {"enabled", false}}, size);
+  EXPECT_NE(quiet.pixelColor(60, 0), Palette::panel());  // the outline is still drawn
 }
 
 // An assistive Press runs a button's action only while the button is enabled.
@@ -106,6 +132,9 @@ TEST_F(StylesTest, AnAssistivePressOfADisabledButtonDoesNothing) {
       QSignalSpy clicks(renderer.page(), SIGNAL(clicked()));
       QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(renderer.page());
       ASSERT_TRUE(a11y && a11y->actionInterface()) << type;
+      // What a screen reader is told matches: a disabled button reads as not enabled.
+      EXPECT_EQ(a11y->role(), QAccessible::Button) << type;
+      EXPECT_EQ(a11y->state().disabled, !enabled) << type;
       a11y->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
       EXPECT_EQ(clicks.count(), enabled ? 1 : 0) << type << " enabled=" << enabled;
     }

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QRect>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -68,6 +69,13 @@ inline QQuickItem* one(QQuickItem* root, const QString& name) {
   auto items = named(root, name);
   EXPECT_EQ(items.size(), 1u) << name.toStdString();
   return items.empty() ? nullptr : items.front();
+}
+
+// The size a control's content is drawn in (a 16 px spinner keeping the style's 6 px padding
+// has 4 px left: nothing shows).
+inline QSizeF contentSize(QQuickItem* control) {
+  auto* content = control ? control->property("contentItem").value<QQuickItem*>() : nullptr;
+  return content ? content->size() : QSizeF();
 }
 
 // The press action of the item's accessible interface.

@@ -63,6 +63,8 @@ if root is not None:
     for t in ("Me  0:00", "Them  0:06", "Ask people before you record them."):
         check(t in texts(root), "%r is readable" % t)
 
+    for title in ("My notes", "Transcript", "Summary"):
+        check(find(root, "page tab", title) is not None, "%s reads as a page tab" % title)
     tab = find(root, None, "My notes")
     press(tab, "the My notes tab")
     check(wait_for(root, lambda: [o for o in nodes(root, visible=True)

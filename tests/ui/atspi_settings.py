@@ -111,6 +111,11 @@ if root is not None:
     for t in ("Open Vuro at login", "The system calendar", "3 dictations kept, up to 1000"):
         check(t in shown, "%r is readable" % t)
 
+    # With no address typed, Send link reads as not enabled, as it is.
+    send = find("push button", "Send link")
+    if check(send is not None, "a push button named Send link"):
+        check(not atspi_support.enabled(send), "Send link reads as not enabled while the field is empty")
+
     # Every setting, each written once with the others unchanged; the typed one first, while
     # no picker's popup has been open.
     changes_only("locale", "de-DE", lambda: type_into("Language on this computer", "de-DE"))

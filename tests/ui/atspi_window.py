@@ -270,8 +270,19 @@ if check(frame is not None, "Open Vuro shows the main window on the accessibilit
         check(not any(selected(find(frame, "push button", n)) for n in others), "only %s is selected" % name)
     check(find(frame, "push button", "Recording") is None, "no badge while nothing records")
     for title in ("Set up Vuro", "Allow the microphone", "Record a note"):
-        check(find(frame, "label", title) or find(frame, "push button", title) or find(frame, "heading", title),
+        check(find(frame, "label", title) or find(frame, "check box", title) or find(frame, "heading", title),
               "the checklist shows %r" % title)
+    # The steps read as check boxes: a done one checked and not enabled (it takes no press),
+    # an open one unchecked and enabled; no note is recorded yet.
+    for title in ("Allow the microphone", "Allow Accessibility", "Sign in to Vuro", "Dictate something",
+                  "Record a note"):
+        step = find(frame, "check box", title)
+        if check(step is not None, "the step %r is a check box" % title):
+            states = step.get_state_set()
+            done = states.contains(Atspi.StateType.CHECKED)
+            check(done != states.contains(Atspi.StateType.ENABLED), "%r is enabled only while open" % title)
+            if title == "Record a note":
+                check(not done, "'Record a note' reads as not done")
 
 steps.write("new note\n")
 steps.flush()

@@ -379,6 +379,28 @@ TEST_F(MainModelTest, SummaryNeedsSegmentsOrTypedNotes) {
   EXPECT_EQ(model().noteError.get()->rfind("No summary: ", 0), 0u);
 }
 
+TEST_F(MainModelTest, UnicodeSpacesAloneAreBlank) {
+  // No-break, em, ideographic and narrow no-break spaces, with and without ASCII ones.
+  const std::string blanks[] = {"\u00A0", "\u2003\u3000", " \u202F\n", "\u2028\t"};
+  for (const auto& b : blanks) {
+    const std::size_t asked = service.requests("notes/ask").size(), across = service.requests("notes/ask-all").size();
+    auto id = saveNote(10, {{1, Note::Source::me, "hello"}}, b);
+    run(model().ask(b, id));
+    run(model().askLibrary(b));
+    EXPECT_EQ(service.requests("notes/ask").size(), asked) << b;
+    EXPECT_EQ(service.requests("notes/ask-all").size(), across) << b;
+    run(model().summarize(id));
+    EXPECT_EQ(stored(id).title, "Plan") << b;  // a blank title takes the service's
+
+    Note typed;
+    typed.thoughts = b;
+    services.notes().save(typed);
+    const std::size_t summaries = service.requests("notes/summary").size();
+    run(model().summarize(typed.id));
+    EXPECT_EQ(service.requests("notes/summary").size(), summaries) << b;  // blank typed notes are no material
+  }
+}
+
 TEST_F(MainModelTest, RecordingAMeeting) {
   Meeting meeting;
   meeting.title = "Weekly <b>sync</b>";

@@ -20,6 +20,9 @@ Item {
     required property bool copied
     property real columnX: 40
     property real columnWidth: 700
+    // At least 42, wider where the locale's clock needs it ("10:50 PM" on one line).
+    property real timeWidth: 42
+    readonly property real textX: 18 + timeWidth + 14
     readonly property bool firstOfDay: ListView.previousSection !== ListView.section
     readonly property bool lastOfDay: ListView.nextSection !== ListView.section
     readonly property real ruleHeight: firstOfDay ? 0 : 1
@@ -40,7 +43,7 @@ Item {
         x: row.columnX
         width: row.columnWidth
         visible: !row.firstOfDay
-        inset: 74
+        inset: row.textX
     }
     // Takes every click on the row but the copy button's; a drag still selects text below.
     Item {
@@ -64,34 +67,69 @@ Item {
         objectName: "time"
         x: row.columnX + 18
         y: row.ruleHeight + 14
-        width: 42
+        width: row.timeWidth
         text: row.time
         textFormat: Text.PlainText
-        // A 12-hour time is wider than its column: its AM/PM marker goes to a second line.
-        wrapMode: Text.Wrap
         font.family: Fonts.digits
         font.pixelSize: 13
         color: Ui.Palette.muted
     }
     Column {
         id: texts
-        x: row.columnX + 18 + 42 + 14
+        x: row.columnX + row.textX
         y: row.ruleHeight + 14
-        width: Math.max(0, row.columnWidth - 156)
+        // The row's padding, the gap of at least 12 and the copy button take the rest.
+        width: Math.max(0, row.columnWidth - row.textX - 12 - 24 - 18)
         spacing: 4
 
-        Label {
+        // Two lines, still selectable: a TextEdit has no line limit or elision of its own, so it
+        // is cut after its second line and an ellipsis is laid over that line's end.
+        Item {
+            id: collapsedFrame
             objectName: "text"
             width: parent.width
             visible: !row.expanded
-            text: row.entryText
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            maximumLineCount: 2
-            elide: Text.ElideRight
-            font.family: Fonts.text
-            font.pixelSize: 14
-            color: Ui.Palette.ink
+            readonly property bool truncated: collapsed.lineCount > 2
+            readonly property real lineHeight: collapsed.lineCount > 0 ? collapsed.contentHeight / collapsed.lineCount : 0
+            implicitHeight: truncated ? Math.ceil(2 * lineHeight) : collapsed.implicitHeight
+            clip: truncated
+
+            TextEdit {
+                id: collapsed
+                width: parent.width
+                readOnly: true
+                selectByMouse: true
+                text: row.entryText
+                textFormat: TextEdit.PlainText
+                wrapMode: TextEdit.Wrap
+                font.family: Fonts.text
+                font.pixelSize: 14
+                color: Ui.Palette.ink
+                selectionColor: palette.highlight
+                selectedTextColor: Ui.Palette.ink
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            // The cut word fades out under the ellipsis.
+            Rectangle {
+                visible: collapsedFrame.truncated
+                anchors.right: parent.right
+                y: collapsedFrame.lineHeight
+                width: ellipsis.implicitWidth + 28
+                height: collapsedFrame.lineHeight
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: Qt.rgba(Ui.Palette.card.r, Ui.Palette.card.g, Ui.Palette.card.b, 0) }
+                    GradientStop { position: 0.6; color: Ui.Palette.card }
+                }
+                Text {
+                    id: ellipsis
+                    anchors.right: parent.right
+                    text: "\u2026"
+                    font: collapsed.font
+                    color: Ui.Palette.ink
+                }
+            }
         }
         TextEdit {
             objectName: "fullText"

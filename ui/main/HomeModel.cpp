@@ -43,6 +43,13 @@ void HomeModel::setContext(HomeContext* context) {
 
 // The stored names are the other keyboard's: here "rightOption" is the right Alt key and
 // "rightCommand" the right Super key, so the sentence names the keys on this keyboard.
+QStringList HomeModel::widestTimes() const {
+  QStringList times;
+  if (m_context)
+    for (const auto& t : m_context->formats().widestClockTimes()) times << QString::fromStdString(t);
+  return times;
+}
+
 QString HomeModel::keyName(const QString& hotkey) {
   if (hotkey == u"fn") return QStringLiteral("Fn");
   if (hotkey == u"rightCommand") return QStringLiteral("right Super");

@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <QStringList>
 #include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -25,6 +26,8 @@ class HomeModel : public QObject {
   Q_PROPERTY(bool showSignIn READ showSignIn NOTIFY showSignInChanged)
   Q_PROPERTY(bool historyOff READ historyOff NOTIFY historyOffChanged)
   Q_PROPERTY(vuro::HistoryListModel* entries READ entries NOTIFY contextChanged)
+  // The widest times of the locale's clock, which the rows' time column is sized to hold.
+  Q_PROPERTY(QStringList widestTimes READ widestTimes NOTIFY contextChanged)
 
  public:
   // Entries whose delays make up the typical delay.
@@ -40,6 +43,7 @@ class HomeModel : public QObject {
   bool showSignIn() const { return m_showSignIn; }
   bool historyOff() const { return m_historyOff; }
   HistoryListModel* entries() const { return m_entries.get(); }
+  QStringList widestTimes() const;
 
   Q_INVOKABLE void signIn();
 

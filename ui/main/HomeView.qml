@@ -16,6 +16,19 @@ Item {
         context: root.context
     }
 
+    // The time column holds the locale's widest time on one line, and is never under 42.
+    readonly property real timeWidth: {
+        let widest = 42
+        for (const t of homeModel.widestTimes)
+            widest = Math.max(widest, Math.ceil(clockMetrics.advanceWidth(t)))
+        return widest
+    }
+    FontMetrics {
+        id: clockMetrics
+        font.family: Fonts.digits
+        font.pixelSize: 13
+    }
+
     PageScroll {
         id: page
         anchors.fill: parent
@@ -63,6 +76,7 @@ Item {
             width: page.width
             columnX: page.columnX
             columnWidth: page.columnWidth
+            timeWidth: root.timeWidth
             onToggle: (row) => homeModel.entries.toggleExpanded(row)
             onCopy: (row) => homeModel.entries.copy(row)
         }

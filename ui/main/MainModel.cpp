@@ -5,13 +5,15 @@
 #include <cmath>
 
 #include "core/Log.h"
+#include "core/Unicode.h"
 #include "notes/LogText.h"
 
 namespace vuro {
 
 namespace {
 
-bool blank(const std::string& text) { return text.find_first_not_of(" \t\n\r\v\f") == std::string::npos; }
+// No-break and the other Unicode spaces count too: a title of U+00A0 alone is still blank.
+bool blank(const std::string& text) { return unicode::isBlankText(text); }
 
 std::vector<Note::Segment> sortedByStart(std::vector<Note::Segment> segments) {
   std::stable_sort(segments.begin(), segments.end(),
@@ -116,7 +118,8 @@ void MainModel::newNote(std::string title, std::string thoughts) {
 }
 
 Task<void> MainModel::startRecording(Uuid id) {
-  if (m_recorder.isRecording() || m_starting) co_return;
+  // Not before a stop has saved its run: this start's base would lack that run's segments.
+  if (m_recorder.isRecording() || m_starting || m_stopping) co_return;
   const Note* stored = m_notes.note(id);
   if (!stored) co_return;
   Note note = *stored;

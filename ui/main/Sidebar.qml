@@ -172,9 +172,12 @@ Item {
                             }
                         }
 
-                        Accessible.role: Accessible.Button
+                        Accessible.role: Accessible.CheckBox
                         Accessible.name: text
                         Accessible.checked: done
+                        // A done step reads as checked, and as disabled (AssistiveControl).
+                        readonly property int assistiveRole: Accessible.CheckBox
+                        readonly property bool assistiveChecked: done
                         Accessible.onPressAction: if (enabled) step.clicked()
                     }
                 }

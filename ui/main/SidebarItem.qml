@@ -46,6 +46,8 @@ T.AbstractButton {
     }
 
     Accessible.role: Accessible.Button
+    // Read as this role, and as disabled while disabled (AssistiveControl).
+    readonly property int assistiveRole: Accessible.Button
     Accessible.name: text
     Accessible.selected: selected
     // Qt 6.4 answers an assistive Press without clicking.

@@ -108,7 +108,6 @@ Item {
                 anchors.fill: parent
                 text: "Record"
                 enabled: row.recordEnabled
-                opacity: enabled ? 1 : 0.5
                 ToolTip.text: row.recordTooltip
                 ToolTip.visible: recordHover.hovered
                 ToolTip.delay: 600

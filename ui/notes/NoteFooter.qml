@@ -55,7 +55,7 @@ Column {
             border.width: 1
             border.color: Ui.Palette.line
             enabled: footer.note.hasMaterial || footer.note.recordingHere
-            opacity: enabled ? 1 : 0.5
+            opacity: enabled ? 1 : 0.4
 
             RowLayout {
                 anchors.fill: parent
@@ -67,6 +67,8 @@ Column {
                     objectName: "question"
                     Layout.fillWidth: true
                     padding: 0
+                    leftPadding: 0
+                    rightPadding: 0
                     background: null
                     placeholderText: "Ask anything"
                     placeholderTextColor: Ui.Palette.muted

@@ -39,8 +39,16 @@ Column {
 
             Menu {
                 id: menu
-                y: more.height
+                y: more.height + 4
                 x: more.width - width
+                padding: 5
+                background: Rectangle {
+                    implicitWidth: 190
+                    radius: 10
+                    color: Ui.Palette.panel
+                    border.width: 1
+                    border.color: Ui.Palette.line
+                }
 
                 NoteMenuItem {
                     text: "Copy transcript"
@@ -52,7 +60,14 @@ Column {
                     enabled: header.note.summary.length > 0
                     onTriggered: header.note.copySummary()
                 }
-                MenuSeparator {}
+                MenuSeparator {
+                    topPadding: 4
+                    bottomPadding: 4
+                    contentItem: Rectangle {
+                        implicitHeight: 1
+                        color: Ui.Palette.line
+                    }
+                }
                 NoteMenuItem {
                     text: "Delete note…"
                     enabled: !header.note.recordingHere
@@ -69,7 +84,11 @@ Column {
         id: titleField
         objectName: "titleField"
         width: header.innerWidth
+        // The style adds 4 px at the sides even with no padding: the title starts where the
+        // back button and the chips do.
         padding: 0
+        leftPadding: 0
+        rightPadding: 0
         background: null
         placeholderText: "New note"
         placeholderTextColor: Ui.Palette.muted

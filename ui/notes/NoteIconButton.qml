@@ -40,6 +40,8 @@ T.AbstractButton {
     ToolTip.delay: 600
 
     Accessible.role: Accessible.Button
+    // Read as this role, and as disabled while disabled (AssistiveControl).
+    readonly property int assistiveRole: Accessible.Button
     Accessible.name: accessibleName
     // Qt 6.4 answers an assistive Press without clicking.
     Accessible.onPressAction: control.clicked()

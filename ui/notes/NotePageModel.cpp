@@ -2,6 +2,7 @@
 
 #include <QVariantMap>
 
+#include "core/Log.h"
 #include "core/NotesStore.h"
 #include "core/Unicode.h"
 #include "platform/Platform.h"
@@ -16,9 +17,9 @@ namespace {
 QString qt(const std::string& s) { return QString::fromStdString(s); }
 
 // Tells the page, when it is still there, that the operation its button started is over.
-Task<void> tracked(Task<void> operation, QPointer<NotePageModel> page) {
+Task<void> tracked(Task<void> operation, QPointer<NotePageModel> page, bool stop) {
   co_await std::move(operation);
-  if (page) page->operationEnded();
+  if (page) page->operationEnded(stop);
 }
 
 }  // namespace
@@ -109,7 +110,8 @@ void NotePageModel::update() {
     next.summarizing = m_id && model.summarizing.get().count(*m_id) > 0;
     next.asking = m_id && model.asking.get().count(*m_id) > 0;
     if (const auto& error = model.noteError.get()) next.noteError = qt(*error);
-    next.recordBusy = m_running > 0;
+    // A stop holds the button only until the run is saved: Resume need not wait for the summary.
+    next.recordBusy = m_starting > 0 || (m_stopping > 0 && next.recordingHere);
   }
   if (next == m_state) return;
   bool title = next.title != m_state.title;
@@ -153,45 +155,46 @@ void NotePageModel::deleteNote() {
   if (m_window && m_id) m_window->model().deleteNote(*m_id);
 }
 
-void NotePageModel::start(Task<void> operation, bool track) {
+void NotePageModel::track(Task<void> operation, bool stop) {
   if (!m_window) return;
-  if (!track) {
-    m_window->model().spawn(std::move(operation));
-    return;
-  }
-  ++m_running;
+  ++(stop ? m_stopping : m_starting);
   update();
-  m_window->model().spawn(tracked(std::move(operation), QPointer<NotePageModel>(this)));
+  m_window->model().spawn(tracked(std::move(operation), QPointer<NotePageModel>(this), stop));
 }
 
-void NotePageModel::operationEnded() {
-  if (m_running > 0) --m_running;
+void NotePageModel::operationEnded(bool stop) {
+  int& running = stop ? m_stopping : m_starting;
+  if (running > 0) --running;
   update();
 }
 
 void NotePageModel::record() {
-  if (!m_window || !m_id || m_running > 0 || m_state.recordingElsewhere || m_state.recordingHere) return;
-  start(m_window->model().startRecording(*m_id), true);
+  if (!m_window || !m_id || m_state.recordBusy || m_state.recordingElsewhere || m_state.recordingHere) return;
+  track(m_window->model().startRecording(*m_id), false);
 }
 
 void NotePageModel::stop() {
-  if (!m_window || m_running > 0 || !m_state.recordingHere) return;
-  start(m_window->model().stopRecording(true), true);
+  if (!m_window || m_state.recordBusy || !m_state.recordingHere) return;
+  track(m_window->model().stopRecording(true), true);
 }
 
 void NotePageModel::writeSummary() {
-  if (m_window && m_id) start(m_window->model().summarize(*m_id), false);
+  if (m_window && m_id) m_window->model().spawn(m_window->model().summarize(*m_id));
 }
 
 bool NotePageModel::send(const QString& text) {
   if (!m_window || !m_id || unicode::isBlankText(text.toStdString())) return false;
   setTab(Tab::summary);
-  start(m_window->model().ask(text.toStdString(), *m_id), false);
+  m_window->model().spawn(m_window->model().ask(text.toStdString(), *m_id));
   return true;
 }
 
 void NotePageModel::openLink(const QString& url) {
-  if (m_window && InlineFormatter::isOpenableLink(url)) (void)m_window->platform().urls->openUrl(url.toStdString());
+  if (!m_window || !InlineFormatter::isOpenableLink(url)) return;
+  auto& opener = m_window->platform().urls;
+  if (!opener) return;
+  auto opened = opener->openUrl(url.toStdString());
+  if (!opened) Log::write("error " + opened.failure().description());
 }
 
 }  // namespace vuro

@@ -90,8 +90,8 @@ class NotePageModel : public QObject {
   // The note as the page reads it: the stored one, or a blank one made now.
   Note note() const;
   std::optional<Uuid> id() const { return m_id; }
-  // Called when the operation a button started is over (the page may be gone by then).
-  void operationEnded();
+  // Called when the start or stop a button asked for is over (the page may be gone by then).
+  void operationEnded(bool stop);
 
  Q_SIGNALS:
   void windowChanged();
@@ -114,14 +114,14 @@ class NotePageModel : public QObject {
   void follow();
   void update();
   void edit(bool title, const QString& text);
-  void start(Task<void> operation, bool tracked);
+  void track(Task<void> operation, bool stop);
 
   QPointer<WindowContext> m_window;
   QString m_noteId;
   std::optional<Uuid> m_id;
   Tab m_tab = Tab::transcript;
   bool m_tabChosen = false;
-  int m_running = 0;  // operations of the record and stop buttons still running
+  int m_starting = 0, m_stopping = 0;  // the record and stop buttons' operations still running
   State m_state;
   Subscription m_notes, m_recording, m_started, m_summarizing, m_asking, m_error;
 };

@@ -51,6 +51,9 @@ T.AbstractButton {
     Accessible.role: Accessible.PageTab
     Accessible.name: text
     Accessible.selected: selected
+    // Qt 6.4 would read it as a push button (AssistiveControl).
+    readonly property int assistiveRole: Accessible.PageTab
+    readonly property bool assistiveSelected: selected
     // Qt 6.4 answers an assistive Press without clicking.
     Accessible.onPressAction: control.clicked()
 }

@@ -24,8 +24,10 @@ Item {
         TextArea.flickable: TextArea {
             id: editor
             objectName: "thoughtsEditor"
-            leftPadding: 35
-            rightPadding: 35
+            // 35 and the 5 px by which the platform's editors inset their text: the text starts
+            // where the hint does.
+            leftPadding: 40
+            rightPadding: 40
             topPadding: 22
             bottomPadding: 22
             background: null
@@ -36,6 +38,10 @@ Item {
             font.family: Fonts.text
             font.pixelSize: 15
             Accessible.name: "My notes"
+            TextLineSpacing {
+                target: editor
+                spacing: 3
+            }
             Component.onCompleted: text = tab.note.thoughts
             onTextChanged: if (text !== tab.note.thoughts) tab.note.setThoughts(text)
 

@@ -39,6 +39,8 @@ Item {
                     objectName: "reading"
                     width: 16
                     height: 16
+                    // The style's own padding would leave no room to draw in 16 px.
+                    padding: 0
                     running: parent.visible
                     anchors.verticalCenter: parent.verticalCenter
                 }

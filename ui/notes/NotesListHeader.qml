@@ -45,7 +45,6 @@ Item {
                 y: Math.max(0, title.baselineOffset - baselineOffset)
                 text: "New note"
                 enabled: !header.page.recording
-                opacity: enabled ? 1 : 0.5
                 onClicked: header.page.newNote()
             }
         }

@@ -65,7 +65,8 @@ Item {
             width: parent.width
             text: row.title
             textFormat: Text.PlainText
-            elide: Text.ElideRight
+            // A long title wraps over as many lines as it needs.
+            wrapMode: Text.Wrap
             font.family: Fonts.text
             font.pixelSize: 15
             font.weight: Font.DemiBold

@@ -41,6 +41,7 @@ Rectangle {
             width: parent.width
             markdown: card.answer
             font.pixelSize: 14
+            lineSpacing: 3
             onOpenLink: (url) => card.openLink(url)
         }
     }

@@ -12,7 +12,8 @@ Flickable {
     required property NotePageModel note
 
     readonly property real columnWidth: Math.max(0, Math.min(width, 820) - 80)
-    readonly property real columnX: (width - Math.min(width, 820)) / 2 + 40
+    // At the page's left edge, as the header and the tabs are, however wide the window.
+    readonly property real columnX: 40
     readonly property bool summaryShown: !note.summarizing && note.summary.length > 0
 
     clip: true
@@ -59,6 +60,7 @@ Flickable {
             width: parent.width
             markdown: tab.note.summary
             font.pixelSize: 15
+            lineSpacing: 4
             onOpenLink: (url) => tab.note.openLink(url)
         }
         QuietButton {

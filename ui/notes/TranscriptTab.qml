@@ -15,7 +15,8 @@ ListView {
     required property string noteId
 
     readonly property real columnWidth: Math.max(0, Math.min(width, 820) - 80)
-    readonly property real columnX: (width - Math.min(width, 820)) / 2 + 40
+    // At the page's left edge, as the header and the tabs are, however wide the window.
+    readonly property real columnX: 40
 
     TranscriptModel {
         id: transcript
@@ -78,7 +79,6 @@ ListView {
                 symbol: "edit-copy"
                 tooltip: "Copy transcript"
                 enabled: transcript.hasSegments
-                opacity: enabled ? 1 : 0.4
                 onClicked: transcript.copy()
             }
         }
@@ -124,6 +124,7 @@ ListView {
             color: Ui.Palette.muted
         }
         TextEdit {
+            id: paragraphText
             objectName: "paragraphText"
             width: parent.width
             readOnly: true
@@ -139,6 +140,10 @@ ListView {
             // A bare TextEdit is not in the accessibility tree unless it says what it is.
             Accessible.role: Accessible.StaticText
             Accessible.name: text
+            TextLineSpacing {
+                target: paragraphText
+                spacing: 4
+            }
         }
     }
 
@@ -163,6 +168,10 @@ ListView {
             color: Ui.Palette.muted
             Accessible.role: Accessible.StaticText
             Accessible.name: text
+            TextLineSpacing {
+                target: pending
+                spacing: 4
+            }
         }
         // What the list follows to while the note records.
         Item {

@@ -2,11 +2,13 @@
 // main window (1000 x 700 minus the sidebar and margins), with the history of a file or a
 // built-in sample, at a fixed time, locale and time zone when asked. With --show it keeps the
 // page open in a window instead and prints what the page asks of its owner, for the
-// accessibility test. With --window it draws the whole main window instead.
+// accessibility test. With --window it draws the whole main window instead, on any section
+// and at any size (--section, --width, --height), or the setup window (--section setup).
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QImage>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <cstdio>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "core/Services.h"
 #include "notes/CalendarSource.h"
 #include "notes/Meetings.h"
+#include "platform/fake/FakeAudioEngine.h"
 #include "platform/fake/FakePlatform.h"
 #include "ui/main/HomeContext.h"
 #include "ui/main/MainModel.h"
@@ -27,6 +30,8 @@
 #include "ui/render/PageRenderer.h"
 #include "ui/settings/DisplayFormats.h"
 #include "ui/settings/UiSetup.h"
+#include "ui/settings/SetupModel.h"
+#include "ui/setup/SetupContext.h"
 
 Q_IMPORT_QML_PLUGIN(Vuro_UiPlugin)
 
@@ -71,9 +76,34 @@ void addSample(vuro::HistoryStore& store, Date now) {
   }
 }
 
-// The whole window's content at its first size, over a scratch home that holds the sample
-// week, with the fake platform (nothing records, nothing is sent).
-int renderWindow(const QString& out, Date at, const std::string& locale, const std::string& zone) {
+// Two notes for the Notes section: one recorded, summarized and questioned, one only typed.
+vuro::Uuid addSampleNotes(vuro::NotesStore& notes, Date now) {
+  using Source = vuro::Note::Source;
+  vuro::Note typed;
+  typed.title = "Ideas for the offsite, the venue, the agenda and who books the train for everyone";
+  typed.created = Date{now.secondsSinceReference - 26 * 3600};
+  typed.thoughts = "Ask about the train times.";
+  notes.save(typed);
+  vuro::Note note;
+  note.title = "Design review";
+  note.created = Date{now.secondsSinceReference - 3 * 3600};
+  note.duration = 754;
+  note.thoughts = "Header first, then the tabs.\nCheck the narrow window.";
+  note.segments = {{0, Source::me, "Shall we start with the header? I think it needs the most work."},
+                   {6, Source::them, "Yes, the header first. Then the tabs, and the footer if there is time left."},
+                   {31, Source::me, "Good. The title should line up with the back button and the chips."}};
+  note.summary = "We agreed to **ship on Friday**. The header comes first, then the tabs.\n\n- Anna checks the "
+                 "narrow window\n- Ben writes the release notes";
+  note.exchanges = {{vuro::Uuid::random(), "Who owns the release notes?", "Ben writes the *release notes*."}};
+  vuro::Uuid id = note.id;
+  notes.save(std::move(note));
+  return id;
+}
+
+// The whole window's content, over a scratch home that holds the sample week and notes, with
+// the fake platform (nothing records, nothing is sent).
+int renderWindow(const QString& out, Date at, const std::string& locale, const std::string& zone, QSize size,
+                 const QString& section) {
   class Silent final : public vuro::ReminderCenter {
    public:
     vuro::Task<bool> replace(std::vector<vuro::Reminder>) override { co_return true; }
@@ -92,6 +122,7 @@ int renderWindow(const QString& out, Date at, const std::string& locale, const s
     vuro::Services services(executor, options);
     services.load();
     addSample(services.history(), at);
+    const vuro::Uuid noteId = addSampleNotes(services.notes(), at);
     vuro::FakePlatform fake = vuro::makeFakePlatform(executor);
     vuro::CalendarSource source(*fake.platform.calendar, nullptr);
     Silent center;
@@ -101,9 +132,28 @@ int renderWindow(const QString& out, Date at, const std::string& locale, const s
     vuro::DisplayFormats formats(locale, zone);
     vuro::WindowContext context(vuro::WindowContext::Parts{services, fake.platform, model, formats,
                                                            [](const QString&) {}, [at] { return at; }});
+    using Section = vuro::MainModel::Section;
+    if (section == "notes" || section == "note") model.section.set(Section::notes);
+    if (section == "note") model.openNote.set(noteId);
+    if (section == "vocabulary") model.section.set(Section::dictionary);
+    if (section == "settings") model.section.set(Section::settings);
+    // The setup window: the microphone allowed, Accessibility still to be allowed.
+    fake.audio().devicesAnswer.access = vuro::AudioAccess::granted;
+    vuro::SetupModel setupModel(executor, *fake.platform.audio, *fake.platform.accessibility,
+                                [](std::vector<std::vector<std::string>>) { return vuro::Result<void>(); });
+    vuro::SetupContext setup(setupModel);
+    executor.runUntilIdle();
     vuro::PageRenderer renderer;
     QString error;
-    if (!renderer.load("MainView", {{"window", QVariant::fromValue(&context)}}, QSize(1000, 700), &error)) {
+    const bool loaded =
+        section == "setup"
+            ? renderer.load("SetupView", {{"window", QVariant::fromValue(&context)}, {"setup", QVariant::fromValue(&setup)}},
+                            QSize(540, size.height()), &error)
+            : renderer.load("MainView", {{"window", QVariant::fromValue(&context)}}, size, &error);
+    // The setup window takes its content's height.
+    if (loaded && section == "setup") renderer.window()->resize(540, qRound(renderer.page()->implicitHeight()));
+    executor.runUntilIdle();
+    if (!loaded) {
       std::fprintf(stderr, "vuro_render: %s\n", qPrintable(error));
       status = 1;
     } else {
@@ -148,13 +198,23 @@ int main(int argc, char** argv) {
   QCommandLineOption hotkey("hotkey", "The dictation key's stored name.", "name", "rightOption");
   QCommandLineOption window("show", "Show the page in a window until it is closed; no PNG.");
   QCommandLineOption whole("window", "Draw the whole main window (1000 x 700) with the sample week.");
+  QCommandLineOption section("section", "With --window: home, notes, note, vocabulary, settings or setup.", "name",
+                             "home");
   parser.addOptions({page, out, history, sample, now, locale, zone, width, height, signedIn, historyOff, hotkey, window,
-                     whole});
+                     whole, section});
   parser.process(app);
   const Date at = parser.isSet(now) ? Date{parser.value(now).toDouble() - vuro::kReferenceDateOffset} : Date::now();
   if (parser.isSet(whole) && !show && parser.isSet(out)) {
     vuro::ui::configureApplication();
-    return renderWindow(parser.value(out), at, parser.value(locale).toStdString(), parser.value(zone).toStdString());
+    const QSize size(parser.isSet(width) ? parser.value(width).toInt() : 1000,
+                     parser.isSet(height) ? parser.value(height).toInt() : 700);
+    const QStringList sections{"home", "notes", "note", "vocabulary", "settings", "setup"};
+    if (!sections.contains(parser.value(section)) || size.width() <= 0 || size.height() <= 0) {
+      std::fprintf(stderr, "vuro_render: sections: %s; sizes in pixels\n", qPrintable(sections.join(", ")));
+      return 2;
+    }
+    return renderWindow(parser.value(out), at, parser.value(locale).toStdString(), parser.value(zone).toStdString(),
+                        size, parser.value(section));
   }
   if ((!show && !parser.isSet(out)) || parser.value(page) != "home") {
     std::fprintf(stderr, "vuro_render: give --out FILE.png or --show (pages: home)\n");

@@ -22,12 +22,19 @@ void DictionaryModel::setWindow(WindowContext* window) {
       follow({});
     });
     // Shown: the list shows what the file holds now.
-    window->model().reloadConfig();
+    if (m_shown) window->model().reloadConfig();
     m_config = window->model().configChanges().subscribe([this](const Config& c) { follow(c.vocabulary); });
   } else {
     follow({});
   }
   Q_EMIT windowChanged();
+}
+
+void DictionaryModel::setShown(bool shown) {
+  if (m_shown == shown) return;
+  m_shown = shown;
+  if (shown && m_window) m_window->model().reloadConfig();
+  Q_EMIT shownChanged();
 }
 
 void DictionaryModel::setWord(const QString& word) {

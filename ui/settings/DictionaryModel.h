@@ -12,12 +12,14 @@
 namespace vuro {
 
 // The vocabulary page's rows and add field over the window's settings. Made by each page:
-// giving it the window re-reads config.json, which writes nothing back; only add() and
+// giving it the window, and each later time the page comes on screen (`shown`), re-reads
+// config.json, which writes nothing back; only add() and
 // remove() change the settings, and the model writes them.
 class DictionaryModel : public QAbstractListModel {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(vuro::WindowContext* window READ window WRITE setWindow NOTIFY windowChanged)
+  Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
   Q_PROPERTY(QString word READ word WRITE setWord NOTIFY wordChanged)
   Q_PROPERTY(bool canAdd READ canAdd NOTIFY wordChanged)
   Q_PROPERTY(int count READ count NOTIFY countChanged)
@@ -30,6 +32,9 @@ class DictionaryModel : public QAbstractListModel {
 
   WindowContext* window() const { return m_window; }
   void setWindow(WindowContext* window);
+  // Whether the page is on screen; true until told otherwise.
+  bool shown() const { return m_shown; }
+  void setShown(bool shown);
   QString word() const { return m_word; }
   void setWord(const QString& word);
   bool canAdd() const { return !trimmed(m_word).isEmpty(); }
@@ -51,6 +56,7 @@ class DictionaryModel : public QAbstractListModel {
 
  Q_SIGNALS:
   void windowChanged();
+  void shownChanged();
   void wordChanged();
   void countChanged();
 
@@ -58,6 +64,7 @@ class DictionaryModel : public QAbstractListModel {
   void follow(const std::vector<std::string>& words);
 
   QPointer<WindowContext> m_window;
+  bool m_shown = true;
   QString m_word;
   std::vector<std::string> m_words;
   Subscription m_config;

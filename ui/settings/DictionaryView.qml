@@ -16,6 +16,8 @@ Item {
     DictionaryModel {
         id: dictionary
         window: root.window
+        // On screen: the window shown again counts as the page shown again.
+        shown: root.Window.window !== null && root.Window.window.visible
     }
 
     PageScroll {
@@ -90,7 +92,6 @@ Item {
                         objectName: "add"
                         text: "Add"
                         enabled: dictionary.canAdd
-                        opacity: enabled ? 1 : 0.4
                         onClicked: dictionary.add()
                     }
                 }

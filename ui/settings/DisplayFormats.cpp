@@ -146,6 +146,23 @@ std::string DisplayFormats::clockTime(Date date) const {
   return utf8(out);
 }
 
+std::vector<std::string> DisplayFormats::widestClockTimes() const {
+  std::vector<std::string> times;
+  if (!m_calendar || !m_clock) return times;
+  std::unique_ptr<icu::Calendar> calendar(m_calendar->clone());
+  for (int hour : {10, 22}) {
+    UErrorCode status = U_ZERO_ERROR;
+    calendar->clear();
+    calendar->set(2001, UCAL_JANUARY, 1, hour, 58);
+    UDate at = calendar->getTime(status);
+    if (U_FAILURE(status)) continue;
+    icu::UnicodeString out;
+    m_clock->format(at, out);
+    times.push_back(utf8(out));
+  }
+  return times;
+}
+
 std::string DisplayFormats::dayAndTime(Date date) const {
   icu::UnicodeString out;
   if (m_dayAndTime) m_dayAndTime->format(udate(date), out);

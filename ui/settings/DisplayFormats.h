@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/Date.h"
 
@@ -45,6 +46,9 @@ class DisplayFormats {
   std::string dayTitle(Date date) const;
   // Hour and minute with the locale's clock (12 h with AM/PM, or 24 h).
   std::string clockTime(Date date) const;
+  // The clock's times that come out widest: a two-digit hour before and after noon, so a
+  // column sized to them holds every time on one line.
+  std::vector<std::string> widestClockTimes() const;
   // Day of the month, abbreviated month, hour and minute, no year: "Dec 17, 2:06 PM".
   std::string dayAndTime(Date date) const;
   // A note's start: short weekday, day, short month, hour and minute, in the locale's order.

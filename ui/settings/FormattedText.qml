@@ -8,6 +8,8 @@ TextEdit {
     id: view
 
     required property string markdown
+    // Extra space between lines, in px.
+    property real lineSpacing: 0
     signal openLink(string url)
 
     readOnly: true
@@ -21,6 +23,11 @@ TextEdit {
     onLinkActivated: (link) => {
         if (Inline.openable(link))
             view.openLink(link)
+    }
+
+    TextLineSpacing {
+        target: view
+        spacing: view.lineSpacing
     }
 
     Accessible.role: Accessible.StaticText

@@ -55,12 +55,26 @@ std::string NotesServerModel::otherAppsJson(const std::string& program) {
 void NotesServerModel::setWindow(WindowContext* window) {
   if (m_window == window) return;
   m_window = window;
+  if (!window || m_shown) cameOnScreen();
+  Q_EMIT windowChanged();
+}
+
+void NotesServerModel::setShown(bool shown) {
+  if (m_shown == shown) return;
+  m_shown = shown;
+  if (shown) cameOnScreen();
+  Q_EMIT shownChanged();
+}
+
+void NotesServerModel::cameOnScreen() {
   m_resets.clear();
+  const bool wasAdded = m_addedNow;
   m_addedNow = false;
   setCopied({});
-  // Shown: Claude Desktop's file as it is now.
-  setDesktop(window ? MCPSetup::claudeDesktopState() : MCPSetup::State{});
-  Q_EMIT windowChanged();
+  // Claude Desktop's file as it is now.
+  MCPSetup::State state = m_window ? MCPSetup::claudeDesktopState() : MCPSetup::State{};
+  if (wasAdded && state == m_desktop) Q_EMIT desktopChanged();  // the status drops "Added."
+  setDesktop(std::move(state));
 }
 
 QString NotesServerModel::desktopState() const {

@@ -12,13 +12,14 @@
 
 namespace vuro {
 
-// The notes server sections: the Claude Desktop registration (read when the page is shown and
-// after each add), the Claude Code command and the snippet for other apps, each copied with a
+// The notes server sections: the Claude Desktop registration (read each time the page comes on
+// screen, `shown`, and after each add; the "Added" and "Copied" marks start over then), the Claude Code command and the snippet for other apps, each copied with a
 // "Copied" mark for 1.5 s. The marks' timers end with the model.
 class NotesServerModel : public QObject {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(vuro::WindowContext* window READ window WRITE setWindow NOTIFY windowChanged)
+  Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
   // "absent", "otherCopy", "unreadable" or "added"
   Q_PROPERTY(QString desktopState READ desktopState NOTIFY desktopChanged)
   Q_PROPERTY(QString desktopStatus READ desktopStatus NOTIFY desktopChanged)
@@ -38,6 +39,9 @@ class NotesServerModel : public QObject {
 
   WindowContext* window() const { return m_window; }
   void setWindow(WindowContext* window);
+  // Whether the page is on screen; true until told otherwise.
+  bool shown() const { return m_shown; }
+  void setShown(bool shown);
   QString desktopState() const;
   QString desktopStatus() const;
   bool desktopError() const { return m_desktop.kind == MCPSetup::State::Kind::unreadable; }
@@ -60,14 +64,17 @@ class NotesServerModel : public QObject {
 
  Q_SIGNALS:
   void windowChanged();
+  void shownChanged();
   void desktopChanged();
   void copiedChanged();
 
  private:
+  void cameOnScreen();
   void setDesktop(MCPSetup::State state);
   void setCopied(const QString& title);
 
   QPointer<WindowContext> m_window;
+  bool m_shown = true;
   MCPSetup::State m_desktop;
   bool m_addedNow = false;
   QString m_command;

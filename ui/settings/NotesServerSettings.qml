@@ -16,6 +16,8 @@ Column {
     NotesServerModel {
         id: serverModel
         window: server.window
+        // On screen: the window shown again counts as the page shown again.
+        shown: server.Window.window !== null && server.Window.window.visible
     }
 
     Column {

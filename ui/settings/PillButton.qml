@@ -19,6 +19,8 @@ T.Button {
     font.family: Fonts.text
     font.pixelSize: 13
     font.weight: Font.DemiBold
+    // Every button kind looks disabled the same way: the whole capsule dimmed.
+    opacity: enabled ? 1 : 0.4
 
     contentItem: Text {
         text: control.text
@@ -35,6 +37,8 @@ T.Button {
     }
 
     Accessible.role: Accessible.Button
+    // Read as this role, and as disabled while disabled (AssistiveControl).
+    readonly property int assistiveRole: Accessible.Button
     Accessible.name: text
     // Qt 6.4 answers an assistive Press without clicking.
     // Qt 6.4 reports a disabled button as enabled over AT-SPI and would still run its press.

@@ -17,6 +17,8 @@ T.AbstractButton {
     implicitWidth: 24
     implicitHeight: 24
     hoverEnabled: true
+    // Dimmed as the capsule buttons are.
+    opacity: enabled ? 1 : 0.4
 
     contentItem: Item {
         Symbol {
@@ -33,6 +35,8 @@ T.AbstractButton {
     ToolTip.delay: 600
 
     Accessible.role: Accessible.Button
+    // Read as this role, and as disabled while disabled (AssistiveControl).
+    readonly property int assistiveRole: Accessible.Button
     Accessible.name: tooltip
     // Qt 6.4 answers an assistive Press without clicking.
     // Qt 6.4 reports a disabled button as enabled over AT-SPI and would still run its press.

@@ -69,8 +69,6 @@ void SettingsModel::setWindow(WindowContext* window) {
   if (window) {
     connect(window, &QObject::destroyed, this, [this] { detach(); });
     MainModel& model = window->model();
-    // Shown: the file as it is now, without writing it back.
-    model.reloadConfig();
     m_configSub = model.configChanges().subscribeChanges([this](const Config&) { readConfig(); });
     m_errorSub = model.configError.subscribeChanges([this](const std::optional<std::string>&) { readError(); });
     m_accountSub = window->services().account().subscribeAccount([this](const std::optional<Account>& account) {
@@ -89,12 +87,29 @@ void SettingsModel::setWindow(WindowContext* window) {
       Q_EMIT permissionsReadyChanged();
     });
     m_permissionsReady = m_permissions->ready();
-    m_permissions->startWatching();
+    if (m_shown) cameOnScreen();
   }
   readConfig();
   readError();
   Q_EMIT permissionsReadyChanged();
   Q_EMIT windowChanged();
+}
+
+void SettingsModel::setShown(bool shown) {
+  if (m_shown == shown) return;
+  m_shown = shown;
+  if (shown)
+    cameOnScreen();
+  else if (m_permissions)
+    m_permissions->stopWatching();
+  Q_EMIT shownChanged();
+}
+
+void SettingsModel::cameOnScreen() {
+  if (!m_window) return;
+  // The file as it is now, without writing it back.
+  m_window->model().reloadConfig();
+  if (m_permissions) m_permissions->startWatching();
 }
 
 void SettingsModel::readConfig() {

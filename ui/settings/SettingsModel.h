@@ -16,13 +16,15 @@ namespace vuro {
 class SetupModel;
 
 // The settings page's controls over MainModel's config, and its permission check. Made by the
-// page each time it is shown: it re-reads config.json then, and its one-second permission poll
-// ends with it. Controls change a setting only through the invokables, which the page calls on
+// page each time its section is chosen; each time the page comes on screen (`shown`, the
+// window shown again included) it re-reads config.json, and its one-second permission poll
+// runs only while the page is on screen. Controls change a setting only through the invokables, which the page calls on
 // the user's own actions (activated, toggled, edited), so nothing else ever writes the file.
 class SettingsModel : public QObject {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(vuro::WindowContext* window READ window WRITE setWindow NOTIFY windowChanged)
+  Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
   Q_PROPERTY(QStringList hotkeyLabels READ hotkeyLabels CONSTANT)
   Q_PROPERTY(QStringList commandHotkeyLabels READ commandHotkeyLabels CONSTANT)
   Q_PROPERTY(QStringList microphoneLabels READ microphoneLabels CONSTANT)
@@ -53,6 +55,9 @@ class SettingsModel : public QObject {
 
   WindowContext* window() const { return m_window; }
   void setWindow(WindowContext* window);
+  // Whether the page is on screen; true until told otherwise.
+  bool shown() const { return m_shown; }
+  void setShown(bool shown);
 
   static QStringList hotkeyLabels();
   static QStringList commandHotkeyLabels();
@@ -95,6 +100,7 @@ class SettingsModel : public QObject {
 
  Q_SIGNALS:
   void windowChanged();
+  void shownChanged();
   void configChanged();
   void showOnDeviceChanged();
   void configErrorChanged();
@@ -103,12 +109,14 @@ class SettingsModel : public QObject {
  private:
   static QString qt(const std::string& s) { return QString::fromStdString(s); }
   void detach();
+  void cameOnScreen();
   void change(const std::function<void(Config&)>& edit);
   void readConfig();
   void readError();
   void updateOnDevice();
 
   QPointer<WindowContext> m_window;
+  bool m_shown = true;
   Config m_config;
   QString m_configError;
   bool m_signedInAccount = false;

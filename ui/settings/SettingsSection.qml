@@ -9,8 +9,6 @@ Column {
     id: section
 
     property string title
-    // Rows that bring their own look (the sign-in panel): no card behind them.
-    property bool plain: false
     default property alias rows: card.rows
 
     spacing: 6
@@ -30,7 +28,5 @@ Column {
     Card {
         id: card
         width: section.width
-        color: section.plain ? "transparent" : Ui.Palette.card
-        border.width: section.plain ? 0 : 1
     }
 }

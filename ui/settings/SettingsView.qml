@@ -16,6 +16,8 @@ Item {
     SettingsModel {
         id: settings
         window: page.window
+        // On screen: the window shown again counts as the page shown again.
+        shown: page.Window.window !== null && page.Window.window.visible
     }
 
     Flickable {
@@ -42,15 +44,19 @@ Item {
                 objectName: "account"
                 width: form.width
                 title: "Account"
-                plain: true
 
+                // A group like the others: the panel inset as their rows are.
                 Item {
                     width: form.width
-                    height: signIn.implicitHeight > 0 ? signIn.implicitHeight : signIn.childrenRect.y + signIn.childrenRect.height
+                    height: (signIn.implicitHeight > 0 ? signIn.implicitHeight
+                                                       : signIn.childrenRect.y + signIn.childrenRect.height) + 24
 
                     SignInPanel {
                         id: signIn
-                        width: parent.width
+                        objectName: "accountPanel"
+                        x: 14
+                        y: 12
+                        width: parent.width - 28
                         window: page.window
                     }
                 }
@@ -116,9 +122,22 @@ Item {
                         TextField {
                             objectName: "locale"
                             width: 160
+                            height: 30
+                            leftPadding: 12
+                            rightPadding: 12
+                            topPadding: 0
+                            bottomPadding: 0
+                            verticalAlignment: TextInput.AlignVCenter
                             text: settings.locale
+                            color: Ui.Palette.ink
                             font.family: Fonts.text
                             font.pixelSize: 13
+                            background: Rectangle {
+                                radius: height / 2
+                                color: Ui.Palette.panel
+                                border.width: 1
+                                border.color: Ui.Palette.line
+                            }
                             onTextEdited: settings.editLocale(text)
                             Accessible.name: "Language on this computer"
                         }
@@ -217,41 +236,14 @@ Item {
         }
     }
 
-    Dialog {
+    ConfirmDialog {
         id: confirmClear
         objectName: "confirmClear"
-        anchors.centerIn: parent
-        modal: true
         title: "Clear the dictation history?"
-        width: Math.min(420, page.width - 40)
-
-        Label {
-            width: parent.width
-            text: history.model.confirmText
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.family: Fonts.text
-            font.pixelSize: 13
-            color: Ui.Palette.ink
-        }
-        footer: Row {
-            spacing: 8
-            layoutDirection: Qt.RightToLeft
-            padding: 12
-
-            PillButton {
-                objectName: "confirmClearHistory"
-                text: "Clear history"
-                onClicked: {
-                    history.model.clear();
-                    confirmClear.close();
-                }
-            }
-            QuietButton {
-                objectName: "cancelClear"
-                text: "Cancel"
-                onClicked: confirmClear.close()
-            }
-        }
+        message: history.model.confirmText
+        confirmText: "Clear history"
+        confirmObjectName: "confirmClearHistory"
+        cancelObjectName: "cancelClear"
+        onConfirmed: history.model.clear()
     }
 }

@@ -7,6 +7,7 @@
 #include <QQuickStyle>
 
 #include "platform/Clipboard.h"
+#include "ui/settings/AssistiveControl.h"
 #include "ui/settings/Fonts.h"
 #include "ui/settings/Palette.h"
 
@@ -14,6 +15,7 @@ namespace vuro::ui {
 
 void configureApplication() {
   QQuickStyle::setStyle(QStringLiteral("Basic"));
+  AssistiveControl::install();
 
   // Only the roles the toolkit's own controls read; our views name the palette's colours.
   QPalette light;

@@ -66,15 +66,17 @@ Item {
         Item {
             Layout.preferredWidth: 12
         }
+        // The mark or the button, at the row's right edge: the slot is as wide as what shows.
         Item {
-            Layout.preferredWidth: Math.max(check.width, button.implicitWidth)
+            Layout.preferredWidth: row.done ? check.width : button.implicitWidth
             Layout.preferredHeight: Math.max(check.height, button.implicitHeight)
 
             // A filled circle with the check cut out of it in the panel's colour.
             Rectangle {
                 id: check
                 objectName: "done"
-                anchors.centerIn: parent
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 width: 22
                 height: 22
                 radius: 11
@@ -98,7 +100,8 @@ Item {
             PillButton {
                 id: button
                 objectName: "action"
-                anchors.centerIn: parent
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 text: row.action
                 enabled: !row.done
                 opacity: row.done ? 0 : 1

@@ -53,7 +53,6 @@ Item {
                 QuietButton {
                     objectName: "signOut"
                     text: "Sign out"
-                    opacity: enabled ? 1 : 0.4
                     onClicked: signIn.signOut()
                 }
             }
@@ -66,8 +65,11 @@ Item {
             visible: signIn.stage === SignInModel.Waiting
 
             BusyIndicator {
+                objectName: "waitingSpinner"
                 Layout.preferredWidth: 16
                 Layout.preferredHeight: 16
+                // The style's own padding would leave no room to draw in 16 px.
+                padding: 0
                 running: parent.visible
             }
             Label {
@@ -93,6 +95,7 @@ Item {
             objectName: "sending"
             width: 16
             height: 16
+            padding: 0
             visible: signIn.stage === SignInModel.Sending
             running: visible
             Accessible.name: "Sending"
@@ -136,7 +139,6 @@ Item {
                     objectName: "sendLink"
                     text: "Send link"
                     enabled: signIn.canSend
-                    opacity: enabled ? 1 : 0.4
                     onClicked: signIn.send()
                 }
             }
