@@ -10,6 +10,7 @@
 #include "platform/linux/KeyMonitorXi2.h"
 #include "platform/linux/KeySynthXTest.h"
 #include "platform/linux/LoginItemXdg.h"
+#include "platform/linux/TrayHostUnavailable.h"
 #include "platform/linux/NotificationsUnavailable.h"
 #include "platform/linux/SpeechPocketsphinx.h"
 #include "platform/linux/UrlOpenerXdg.h"
@@ -32,6 +33,7 @@ Platform makeLinuxPlatform(Executor& executor) {
   platform.notifications = std::make_unique<NotificationsUnavailable>(executor);
   platform.urls = std::make_unique<UrlOpenerXdg>();
   platform.loginItem = std::make_unique<LoginItemXdg>(LoginItemXdg::forThisUser());
+  platform.trayHost = std::make_unique<TrayHostUnavailable>();
   return platform;
 }
 

@@ -4,12 +4,14 @@
 
 #include "platform/qt/ClipboardQt.h"
 #include "platform/qt/NotificationsDBus.h"
+#include "platform/qt/TrayHostQt.h"
 
 namespace vuro {
 
 void useQtFacilities(Platform& platform, Executor& executor) {
   platform.clipboard = std::make_unique<ClipboardQt>();
   platform.notifications = std::make_unique<NotificationsDBus>(executor);
+  platform.trayHost = std::make_unique<TrayHostQt>();
 }
 
 }  // namespace vuro
