@@ -49,8 +49,8 @@ TEST(StatusMenu, TheWindowCarriesTheItemsThatHaveNoOtherPlace) {
     V items;
   };
   const std::vector<Case> cases = {
-      {true, false, false, false, V{"New Note", "Quit Vuro"}},
-      {false, false, false, false, V{"Allow Access\u2026", "---", "New Note", "Quit Vuro"}},
+      {true, false, false, false, V{"New Note", "---", "Quit Vuro"}},
+      {false, false, false, false, V{"Allow Access\u2026", "---", "New Note", "---", "Quit Vuro"}},
       {true, true, true, true,
        V{"config.json cannot be read: bad", "---", "Stop Recording the Note", "Copy Last Dictation",
          "Retry Last Dictation", "---", "Quit Vuro"}},
