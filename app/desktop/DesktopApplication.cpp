@@ -315,6 +315,9 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
   scope.spawn(showSetupWhenMissing(&setup, &setupWindow, &hud, config.hotkey, trayAtLaunch));
 
   int status = application.exec();
+  // The window outlives the menu it was handed.
+  model.shellMenuOpening = [] {};
+  model.chooseShellItem = [](std::size_t) {};
   hotkey.stop();
   Log::write("quit");
   Log::flush();

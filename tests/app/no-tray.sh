@@ -55,8 +55,9 @@ checks=$!
 exec 5>"$home/checks.in" 6<"$home/checks.out"
 step() { echo "$1" >&5; read -r -t 30 reply <&6 || reply="no answer to $1"; echo "$reply"; }
 expect() { local got; got=$(step "$1"); [ "$got" = "${2:-ok}" ] || fail "$1: $got"; }
+expectMenu() { expect "menu $1" "$1"; }
 expect window
-expect menu "New Note|-|Quit Vuro"
+expectMenu "New Note|-|Quit Vuro"
 
 # A dictation into the other application's field, the window still open.
 xdotool windowfocus --sync "$xid"
@@ -101,7 +102,7 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 [[ $text == *"go forward ten meters"* ]] || fail "the field holds $text"
-expect menu "New Note|Copy Last Dictation|-|Quit Vuro"
+expectMenu "New Note|Copy Last Dictation|-|Quit Vuro"
 
 # A tray host that comes later gets the item, and the window gives the items up to it.
 mkfifo "$home/tray.in" "$home/tray.out"
@@ -124,7 +125,7 @@ exec 7>&-
 wait "$tray" || true
 tray=
 expect back
-expect menu "New Note|Copy Last Dictation|-|Quit Vuro"
+expectMenu "New Note|Copy Last Dictation|-|Quit Vuro"
 
 expect "choose Quit Vuro"
 status=0

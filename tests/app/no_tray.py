@@ -3,8 +3,9 @@
 argv[1]: the program's pid. Each line read is one step; each answers one line, "ok" or what
 went wrong:
   "window"  the window is on screen with the button that carries the tray menu's items
-  "menu"    opens that menu and answers its items, "|" between them ("-" a separator, a
-            leading "!" a disabled item), then closes it
+  "menu WANT"  opens that menu and answers its items, "|" between them ("-" a separator, a
+            leading "!" a disabled item), once they read WANT or after a few seconds (the
+            tree follows the menu's rows a moment later), then closes it
   "gone"    the button is no longer on screen (a tray carries the menu); "back": it is again
   "choose TITLE"  opens the menu and presses its item of that title
 """
@@ -53,14 +54,17 @@ for line in sys.stdin:
     if step == "window":
         answer("ok" if s.wait_for(lambda: s.find_showing(root, "frame", "Vuro") and button(), 10.0, root)
                else "no window with the menu button")
-    elif step == "menu":
-        shown = opened()
-        if not shown:
+    elif step.startswith("menu "):
+        want = step[len("menu "):]
+        if not opened():
             answer("no menu")
             continue
-        read = "|".join("-" if o.get_role_name() == "separator" or not o.get_name()
-                        else ("" if s.enabled(o) else "!") + o.get_name() for o in shown)
-        # Closed as a user would, with Escape in the window.
+
+        def rows():
+            root.clear_cache()
+            return "|".join("-" if o.get_role_name() == "separator" or not o.get_name()
+                            else ("" if s.enabled(o) else "!") + o.get_name() for o in items())
+        read = s.settle(rows, want)
         # Closed as a user would, with Escape in the window (the floating panel is a window of
         # the same name, so each is tried).
         closed = False
