@@ -8,4 +8,15 @@ Services::Options servicesOptions(const Platform& platform) {
   return options;
 }
 
+Result<std::filesystem::path> desktopModule(const std::filesystem::path& executable) {
+  const std::filesystem::path folder = executable.parent_path();
+  const std::filesystem::path candidates[] = {folder / "vuro-desktop.so",
+                                              (folder / VURO_MODULE_FROM_BIN / "vuro-desktop.so").lexically_normal()};
+  for (const auto& candidate : candidates) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(candidate, error)) return candidate;
+  }
+  return Failure::system("the desktop module is neither at " + candidates[0].string() + " nor at " + candidates[1].string());
+}
+
 }  // namespace vuro

@@ -2,9 +2,18 @@
 #include "core/Services.h"
 #include "platform/Platform.h"
 
+#include <filesystem>
+
+#include "core/Result.h"
+
 namespace vuro {
 
 // The services' options for a run on `platform`: the computer as its device identity knows it.
 Services::Options servicesOptions(const Platform& platform);
+
+// The desktop module for the executable at `executable` (its real path, links resolved): beside
+// it in a build tree, or in <prefix>/lib/vuro when installed under any <prefix>/bin. A failure
+// names the places looked at.
+Result<std::filesystem::path> desktopModule(const std::filesystem::path& executable);
 
 }  // namespace vuro

@@ -23,6 +23,18 @@ std::vector<StatusMenu::Item> StatusMenu::items(const State& state) {
   return menu;
 }
 
+std::vector<StatusMenu::Item> StatusMenu::windowItems(const State& state) {
+  std::vector<Item> carried;
+  for (auto& item : items(state)) {
+    if (item.action == Action::openMain || item.action == Action::openSettings) continue;
+    const bool separator = item.action == Action::separator;
+    if (separator && (carried.empty() || carried.back().action == Action::separator)) continue;
+    carried.push_back(std::move(item));
+  }
+  if (!carried.empty() && carried.back().action == Action::separator) carried.pop_back();
+  return carried;
+}
+
 std::string StatusMenu::keyName(std::string_view hotkey) {
   switch (hotkeyKeyFromRaw(hotkey).value_or(HotkeyKey::rightOption)) {
     case HotkeyKey::fn:

@@ -30,6 +30,10 @@ class StatusMenu {
   };
 
   static std::vector<Item> items(const State& state);
+  // What the main window carries while no tray shows the menu: the menu less the items that
+  // would open the window itself ("Open Vuro", "Settings…", which its sidebar has), with no
+  // separator left at an end or beside another.
+  static std::vector<Item> windowItems(const State& state);
   // "Vuro is in the menu bar. Hold <key> and speak", with the key as this keyboard names it.
   static std::string launchHint(std::string_view hotkey);
   static std::string keyName(std::string_view hotkey);

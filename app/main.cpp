@@ -29,10 +29,15 @@ int main(int argc, char** argv) {
     vuro::CommandLineMode::Environment environment{platform, services, std::cout, std::cerr};
     return vuro::CommandLineMode::run(std::vector<std::string>(argv + 1, argv + argc), environment);
   }
-  // No arguments: the desktop application, from its module beside the executable.
+  // No arguments: the desktop application, from its module, found from where this executable
+  // really is (a link to it, or a prefix other than the one built for, changes nothing).
   std::error_code error;
-  auto module = std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "vuro-desktop.so";
-  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  auto module = vuro::desktopModule(std::filesystem::read_symlink("/proc/self/exe", error));
+  if (!module.ok()) {
+    std::fprintf(stderr, "vuro: the desktop application cannot be loaded: %s\n", module.failure().description().c_str());
+    return 2;
+  }
+  void* handle = dlopen(module.value().c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     std::fprintf(stderr, "vuro: the desktop application cannot be loaded: %s\n", dlerror());
     return 2;

@@ -13,6 +13,7 @@
 #include "platform/LoginItem.h"
 #include "platform/Notifications.h"
 #include "platform/SpeechRecognizer.h"
+#include "platform/TrayHost.h"
 #include "platform/UrlOpener.h"
 
 namespace vuro {
@@ -39,6 +40,9 @@ struct Platform {
   std::unique_ptr<Notifications> notifications;
   std::unique_ptr<UrlOpener> urls;
   std::unique_ptr<LoginItem> loginItem;
+  // Whether a tray shows the status item; followed only by the desktop application's Qt
+  // (useQtFacilities), never present before.
+  std::unique_ptr<TrayHost> trayHost;
 };
 
 }  // namespace vuro

@@ -73,13 +73,14 @@ Task<void> prepareSpeech(WorkerPool* pool, SpeechRecognizer* speech, HUD* hud, s
 }
 
 // The setup window opens when a permission is missing, once the sound server has answered.
-// Otherwise the hint names the dictation key.
-Task<void> showSetupWhenMissing(SetupModel* setup, SetupWindow* window, HUD* hud, std::string hotkey) {
+// Otherwise the hint names the dictation key, where it would send the user to the tray; without
+// one the main window is already open.
+Task<void> showSetupWhenMissing(SetupModel* setup, SetupWindow* window, HUD* hud, std::string hotkey, bool tray) {
   auto reading = setup->firstRead();
   (void)co_await reading;
   if (!setup->ready()) {
     window->show();
-  } else {
+  } else if (tray) {
     hud->flash(StatusMenu::launchHint(hotkey), 4);
   }
 }
@@ -171,10 +172,32 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
     quit();
   });
 
-  QSystemTrayIcon tray;
+  // The item exists only while a tray host does: Qt picks its kind of item (StatusNotifierItem
+  // or XEmbed) when the first one is made, so making it before a host is there would pick
+  // XEmbed for good and never show it to a StatusNotifierItem host that comes later.
+  std::unique_ptr<QSystemTrayIcon> tray;
+  AppDelegate::Indicator indicator = AppDelegate::Indicator::idle;
   QMenu menu;
   std::unique_ptr<AppDelegate> delegate;
+  std::vector<StatusMenu::Action> windowActions;
   auto permitted = [&] { return platform.accessibility->trusted() && setup.microphone() == MicrophoneStatus::authorized; };
+  auto run = [&](StatusMenu::Action what) {
+    switch (what) {
+      case StatusMenu::Action::openSetup: return setupWindow.show();
+      case StatusMenu::Action::openMain: return mainWindow.show();
+      case StatusMenu::Action::openSettings: return mainWindow.show(MainModel::Section::settings);
+      case StatusMenu::Action::newNote:
+        // A menu read while a start was under way still offers New Note: one note records.
+        if (!model.recorder().noteID.get() && !model.recorder().isStarting()) model.newNote("", "");
+        return mainWindow.show(MainModel::Section::notes);
+      case StatusMenu::Action::stopNote: return mainWindow.stopNote(true);
+      case StatusMenu::Action::copyLastText: return delegate->copyLastText();
+      case StatusMenu::Action::retryLast: return delegate->retryLast();
+      case StatusMenu::Action::quit: return quit();
+      case StatusMenu::Action::none:
+      case StatusMenu::Action::separator: return;
+    }
+  };
   auto rebuild = [&] {
     if (!delegate) return;
     delegate->reloadConfig();
@@ -194,30 +217,42 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
       action->setEnabled(item.enabled);
       if (!item.shortcut.empty()) action->setShortcut(QKeySequence(QString::fromStdString(item.shortcut)));
       StatusMenu::Action what = item.action;
-      QObject::connect(action, &QAction::triggered, [&, what] {
-        switch (what) {
-          case StatusMenu::Action::openSetup: return setupWindow.show();
-          case StatusMenu::Action::openMain: return mainWindow.show();
-          case StatusMenu::Action::openSettings: return mainWindow.show(MainModel::Section::settings);
-          case StatusMenu::Action::newNote:
-            // A menu read while a start was under way still offers New Note: one note records.
-            if (!model.recorder().noteID.get() && !model.recorder().isStarting()) model.newNote("", "");
-            return mainWindow.show(MainModel::Section::notes);
-          case StatusMenu::Action::stopNote: return mainWindow.stopNote(true);
-          case StatusMenu::Action::copyLastText: return delegate->copyLastText();
-          case StatusMenu::Action::retryLast: return delegate->retryLast();
-          case StatusMenu::Action::quit: return quit();
-          case StatusMenu::Action::none:
-          case StatusMenu::Action::separator: return;
-        }
-      });
+      QObject::connect(action, &QAction::triggered, [&run, what] { run(what); });
     }
+    // Without a tray the window carries the items.
+    std::vector<MainModel::ShellItem> carried;
+    windowActions.clear();
+    if (!tray) {
+      for (const auto& item : StatusMenu::windowItems(state)) {
+        carried.push_back({item.action == StatusMenu::Action::separator ? std::string() : item.title, item.enabled});
+        windowActions.push_back(item.action);
+      }
+    }
+    model.shellMenu.set(std::move(carried));
+  };
+  model.shellMenuOpening = rebuild;
+  model.chooseShellItem = [&](std::size_t index) {
+    if (index < windowActions.size()) run(windowActions[index]);
   };
   QObject::connect(&menu, &QMenu::aboutToShow, rebuild);
   // The menu offers New Note or Stop as the recorder changes, even while it is not reopened.
   Subscription recorderWatch = model.recorder().startedAt.subscribeChanges([&](const auto&) {
     executor.post([&] { rebuild(); });
   });
+  auto followTray = [&](bool present) {
+    if (present && !tray) {
+      tray = std::make_unique<QSystemTrayIcon>();
+      tray->setIcon(glyph(indicator));
+      tray->setToolTip("Vuro");
+      tray->setContextMenu(&menu);
+      tray->show();
+      Log::write("tray host present");
+    } else if (!present && tray) {
+      tray.reset();
+      Log::write("no tray host: the window carries the menu");
+    }
+    rebuild();
+  };
 
   HUD hud(executor);
   AppDelegate::Shell shell;
@@ -226,21 +261,24 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
   shell.showText = [&](std::string text, bool spinning) { hud.showText(std::move(text), spinning); };
   shell.flash = [&](std::string text, double seconds) { hud.flash(std::move(text), seconds); };
   shell.hide = [&] { hud.hide(); };
-  shell.setIndicator = [&](AppDelegate::Indicator indicator) { tray.setIcon(glyph(indicator)); };
+  shell.setIndicator = [&](AppDelegate::Indicator shown) {
+    indicator = shown;
+    if (tray) tray->setIcon(glyph(shown));
+  };
   shell.showSetup = [&] { setupWindow.show(); };
   shell.permitted = permitted;
   shell.changed = [&] { executor.post([&] { rebuild(); }); };
   delegate = std::make_unique<AppDelegate>(platform, services, inserter, shell);
 
-  tray.setIcon(glyph(AppDelegate::Indicator::idle));
-  tray.setToolTip("Vuro");
-  tray.setContextMenu(&menu);
-  rebuild();
-  // Asked before the item shows: the question is a blocking call to the tray host, which may by
-  // then be calling this thread for the new item's menu, and both would wait out a time-out.
-  bool trayHost = QSystemTrayIcon::isSystemTrayAvailable();
-  tray.show();
-  if (!trayHost) Log::write("no tray host: Vuro runs without its menu");
+  // Without a tray host the window is the one way in: it opens at every launch.
+  const bool trayAtLaunch = platform.trayHost->present.get();
+  if (trayAtLaunch) {
+    followTray(true);
+  } else {
+    Log::write("no tray host: the window carries the menu");
+    rebuild();
+  }
+  Subscription trayWatch = platform.trayHost->present.subscribeChanges([&](bool present) { followTray(present); });
 
   Hotkey hotkey(executor, *platform.keys, [&] { return delegate->config().watchedKeys(); });
   hotkey.onPress = [&](HotkeyKey key) { delegate->pressed(key); };
@@ -277,9 +315,13 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
     handOvers = std::make_unique<QSocketNotifier>(instance.fd(), QSocketNotifier::Read);
     QObject::connect(handOvers.get(), &QSocketNotifier::activated, [&] { instance.acceptPending(activate); });
   }
-  scope.spawn(showSetupWhenMissing(&setup, &setupWindow, &hud, config.hotkey));
+  if (!trayAtLaunch) mainWindow.show();
+  scope.spawn(showSetupWhenMissing(&setup, &setupWindow, &hud, config.hotkey, trayAtLaunch));
 
   int status = application.exec();
+  // The window outlives the menu it was handed.
+  model.shellMenuOpening = [] {};
+  model.chooseShellItem = [](std::size_t) {};
   hotkey.stop();
   Log::write("quit");
   Log::flush();

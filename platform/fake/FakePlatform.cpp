@@ -17,6 +17,7 @@ FakePlatform makeFakePlatform(Executor& executor) {
   fake.platform.notifications = std::make_unique<FakeNotifications>(executor);
   fake.platform.urls = std::make_unique<FakeUrlOpener>();
   fake.platform.loginItem = std::make_unique<FakeLoginItem>();
+  fake.platform.trayHost = std::make_unique<FakeTrayHost>();
   return fake;
 }
 

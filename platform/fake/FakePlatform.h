@@ -13,6 +13,7 @@
 #include "platform/fake/FakeLoginItem.h"
 #include "platform/fake/FakeNotifications.h"
 #include "platform/fake/FakeSpeechRecognizer.h"
+#include "platform/fake/FakeTrayHost.h"
 #include "platform/fake/FakeUrlOpener.h"
 
 namespace vuro {
@@ -35,6 +36,7 @@ struct FakePlatform {
   FakeNotifications& notifications() { return fake<FakeNotifications>(platform.notifications); }
   FakeUrlOpener& urls() { return fake<FakeUrlOpener>(platform.urls); }
   FakeLoginItem& loginItem() { return fake<FakeLoginItem>(platform.loginItem); }
+  FakeTrayHost& trayHost() { return fake<FakeTrayHost>(platform.trayHost); }
 
   template <class Fake, class Facility>
   static Fake& fake(const std::unique_ptr<Facility>& facility) {

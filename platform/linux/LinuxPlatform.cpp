@@ -16,6 +16,7 @@
 #include "platform/linux/KeySynthVirtualKeyboard.h"
 #include "platform/linux/KeySynthXTest.h"
 #include "platform/linux/LoginItemXdg.h"
+#include "platform/linux/TrayHostUnavailable.h"
 #include "platform/linux/NotificationsUnavailable.h"
 #include "platform/linux/SpeechPocketsphinx.h"
 #include "platform/linux/UrlOpenerXdg.h"
@@ -78,6 +79,7 @@ Platform makeLinuxPlatform(Executor& executor, DesktopSession session) {
   platform.notifications = std::make_unique<NotificationsUnavailable>(executor);
   platform.urls = std::make_unique<UrlOpenerXdg>();
   platform.loginItem = std::make_unique<LoginItemXdg>(LoginItemXdg::forThisUser());
+  platform.trayHost = std::make_unique<TrayHostUnavailable>();
   return platform;
 }
 

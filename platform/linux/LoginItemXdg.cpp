@@ -1,10 +1,13 @@
 #include "platform/linux/LoginItemXdg.h"
 
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <system_error>
 
 #include "core/Files.h"
 #include "core/Paths.h"
+#include "core/Unicode.h"
 
 namespace vuro {
 
@@ -21,27 +24,34 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-// The value of `key` in the [Desktop Entry] group; none when the group lacks it.
-std::optional<std::string> entryValue(const std::string& text, std::string_view key) {
+// The [Desktop Entry] group's keys as a desktop reads them; none for a text that is no desktop
+// entry: not UTF-8, a line that is neither a group, a key nor a comment, anything but comments
+// before the group, or a group that comes twice. A key given twice keeps its last value.
+std::optional<std::map<std::string, std::string>> entryKeys(const std::string& text) {
+  if (!unicode::isValidUtf8(text) || text.find('\0') != std::string::npos) return std::nullopt;
+  std::map<std::string, std::string> keys;
+  std::set<std::string> groups;
   bool inEntry = false;
-  std::optional<std::string> found;
   std::size_t start = 0;
-  while (start <= text.size()) {
+  while (start < text.size()) {
     auto end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     const std::string line = trimmed(std::string_view(text).substr(start, end - start));
     start = end + 1;
     if (line.empty() || line[0] == '#') continue;
     if (line.front() == '[') {
+      if (line.back() != ']' || !groups.insert(line).second) return std::nullopt;
+      if (groups.size() == 1 && line != "[Desktop Entry]") return std::nullopt;
       inEntry = line == "[Desktop Entry]";
       continue;
     }
-    if (!inEntry) continue;
+    if (groups.empty()) return std::nullopt;
     const auto equals = line.find('=');
-    if (equals == std::string::npos) continue;
-    if (trimmed(std::string_view(line).substr(0, equals)) == key) found = trimmed(std::string_view(line).substr(equals + 1));
+    if (equals == std::string::npos || equals == 0) return std::nullopt;
+    if (inEntry) keys[trimmed(std::string_view(line).substr(0, equals))] = trimmed(std::string_view(line).substr(equals + 1));
   }
-  return found;
+  if (groups.empty()) return std::nullopt;
+  return keys;
 }
 
 Result<void> writeEntry(const fs::path& file, const std::string& text) {
@@ -116,8 +126,17 @@ std::optional<std::string> LoginItemXdg::execValue(const std::string& program) {
 }
 
 bool LoginItemXdg::active(const std::string& entryText) {
-  if (entryValue(entryText, "Hidden") == "true") return false;
-  if (entryValue(entryText, "X-GNOME-Autostart-enabled") == "false") return false;
+  auto keys = entryKeys(entryText);
+  if (!keys) return false;
+  auto value = [&](const char* key) -> std::string {
+    auto found = keys->find(key);
+    return found == keys->end() ? std::string() : found->second;
+  };
+  // An entry of another type, or one without a program, starts nothing.
+  if (keys->count("Type") && value("Type") != "Application") return false;
+  if (value("Exec").empty()) return false;
+  if (value("Hidden") == "true") return false;
+  if (value("X-GNOME-Autostart-enabled") == "false") return false;
   return true;
 }
 

@@ -33,7 +33,8 @@ class LoginItemXdg final : public LoginItem {
   // (the argument's quoting, then the string escapes); none for a path that cannot be written
   // on one line (a line break or another control character).
   static std::optional<std::string> execValue(const std::string& program);
-  // Whether an entry's text starts the program: not Hidden and not switched off for GNOME.
+  // Whether an entry's text starts the program: a desktop entry of type Application (or of no
+  // type) with a program, not Hidden and not switched off for GNOME; a garbled one does not.
   static bool active(const std::string& entryText);
   // The folders of the environment: $XDG_CONFIG_HOME (absolute) or ~/.config, and
   // $XDG_CONFIG_DIRS (its absolute members) or /etc/xdg.

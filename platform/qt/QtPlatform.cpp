@@ -4,6 +4,7 @@
 
 #include "platform/qt/ClipboardQt.h"
 #include "platform/qt/NotificationsDBus.h"
+#include "platform/qt/TrayHostQt.h"
 
 namespace vuro {
 
@@ -12,6 +13,7 @@ void useQtFacilities(Platform& platform, Executor& executor) {
   // that reaches the clipboard without it (data-control) stays.
   if (!platform.clipboard || !platform.clipboard->reachable()) platform.clipboard = std::make_unique<ClipboardQt>();
   platform.notifications = std::make_unique<NotificationsDBus>(executor);
+  platform.trayHost = std::make_unique<TrayHostQt>();
 }
 
 }  // namespace vuro

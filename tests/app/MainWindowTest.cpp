@@ -46,6 +46,13 @@ class MainWindowTest : public testing::WindowFixture {
       if (auto* quick = qobject_cast<QQuickWindow*>(w); quick && quick->title() == "Vuro") out.push_back(quick);
     return out;
   }
+  // The window's views: its content's children but the overlay that its menus open in.
+  static std::vector<QQuickItem*> views(QQuickWindow* window) {
+    std::vector<QQuickItem*> out;
+    for (QQuickItem* item : window->contentItem()->childItems())
+      if (!item->inherits("QQuickOverlay")) out.push_back(item);
+    return out;
+  }
   void TearDown() override {
     QStringList seen = warnings.list();
     // The offscreen platform's own note: it has no stacking order to change.
@@ -72,9 +79,9 @@ TEST_F(MainWindowTest, OneWindowIsBuiltAndAClosedOneKeepsItsSection) {
   EXPECT_EQ(owner().model().section.get(), MainModel::Section::dictation);
   EXPECT_EQ(window->size(), QSize(1000, 700));
   EXPECT_EQ(window->minimumSize(), QSize(840, 680));
-  ASSERT_EQ(window->contentItem()->childItems().size(), 1);
-  EXPECT_EQ(window->contentItem()->childItems()[0]->size(), QSizeF(1000, 700));
-  EXPECT_EQ(window->contentItem()->childItems()[0]->property("window").value<WindowContext*>(), context);
+  ASSERT_EQ(views(window).size(), 1u);
+  EXPECT_EQ(views(window)[0]->size(), QSizeF(1000, 700));
+  EXPECT_EQ(views(window)[0]->property("window").value<WindowContext*>(), context);
 
   owner().show(MainModel::Section::settings);
   EXPECT_EQ(windows().size(), 1u);
@@ -94,7 +101,7 @@ TEST_F(MainWindowTest, OneWindowIsBuiltAndAClosedOneKeepsItsSection) {
   owner().show();
   EXPECT_TRUE(owner().visible());
   EXPECT_EQ(owner().model().section.get(), MainModel::Section::settings);
-  EXPECT_EQ(window->contentItem()->childItems()[0]->size(), QSizeF(900, 720));
+  EXPECT_EQ(views(window)[0]->size(), QSizeF(900, 720));
 }
 
 // A show while the launch's refresh is out (a hand-over right after the start) asks nothing

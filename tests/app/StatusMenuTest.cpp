@@ -38,6 +38,46 @@ TEST(StatusMenu, ReadsAsTheStateSays) {
   for (std::size_t i = 1; i + 1 < items.size(); ++i) EXPECT_TRUE(items[i].shortcut.empty());
 }
 
+// Without a tray the window carries the menu, less what opens the window itself.
+TEST(StatusMenu, TheWindowCarriesTheItemsThatHaveNoOtherPlace) {
+  using V = std::vector<std::string>;
+  struct Case {
+    bool permitted;
+    bool configError;
+    bool noteRecording;
+    bool hasResults;
+    V items;
+  };
+  const std::vector<Case> cases = {
+      {true, false, false, false, V{"New Note", "---", "Quit Vuro"}},
+      {false, false, false, false, V{"Allow Access\u2026", "---", "New Note", "---", "Quit Vuro"}},
+      {true, true, true, true,
+       V{"config.json cannot be read: bad", "---", "Stop Recording the Note", "Copy Last Dictation",
+         "Retry Last Dictation", "---", "Quit Vuro"}},
+      {false, true, false, true,
+       V{"Allow Access\u2026", "config.json cannot be read: bad", "---", "New Note", "Copy Last Dictation",
+         "Retry Last Dictation", "---", "Quit Vuro"}},
+  };
+  for (const auto& c : cases) {
+    StatusMenu::State state;
+    state.permitted = c.permitted;
+    if (c.configError) state.configError = "config.json cannot be read: bad";
+    state.noteRecording = c.noteRecording;
+    state.hasLastResult = state.hasRetry = c.hasResults;
+    V got;
+    for (const auto& item : StatusMenu::windowItems(state))
+      got.push_back(item.action == StatusMenu::Action::separator ? "---" : item.title);
+    EXPECT_EQ(got, c.items);
+    // Each item keeps its action and its state from the tray's menu.
+    for (const auto& item : StatusMenu::windowItems(state)) {
+      if (item.action == StatusMenu::Action::separator) continue;
+      bool found = false;
+      for (const auto& original : StatusMenu::items(state)) found = found || original == item;
+      EXPECT_TRUE(found) << item.title;
+    }
+  }
+}
+
 TEST(StatusMenu, TheLaunchHintNamesTheKeyAsThisKeyboardHasIt) {
   EXPECT_EQ(StatusMenu::launchHint("rightOption"), "Vuro is in the menu bar. Hold right Alt and speak");
   EXPECT_EQ(StatusMenu::launchHint("rightCommand"), "Vuro is in the menu bar. Hold right Super and speak");

@@ -21,9 +21,11 @@ log="$home/Library/Logs/Vuro.log"
 first=$!
 for _ in $(seq 100); do grep -q 'launch speech=' "$log" 2>/dev/null && break; sleep 0.1; done
 grep -q 'launch speech=cloud signed_in=false' "$log" || { echo "no launch line: $(cat "$log" "$home/first.out" 2>&1)" >&2; exit 1; }
+# The notes load after the launch line, from the workers: their line is the first launch's too.
+for _ in $(seq 100); do grep -q 'notes loaded' "$log" 2>/dev/null && break; sleep 0.1; done
 lines=$(wc -l <"$log")
 timeout 10 "$vuro" >"$home/second.out" 2>&1 || { echo "the second launch failed: $(cat "$home/second.out")" >&2; exit 1; }
-[ "$(wc -l <"$log")" = "$lines" ] || { echo "the second launch logged" >&2; exit 1; }
+[ "$(wc -l <"$log")" = "$lines" ] || { echo "the second launch logged: $(cat "$log")" >&2; exit 1; }
 kill -TERM "$first"
 status=0
 wait "$first" || status=$?

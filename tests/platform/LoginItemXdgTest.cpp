@@ -136,6 +136,37 @@ TEST_F(LoginItemXdgTest, TheStatusHonoursHiddenAndTheGnomeSwitch) {
   }
 }
 
+// Only a desktop entry that would start a program reads as on: anything else a desktop would
+// refuse or ignore (and so never start Vuro from) reads as off.
+TEST_F(LoginItemXdgTest, AnEntryThatIsNotADesktopEntryOfOursReadsAsOff) {
+  const std::vector<std::string> garbled = {
+      "",
+      "\n\n",
+      "garbage",
+      "Exec=vuro\n",
+      "[Desktop Entry\nExec=vuro\n",
+      "Exec=vuro\n[Desktop Entry]\n",
+      "[Other]\nExec=vuro\n[Desktop Entry]\nExec=vuro\n",
+      "[Desktop Entry]\n",
+      "[Desktop Entry]\nExec=\n",
+      "[Desktop Entry]\nExec=vuro\nthis line is no entry\n",
+      "[Desktop Entry]\nType=Link\nURL=https://example.com\nExec=vuro\n",
+      "[Desktop Entry]\nExec=vuro\n[Desktop Entry]\nExec=vuro\n",
+      std::string("[Desktop Entry]\nExec=vuro\0\n", 27),
+      "[Desktop Entry]\nExec=vuro \xff\xfe\n",
+      "\x89PNG\r\n\x1a\n",
+  };
+  for (const auto& text : garbled) {
+    EXPECT_FALSE(LoginItemXdg::active(text)) << text;
+    writeText(userFile(), text);
+    EXPECT_FALSE(item("/usr/bin/vuro").enabled()) << text;
+  }
+  // Turning it on writes a sound entry in its place.
+  auto login = item("/usr/bin/vuro");
+  ASSERT_TRUE(login.enable());
+  EXPECT_TRUE(login.enabled());
+}
+
 TEST_F(LoginItemXdgTest, TheFoldersComeFromTheEnvironment) {
   setenv("XDG_CONFIG_HOME", "/x/config", 1);
   setenv("XDG_CONFIG_DIRS", "relative:/etc/one::/etc/two", 1);

@@ -185,5 +185,45 @@ TEST_F(MainViewTest, TheBadgeShowsWhileANoteRecordsAndTheBottomRowsStay) {
   EXPECT_EQ(sceneRect(item("Settings")), settingsBefore);
 }
 
+// Without a tray the tray menu's items sit behind a button at the end of the name's row; its
+// menu lists them and a choice goes to the shell by its place in the list.
+TEST_F(MainViewTest, WithoutATrayTheNamesRowCarriesTheMenu) {
+  render();
+  EXPECT_FALSE(named("shellMenu"));
+  std::vector<std::size_t> chosen;
+  int openings = 0;
+  model().shellMenuOpening = [&] { ++openings; };
+  model().chooseShellItem = [&](std::size_t index) { chosen.push_back(index); };
+  model().shellMenu.set({{"New Note", true}, {"", true}, {"Quit Vuro", true}});
+  regrab();
+  QQuickItem* button = named("shellMenu");
+  ASSERT_TRUE(button);
+  const QRect r = sceneRect(button);
+  EXPECT_LE(r.right(), 260 - 12);  // inside the sidebar's margin
+  EXPECT_GT(r.x(), 130);           // after the name
+
+  QMetaObject::invokeMethod(button, "clicked");
+  executor.runUntilIdle();
+  regrab();
+  EXPECT_EQ(openings, 1);
+  // The menu's rows live in the window's overlay, outside the page.
+  QQuickItem* quit = nullptr;
+  int rows = 0;
+  walk(renderer.page()->window()->contentItem(), [&](QQuickItem* i) {
+    if (!i->isVisible() || !i->inherits("QQuickMenuItem")) return;
+    ++rows;
+    if (i->property("text").toString() == "Quit Vuro") quit = i;
+  });
+  EXPECT_EQ(rows, 3);
+  ASSERT_TRUE(quit);
+  QMetaObject::invokeMethod(quit, "triggered");
+  EXPECT_EQ(chosen, (std::vector<std::size_t>{2}));
+
+  // A tray took the menu: the button goes.
+  model().shellMenu.set({});
+  regrab();
+  EXPECT_FALSE(named("shellMenu"));
+}
+
 }  // namespace
 }  // namespace vuro

@@ -1,6 +1,7 @@
 #include "ui/main/SidebarModel.h"
 
 #include <QSignalSpy>
+#include <tuple>
 
 #include "core/AccountFile.h"
 #include "tests/ui/WindowFixture.h"
@@ -221,6 +222,45 @@ TEST_F(SidebarModelTest, TheAccountRowShowsTheUpperCasedFirstCharacter) {
   for (const auto& c : cases) EXPECT_EQ(SidebarModel::initialOf(c.email), c.initial) << c.email.toStdString();
   EXPECT_FALSE(sidebar().signedIn());
   EXPECT_EQ(sidebar().email(), "");
+}
+
+// Without a tray the sidebar carries the tray menu's items; a choice reaches the shell only for
+// an item it still offers.
+TEST_F(SidebarModelTest, CarriesTheShellsItemsAndPassesOnlyLiveChoices) {
+  QSignalSpy changes(&sidebar(), &SidebarModel::shellItemsChanged);
+  EXPECT_TRUE(sidebar().shellItems().isEmpty());
+  int openings = 0;
+  std::vector<std::size_t> chosen;
+  model().shellMenuOpening = [&] { ++openings; };
+  model().chooseShellItem = [&](std::size_t index) { chosen.push_back(index); };
+
+  model().shellMenu.set({{"config.json cannot be read: bad", false}, {"", true}, {"New Note", true}, {"Quit Vuro", true}});
+  ASSERT_EQ(changes.count(), 1);
+  const QVariantList items = sidebar().shellItems();
+  ASSERT_EQ(items.size(), 4);
+  auto row = [&](int i) {
+    QVariantMap m = items[i].toMap();
+    return std::make_tuple(m["title"].toString().toStdString(), m["enabled"].toBool(), m["separator"].toBool());
+  };
+  EXPECT_EQ(row(0), std::make_tuple(std::string("config.json cannot be read: bad"), false, false));
+  EXPECT_EQ(row(1), std::make_tuple(std::string(), true, true));
+  EXPECT_EQ(row(3), std::make_tuple(std::string("Quit Vuro"), true, false));
+  model().shellMenu.set(model().shellMenu.get());
+  EXPECT_EQ(changes.count(), 1);
+
+  sidebar().openingShellMenu();
+  EXPECT_EQ(openings, 1);
+  for (int index : {0, 1, -1, 4, 99}) sidebar().chooseShellItem(index);  // disabled, separator, none
+  EXPECT_TRUE(chosen.empty());
+  sidebar().chooseShellItem(3);
+  EXPECT_EQ(chosen, (std::vector<std::size_t>{3}));
+
+  // A tray took the menu: nothing is offered, nothing chosen.
+  model().shellMenu.set({});
+  EXPECT_EQ(changes.count(), 2);
+  EXPECT_TRUE(sidebar().shellItems().isEmpty());
+  sidebar().chooseShellItem(0);
+  EXPECT_EQ(chosen.size(), 1u);
 }
 
 }  // namespace

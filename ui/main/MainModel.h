@@ -70,6 +70,18 @@ class MainModel {
   // Opens the setup window; the shell sets it at launch.
   std::function<void()> showSetup = [] {};
 
+  // The tray menu's items while no tray shows it, for the window to carry; empty while a
+  // tray does. The shell keeps them, reads them afresh when the window's menu is about to
+  // open (shellMenuOpening) and runs the one chosen, by its index in shellMenu.
+  struct ShellItem {
+    std::string title;  // empty for a separator
+    bool enabled = true;
+    bool operator==(const ShellItem&) const = default;
+  };
+  Published<std::vector<ShellItem>> shellMenu;
+  std::function<void()> shellMenuOpening = [] {};
+  std::function<void(std::size_t)> chooseShellItem = [](std::size_t) {};
+
   bool isRecording(const Uuid& id) const { return m_recorder.noteID.get() == id; }
   // A stop is being awaited; a second stop meanwhile waits for it.
   bool isStopping() const { return m_stopping != nullptr; }

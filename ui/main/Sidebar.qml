@@ -1,3 +1,4 @@
+import QtQml.Models
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -27,26 +28,89 @@ Item {
         anchors.bottomMargin: 20
         spacing: 2
 
-        Row {
+        RowLayout {
+            Layout.fillWidth: true
             Layout.leftMargin: 10
             Layout.topMargin: 50
             Layout.bottomMargin: 26
             spacing: 9
             AppGlyph {
-                anchors.verticalCenter: parent.verticalCenter
-                width: 26
-                height: 26
+                Layout.preferredWidth: 26
+                Layout.preferredHeight: 26
                 color: Ui.Palette.ink
                 cutColor: Ui.Palette.paper
             }
             Label {
-                anchors.verticalCenter: parent.verticalCenter
                 text: "Vuro"
                 color: Ui.Palette.ink
                 font.family: Fonts.rounded
                 font.pixelSize: 23
                 font.bold: true
                 Accessible.role: Accessible.Heading
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            // Without a tray, the tray menu's items are here.
+            PlainIconButton {
+                id: shellButton
+                objectName: "shellMenu"
+                visible: side.shellItems.length > 0
+                symbol: "view-more"
+                symbolSize: 16
+                tooltip: "Vuro"
+                onClicked: {
+                    side.openingShellMenu()
+                    shellMenu.open()
+                }
+
+                Menu {
+                    id: shellMenu
+                    y: shellButton.height
+                    x: shellButton.width - width
+
+                    Instantiator {
+                        model: side.shellItems
+                        delegate: MenuItem {
+                            id: shellItem
+                            required property int index
+                            required property var modelData
+                            readonly property bool separator: modelData.separator
+
+                            text: separator ? "" : modelData.title
+                            enabled: !separator && modelData.enabled
+                            implicitHeight: separator ? 9 : implicitContentHeight + topPadding + bottomPadding
+                            contentItem: Item {
+                                implicitHeight: label.implicitHeight
+                                Text {
+                                    id: label
+                                    visible: !shellItem.separator
+                                    width: parent.width
+                                    text: shellItem.text
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideRight
+                                    color: shellItem.enabled ? Ui.Palette.ink : Ui.Palette.muted
+                                    font.family: Fonts.text
+                                    font.pixelSize: 13
+                                }
+                                Rectangle {
+                                    visible: shellItem.separator
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: parent.width
+                                    height: 1
+                                    color: Ui.Palette.line
+                                }
+                            }
+                            onTriggered: side.chooseShellItem(index)
+                            Accessible.role: separator ? Accessible.Separator : Accessible.MenuItem
+                            Accessible.name: text
+                            // Qt 6.4 answers an assistive Press without clicking.
+                            Accessible.onPressAction: if (shellItem.enabled) { shellItem.triggered(); shellMenu.close() }
+                        }
+                        onObjectAdded: (index, object) => shellMenu.insertItem(index, object)
+                        onObjectRemoved: (index, object) => shellMenu.removeItem(object)
+                    }
+                }
             }
         }
 

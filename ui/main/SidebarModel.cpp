@@ -24,6 +24,7 @@ SidebarModel::SidebarModel(QObject* parent) : QObject(parent) {}
 SidebarModel::~SidebarModel() { detach(); }
 
 void SidebarModel::detach() {
+  m_shellWatch.reset();
   m_sectionWatch.reset();
   m_noteWatch.reset();
   m_startWatch.reset();
@@ -76,6 +77,17 @@ void SidebarModel::setWindow(WindowContext* window) {
       updateSteps();
     });
     m_accessWatch = m_access->state.subscribeChanges([this](const SetupModel::State&) { updateSteps(); });
+    m_shellWatch = model.shellMenu.subscribe([this](const std::vector<MainModel::ShellItem>& items) {
+      QVariantList shown;
+      for (const auto& item : items) {
+        shown.append(QVariantMap{{"title", QString::fromStdString(item.title)},
+                                 {"enabled", item.enabled},
+                                 {"separator", item.title.empty()}});
+      }
+      if (shown == m_shellItems) return;
+      m_shellItems = std::move(shown);
+      Q_EMIT shellItemsChanged();
+    });
   }
   updateSteps();
   updateRecording();
@@ -192,6 +204,20 @@ QString SidebarModel::initialOf(const QString& email) {
   qsizetype end = graphemes.toNextBoundary();
   if (end <= 0) end = email.size();
   return email.left(end).toUpper();
+}
+
+void SidebarModel::openingShellMenu() {
+  if (m_window) m_window->model().shellMenuOpening();
+}
+
+void SidebarModel::chooseShellItem(int index) {
+  if (!m_window || index < 0) return;
+  MainModel& model = m_window->model();
+  const auto& items = model.shellMenu.get();
+  const auto at = static_cast<std::size_t>(index);
+  // A choice from a menu that is no longer the shell's (it changed while open) does nothing.
+  if (at >= items.size() || items[at].title.empty() || !items[at].enabled) return;
+  model.chooseShellItem(at);
 }
 
 }  // namespace vuro

@@ -36,6 +36,9 @@ class SidebarModel : public QObject {
   Q_PROPERTY(bool signedIn READ signedIn NOTIFY accountChanged)
   Q_PROPERTY(QString email READ email NOTIFY accountChanged)
   Q_PROPERTY(QString initial READ initial NOTIFY accountChanged)
+  // The tray menu's items while there is no tray: [{title, enabled, separator}]; empty while
+  // a tray shows them.
+  Q_PROPERTY(QVariantList shellItems READ shellItems NOTIFY shellItemsChanged)
 
  public:
   enum Step { microphone, accessibility, signIn, dictate, recordNote };
@@ -67,6 +70,10 @@ class SidebarModel : public QObject {
   Q_INVOKABLE void pressStep(int step);
   // The badge: the Notes section with the recorded note open.
   Q_INVOKABLE void openRecording();
+  QVariantList shellItems() const { return m_shellItems; }
+  // The tray menu's items are read afresh before their menu opens, then one is chosen.
+  Q_INVOKABLE void openingShellMenu();
+  Q_INVOKABLE void chooseShellItem(int index);
 
   // The avatar's letter: the first user-perceived character, upper-cased.
   static QString initialOf(const QString& email);
@@ -79,6 +86,7 @@ class SidebarModel : public QObject {
   void recordingChanged();
   void clockChanged();
   void accountChanged();
+  void shellItemsChanged();
 
  private:
   void detach();
@@ -95,6 +103,8 @@ class SidebarModel : public QObject {
   bool m_recording = false;
   QString m_clock;
   std::optional<QString> m_email;
+  QVariantList m_shellItems;
+  Subscription m_shellWatch;
   Subscription m_sectionWatch, m_noteWatch, m_startWatch, m_historyWatch, m_notesWatch, m_accountWatch,
       m_accessWatch;
 };
