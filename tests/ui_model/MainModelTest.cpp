@@ -280,6 +280,41 @@ TEST_F(MainModelTest, StopMessages) {
   EXPECT_TRUE(service.requests("notes/summary").empty());
 }
 
+// A run that heard nothing still ends the note: what it already holds gets its title and summary.
+TEST_F(MainModelTest, ASilentRunSummarizesANoteThatHasMaterial) {
+  struct Row {
+    const char* name;
+    std::string thoughts;
+    std::vector<Note::Segment> earlier;
+    bool asked;
+  };
+  const Row rows[] = {
+      {"typed notes", "ask Bob about the budget", {}, true},
+      {"segments of an earlier run", "", {{0.5, Note::Source::me, "we ship on friday"}}, true},
+      {"typed notes of white space only", " \n\t", {}, false},
+      {"nothing at all", "", {}, false},
+  };
+  for (const auto& row : rows) {
+    Note note;
+    note.thoughts = row.thoughts;
+    note.segments = row.earlier;
+    note.duration = row.earlier.empty() ? 0 : 12;
+    Uuid id = note.id;
+    services.notes().save(std::move(note));
+    std::size_t before = service.requests("notes/summary").size();
+    run(model().startRecording(id));
+    engine.deliverLevel(0.001f);
+    executor.runUntilIdle();
+    executor.advanceBy(seconds(5));
+    run(model().stopRecording(true));
+    EXPECT_EQ(service.requests("notes/summary").size() - before, row.asked ? 1u : 0u) << row.name;
+    EXPECT_EQ(stored(id).summary, row.asked ? "We agreed." : "") << row.name;
+    EXPECT_EQ(stored(id).title, row.asked ? "Plan" : "") << row.name;
+    // The silence is still told.
+    EXPECT_EQ(model().noteError.get(), std::string("The microphone (mic microphone) is very quiet: nothing heard")) << row.name;
+  }
+}
+
 TEST_F(MainModelTest, StoppingWhenNothingRecordsDoesNothing) {
   run(model().stopRecording(true));
   EXPECT_EQ(log().find("note stopped"), std::string::npos);

@@ -175,7 +175,9 @@ Task<void> MainModel::stopRecording(bool summarizeAfter) {
   // The run is saved and logged: waiting stops go on (a quit need not wait for the summary).
   m_stopping.reset();
   stoppingDone->set(true);
-  if (stopped.segments.empty() || !summarizeAfter) co_return;
+  // A run that heard nothing still ends a note that may have material: typed notes or the
+  // segments of earlier runs (summarize asks only when there is any).
+  if (!summarizeAfter) co_return;
   auto summary = summarize(id);
   co_await std::move(summary);
 }
