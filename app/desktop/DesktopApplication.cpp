@@ -136,6 +136,7 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
   MainModel& model = mainWindow.model();
   SetupWindow setupWindow(setup, [&]() -> WindowContext* { return &mainWindow.context(); });
   model.showSetup = [&] { setupWindow.show(); };
+  setupWindow.onActivated = [&] { mainWindow.applicationBecameActive(); };
 
   // The one way out: menu, Ctrl+Q, signals and the end of the session all come here. A note
   // that records is stopped and saved first, without a summary (the stop has its own bound).
@@ -210,6 +211,8 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
     }
   };
   QObject::connect(&menu, &QMenu::aboutToShow, rebuild);
+  // Opening the tray menu is coming to Vuro as much as activating one of its windows.
+  QObject::connect(&menu, &QMenu::aboutToShow, [&] { mainWindow.applicationBecameActive(); });
   // The menu offers New Note or Stop as the recorder changes, even while it is not reopened.
   Subscription recorderWatch = model.recorder().startedAt.subscribeChanges([&](const auto&) {
     executor.post([&] { rebuild(); });
