@@ -231,6 +231,31 @@ TEST_F(FocusedFieldTest, APasswordFieldIsKnownAndNothingOfItIsRead) {
   EXPECT_EQ(await(executor, FocusContext::isSecureField(accessibility)), std::optional<bool>(false));
 }
 
+// A program that shows nothing to the accessibility layer (a terminal, many others) is in front,
+// while an accessible one waits behind it: there is no snapshot, and no password field.
+TEST_F(DesktopTest, AnApplicationWithoutAccessibilityGivesNoSnapshotAndNoPasswordField) {
+  AccessibilityAtspi accessibility;
+  FieldWindow behind;
+  ASSERT_TRUE(behind.ready());
+  ASSERT_EQ(behind.send("set secret " + FieldWindow::json("hunter2")), "ok");
+  ASSERT_TRUE(behind.focus("secret"));
+  // Seen on the bus first, so its absence below is not a slow start.
+  testing::setActiveWindow(behind.xid());
+  auto seen = await(executor, FocusContext::capture(accessibility, FocusContext::kDictationSelectionLimit));
+  ASSERT_TRUE(seen && *seen && (*seen)->isSecure);
+
+  FieldWindow front(FieldWindow::Toolkit::gtkWithoutAccessibility);
+  ASSERT_TRUE(front.ready());
+  ASSERT_TRUE(front.focus("secret"));
+  testing::setActiveWindow(front.xid());
+  auto c = await(executor, FocusContext::capture(accessibility, FocusContext::kDictationSelectionLimit));
+  auto secure = await(executor, FocusContext::isSecureField(accessibility));
+  testing::setActiveWindow(0);
+  ASSERT_TRUE(c) << "the capture never ended";
+  EXPECT_FALSE(*c);
+  EXPECT_EQ(secure, std::optional<bool>(false));
+}
+
 TEST_F(DesktopTest, ReadsAQtFieldInItsOwnUnits) {
   AccessibilityAtspi accessibility;
   FieldWindow window(FieldWindow::Toolkit::qt);
