@@ -74,13 +74,14 @@ Task<void> prepareSpeech(WorkerPool* pool, SpeechRecognizer* speech, HUD* hud, s
 
 // The setup window opens when a permission is missing, once the sound server has answered.
 // Otherwise the hint names the dictation key.
-Task<void> showSetupWhenMissing(SetupModel* setup, SetupWindow* window, HUD* hud, std::string hotkey) {
+Task<void> showSetupWhenMissing(SetupModel* setup, SetupWindow* window, HUD* hud, KeyMonitor* keys,
+                                std::string hotkey) {
   auto reading = setup->firstRead();
   (void)co_await reading;
   if (!setup->ready()) {
     window->show();
   } else {
-    hud->flash(StatusMenu::launchHint(hotkey), 4);
+    hud->flash(StatusMenu::launchHint(hotkey, [keys](HotkeyKey key) { return keys->canSee(key); }), 4);
   }
 }
 
@@ -276,7 +277,7 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
     handOvers = std::make_unique<QSocketNotifier>(instance.fd(), QSocketNotifier::Read);
     QObject::connect(handOvers.get(), &QSocketNotifier::activated, [&] { instance.acceptPending(activate); });
   }
-  scope.spawn(showSetupWhenMissing(&setup, &setupWindow, &hud, config.hotkey));
+  scope.spawn(showSetupWhenMissing(&setup, &setupWindow, &hud, platform.keys.get(), config.hotkey));
 
   int status = application.exec();
   hotkey.stop();
