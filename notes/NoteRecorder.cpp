@@ -171,7 +171,20 @@ Task<Result<void>> NoteRecorder::openCall(std::shared_ptr<Channel> channel, std:
     }
     if (auto live = target.lock()) live->push(block, *executor);
   };
-  auto starting = channel->call->start(std::move(consumer));
+  std::weak_ptr<bool> alive = m_alive;
+  NoteRecorder* self = this;
+  auto onReattach = [alive, self, meter](std::optional<SystemAudioError> stopped) {
+    auto live = alive.lock();
+    if (!live || !*live) return;
+    if (!stopped) {
+      std::lock_guard lock(meter->lock);
+      ++meter->stats.restarts;
+      return;
+    }
+    // The run goes on with the microphone alone; the note says why the other side stopped.
+    if (self->isRecording()) self->callProblem.set(kOtherSideStopped + stopped->message());
+  };
+  auto starting = channel->call->start(std::move(consumer), std::move(onReattach));
   auto problem = co_await std::move(starting);
   if (!problem) co_return Result<void>{};
   m_callError = *problem;

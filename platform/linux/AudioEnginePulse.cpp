@@ -241,7 +241,9 @@ void AudioEnginePulse::open(std::string source, CaptureHandlers handlers,
       return answer(Failure::system(std::string("The microphone cannot be opened: ") + pa_strerror(error)));
     }
     state->connected = true;
-    state->listener = m_loop->addListener([raw = state.get()] { raw->postChange(); });
+    // A monitor follows the default output, a microphone the default input.
+    state->listener = m_loop->addListener([raw = state.get()] { raw->postChange(); },
+                                          chosen.isMonitor ? PulseLoop::Watch::defaultOutput : PulseLoop::Watch::defaultInput);
     // Answered while the lock is held, so the first block is posted after the answer.
     answer(std::unique_ptr<AudioCapture>(std::make_unique<PulseCapture>(state, chosen)));
   });

@@ -330,6 +330,37 @@ TEST_F(MainModelTest, MicrophoneOnlyWhenTheComputerAudioIsRefused) {
   run(model().stopRecording(false));
 }
 
+// The other side's capture follows a new default output during a call; when no output is left
+// to record, the note says that the other side stopped, and the microphone records on.
+TEST_F(MainModelTest, TheOtherSideFollowsTheOutputAndTheNoteSaysWhenItStops) {
+  auto id = saveNote(0, {});
+  run(model().startRecording(id));
+  ASSERT_TRUE(model().recorder().isRecording());
+  EXPECT_FALSE(model().noteError.get());
+  auto headphones = FakeAudioEngine::source("headphones.monitor", "usb", "headphone");
+  headphones.isMonitor = true;
+  engine.devicesAnswer.sources.insert(engine.devicesAnswer.sources.begin(), headphones);
+  engine.change();
+  executor.runUntilIdle();
+  EXPECT_EQ(engine.capturing(), (std::vector<std::string>{"mic", "headphones.monitor"}));
+  EXPECT_FALSE(model().noteError.get());
+
+  engine.devicesAnswer.sources = {FakeAudioEngine::source("mic", "pci", "internal")};
+  engine.change();
+  executor.runUntilIdle();
+  EXPECT_EQ(engine.capturing(), (std::vector<std::string>{"mic"}));
+  EXPECT_EQ(model().noteError.get(), MainModel::micOnlyPrefix() + NoteRecorder::kOtherSideStopped +
+                                         "This computer has no sound output whose audio could be recorded");
+  EXPECT_TRUE(model().recorder().isRecording());
+  say(0, {"still heard", 1.0, 2.0, true});
+  executor.advanceBy(seconds(10));
+  run(model().stopRecording(false));
+  EXPECT_EQ(stored(id).segments.size(), 1u);
+  ASSERT_TRUE(model().recorder().callStats.get());
+  EXPECT_EQ(model().recorder().callStats.get()->restarts, 1);
+  EXPECT_NE(log().find("note call audio reattached source=headphones.monitor"), std::string::npos) << log();
+}
+
 TEST_F(MainModelTest, StartFailuresBecomeTheNoteError) {
   speech.openFailure = Failure::system("The speech model could not be loaded");
   auto id = saveNote(0, {});

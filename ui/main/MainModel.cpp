@@ -57,6 +57,11 @@ MainModel::MainModel(Parts parts)
       m_scope(parts.executor) {
   m_liveSaver = m_recorder.segments.subscribeChanges(
       [this](const std::vector<Note::Segment>& runSegments) { liveSave(runSegments); });
+  // This computer's audio that stops during a run is told on the note at once (a start's
+  // problem is told by startRecording).
+  m_callWatch = m_recorder.callProblem.subscribeChanges([this](const std::optional<std::string>& problem) {
+    if (problem && m_recorder.isRecording()) noteError.set(micOnlyPrefix() + *problem);
+  });
   m_meetings.start(m_config.get().meetingReminders);
 }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "core/async/RunLoopExecutor.h"
 #include "notes/SystemAudioCapture.h"
@@ -46,6 +48,63 @@ TEST(SystemAudioPulseTest, HearsWhatThisComputerPlays) {
   std::size_t after = blocks.size();
   pulse::runUntil(loop, [] { return false; }, std::chrono::milliseconds(200));
   EXPECT_EQ(blocks.size(), after);
+}
+
+// What a command of the sound server's tools printed, when it succeeded.
+std::optional<std::string> output(const std::string& command) {
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return std::nullopt;
+  std::string text;
+  char chunk[256];
+  while (std::fgets(chunk, sizeof chunk, pipe)) text += chunk;
+  if (::pclose(pipe) != 0) return std::nullopt;
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+// Headphones plugged in during a call, then pulled out: the capture follows the default
+// output both times (the second time its stream is gone with the output) and blocks go on.
+TEST(SystemAudioPulseTest, FollowsTheDefaultOutputAndAMonitorThatWentAway) {
+  pulse::requireServer();
+  RunLoopExecutor loop;
+  AudioEnginePulse engine(loop);
+  SystemAudioCapture capture(engine);
+  std::size_t blocks = 0;
+  int reattached = 0;
+  std::optional<SystemAudioError> stopped;
+  auto problem = pulse::await(loop, capture.start([&](AudioBlock) { ++blocks; },
+                                                  [&](std::optional<SystemAudioError> e) {
+                                                    if (e) stopped = e;
+                                                    else ++reattached;
+                                                  }));
+  ASSERT_TRUE(problem && !*problem);
+  ASSERT_EQ(capture.source()->name, "feed.monitor");
+  ASSERT_TRUE(pulse::runUntil(loop, [&] { return blocks >= 2; }));
+
+  auto module = output("pactl load-module module-null-sink sink_name=vuro_headphones rate=44100");
+  ASSERT_TRUE(module) << "no second output";
+  struct Restore {
+    std::string module;
+    ~Restore() {
+      pulse::run({"pactl", "set-default-sink", "feed"});
+      pulse::run({"pactl", "unload-module", module});
+    }
+  } restore{*module};
+  ASSERT_TRUE(pulse::run({"pactl", "set-default-sink", "vuro_headphones"}));
+  ASSERT_TRUE(pulse::runUntil(loop, [&] { return capture.source() && capture.source()->name == "vuro_headphones.monitor"; }))
+      << "still on " << (capture.source() ? capture.source()->name : "nothing");
+  EXPECT_EQ(capture.format()->sampleRate, 44100);
+  std::size_t before = blocks;
+  ASSERT_TRUE(pulse::runUntil(loop, [&] { return blocks >= before + 2; })) << "no blocks from the new output";
+
+  ASSERT_TRUE(pulse::run({"pactl", "unload-module", *module}));
+  ASSERT_TRUE(pulse::runUntil(loop, [&] { return capture.source() && capture.source()->name == "feed.monitor"; }))
+      << "still on " << (capture.source() ? capture.source()->name : "nothing");
+  before = blocks;
+  ASSERT_TRUE(pulse::runUntil(loop, [&] { return blocks >= before + 2; })) << "no blocks after the output went away";
+  EXPECT_GE(reattached, 2);
+  EXPECT_FALSE(stopped);
+  capture.stop();
 }
 
 TEST(SystemAudioPulseTest, NoSoundServer) {
