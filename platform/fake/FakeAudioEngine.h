@@ -31,9 +31,10 @@ class FakeAudioEngine final : public AudioEngine {
             std::function<void(Result<std::unique_ptr<AudioCapture>>)> done) override;
 
   void releaseOpens();
-  // Posts a block (samples in the capture's format) to every open capture.
+  // Hands a block (samples in the capture's format) to every open capture, at once, on the
+  // caller's thread: it plays the engine's audio thread.
   void deliver(const AudioBlock& block);
-  // Posts a block of kBlockFrames frames of a constant value in each capture's format.
+  // Hands over a block of kBlockFrames frames of a constant value in each capture's format.
   void deliverLevel(float value);
   // Posts a configuration change to every open capture.
   void change();
