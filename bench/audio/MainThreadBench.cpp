@@ -14,6 +14,8 @@
 #include "core/async/RunLoopExecutor.h"
 #include "core/async/TaskScope.h"
 #include "core/async/WorkerPool.h"
+#include "dictation/AudioInput.h"
+#include "dictation/Resampler.h"
 #include "notes/NoteRecorder.h"
 #include "platform/fake/FakeSpeechRecognizer.h"
 #include "platform/linux/AudioEnginePulse.h"
@@ -44,6 +46,23 @@ Task<void> start(NoteRecorder* recorder, bool* ok) {
   *ok = started.ok() && !recorder->callProblem.get();
   if (!started.ok()) std::fprintf(stderr, "start failed: %s\n", started.failure().description().c_str());
   if (recorder->callProblem.get()) std::fprintf(stderr, "other side: %s\n", recorder->callProblem.get()->c_str());
+}
+
+// The reference: what one side's blocks cost a thread that measures and converts them itself
+// (the main thread's share before the audio left it), per second of audio.
+double referencePerSecond(AudioFormat format, int seconds) {
+  AudioBlock block{format, std::vector<float>(static_cast<std::size_t>(AudioEngine::kBlockFrames * format.channels))};
+  for (std::size_t i = 0; i < block.samples.size(); ++i) block.samples[i] = 0.2f * static_cast<float>(i % 97) / 97.0f;
+  const long long blocks = static_cast<long long>(seconds) * format.sampleRate / AudioEngine::kBlockFrames;
+  Resampler resampler({SpeechRecognizer::sampleRate, 1});
+  float sink = 0;
+  double cpu0 = threadSeconds();
+  for (long long i = 0; i < blocks; ++i) {
+    sink += AudioInput::loudness(block);
+    if (auto converted = resampler.convert(block)) sink += converted->samples.empty() ? 0.0f : converted->samples[0];
+  }
+  double spent = threadSeconds() - cpu0;
+  return sink == 12345.0f ? 0 : spent / seconds;
 }
 
 Task<void> stop(NoteRecorder* recorder) {
@@ -90,5 +109,11 @@ int main(int argc, char** argv) {
     std::printf("other side frames           %8lld\n", static_cast<long long>(recorder.callStats.get()->frames));
   }
   std::printf("samples fed to recognizers  %8zu (%.1f s at 16 kHz, both sides)\n", fed, static_cast<double>(fed) / 16000);
+  // Both sides' measuring and conversion done on one thread: the reference.
+  // The fixture's sources: 48 kHz stereo, as the null sink and its remapped inputs are.
+  AudioFormat micFormat{48000, 2}, callFormat{48000, 2};
+  double reference = referencePerSecond(micFormat, seconds) + referencePerSecond(callFormat, seconds);
+  std::printf("reference: both sides' level and conversion on one thread  %8.3f ms per second\n", reference * 1e3);
+  std::printf("main thread / reference     %8.4f\n", reference > 0 ? cpu / wall / reference : 0.0);
   return 0;
 }
