@@ -11,9 +11,10 @@
 
 namespace vuro {
 
-// An in-memory sound server for tests. Answers are posted to the executor like the real
-// backend's; tests script the devices, failures and held opens, and feed blocks and changes
-// to the open captures.
+// An in-memory sound server for tests. Answers and changes are posted to the executor like
+// the real backend's; blocks are handed over on the thread that feeds them, which plays the
+// real backend's audio thread. Tests script the devices, failures and held opens, and feed
+// blocks and changes to the open captures.
 class FakeAudioEngine final : public AudioEngine {
  public:
   explicit FakeAudioEngine(Executor& executor);
