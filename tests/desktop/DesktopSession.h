@@ -21,7 +21,8 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 // and many other programs do.
 class FieldWindow {
  public:
-  enum class Toolkit { gtk, qt, gtkWithoutAccessibility };
+  // The late one's password field, once told "late on", says its kind after any deadline.
+  enum class Toolkit { gtk, qt, gtkWithoutAccessibility, gtkLate };
   explicit FieldWindow(Toolkit toolkit = Toolkit::gtk);
   ~FieldWindow();
   FieldWindow(const FieldWindow&) = delete;
