@@ -167,13 +167,12 @@ Task<void> AppDelegate::runCapture(Accessibility* accessibility, FocusTask out, 
     auto capturing = FocusContext::capture(*accessibility, selectionLimit);
     focus.context = co_await std::move(capturing);
   }
-  if (focus.context) {
-    focus.secure = focus.context->isSecure;
+  if (readContext) {
+    focus.secure = focus.context && focus.context->isSecure;
   } else {
     // Even a dictation that may not read the app's text asks whether it is a password field.
     auto asking = FocusContext::isSecureField(*accessibility);
-    std::optional<bool> secure = co_await std::move(asking);
-    focus.secure = secure.value_or(true);
+    focus.secure = co_await std::move(asking);
   }
   out->set(std::move(focus));
 }

@@ -54,11 +54,12 @@ class AppDelegate {
   };
 
   // What the field a session speaks into is: the snapshot when one was taken, and whether it
-  // is a password field, which is asked even without a snapshot. A field that cannot be
-  // read counts as a password field: nothing of it is sent or kept.
+  // is a password field, which is asked even without a snapshot (FocusContext's one rule: a
+  // focused field whose kind did not answer in time counts as one; no accessible application
+  // or no focused field does not).
   struct Focus {
     std::optional<FocusContext> context;
-    bool secure = true;
+    bool secure = false;
   };
 
   static constexpr Duration kMinimumHold = std::chrono::milliseconds(300);

@@ -1,5 +1,7 @@
 #include "app/StatusMenu.h"
 
+#include <cctype>
+
 #include "core/HotkeyKey.h"
 
 namespace vuro {
@@ -47,8 +49,19 @@ std::string StatusMenu::keyName(std::string_view hotkey) {
   return "right Alt";
 }
 
-std::string StatusMenu::launchHint(std::string_view hotkey) {
-  return "Vuro is in the menu bar. Hold " + keyName(hotkey) + " and speak";
+std::string StatusMenu::launchHint(std::string_view hotkey, const std::function<bool(HotkeyKey)>& canSee) {
+  HotkeyKey key = hotkeyKeyFromRaw(hotkey).value_or(HotkeyKey::rightOption);
+  if (canSee(key)) return "Vuro is in the menu bar. Hold " + keyName(hotkey) + " and speak";
+  std::string others;
+  for (HotkeyKey other : {HotkeyKey::rightOption, HotkeyKey::rightCommand, HotkeyKey::fn}) {
+    if (other == key || !canSee(other)) continue;
+    others += (others.empty() ? "" : " or ") + keyName(rawValue(other));
+  }
+  std::string name = keyName(hotkey);
+  name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));  // it starts the sentence
+  std::string hint = "Vuro is in the menu bar. " + name + " cannot be seen on this desktop";
+  if (others.empty()) return hint;
+  return hint + ": choose " + others + " as the dictation key in Settings";
 }
 
 }  // namespace vuro

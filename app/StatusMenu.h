@@ -1,8 +1,11 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/HotkeyKey.h"
 
 namespace vuro {
 
@@ -35,7 +38,9 @@ class StatusMenu {
   // separator left at an end or beside another.
   static std::vector<Item> windowItems(const State& state);
   // "Vuro is in the menu bar. Hold <key> and speak", with the key as this keyboard names it.
-  static std::string launchHint(std::string_view hotkey);
+  // A key this desktop cannot see would never start a dictation: the hint says so instead,
+  // and which keys to choose.
+  static std::string launchHint(std::string_view hotkey, const std::function<bool(HotkeyKey)>& canSee);
   static std::string keyName(std::string_view hotkey);
 };
 

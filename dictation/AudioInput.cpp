@@ -12,8 +12,16 @@ AudioInput::AudioInput(AudioEngine& engine) : m_engine(engine) {}
 
 AudioInput::~AudioInput() { stop(); }
 
+void AudioInput::consumeWith(BlockHandler onBlock) {
+  m_consuming = static_cast<bool>(onBlock);
+  std::lock_guard deliver(m_delivery->lock);
+  m_delivery->generation = m_generation;
+  m_delivery->onBlock = std::move(onBlock);
+}
+
 Task<Result<void>> AudioInput::start(std::string mode, BlockHandler onBlock) {
   const auto generation = ++m_generation;
+  consumeWith(nullptr);
   m_capture.reset();
 
   Pending<AudioDevices> listed;
@@ -34,10 +42,10 @@ Task<Result<void>> AudioInput::start(std::string mode, BlockHandler onBlock) {
     }
   }
   {
-    std::lock_guard guard(m_meterLock);
-    m_meter = AudioStats::named(name);
+    std::lock_guard guard(m_delivery->meterLock);
+    m_delivery->meter = AudioStats::named(name);
   }
-  m_onBlock = std::move(onBlock);
+  consumeWith(std::move(onBlock));
 
   Pending<Result<std::unique_ptr<AudioCapture>>> opening;
   m_engine.open(m_source, handlers(), opening.callback());
@@ -53,30 +61,30 @@ CaptureHandlers AudioInput::handlers() {
   std::weak_ptr<bool> alive = m_alive;
   const auto generation = m_generation;
   CaptureHandlers handlers;
-  handlers.onBlock = [this, alive, generation](AudioBlock block) {
-    if (alive.lock() && generation == m_generation) deliver(block);
-  };
+  handlers.onBlock = [delivery = m_delivery, generation](AudioBlock block) { delivery->deliver(generation, block); };
   handlers.onChange = [this, alive, generation] {
     if (alive.lock() && generation == m_generation) configurationChanged();
   };
   return handlers;
 }
 
-void AudioInput::deliver(const AudioBlock& block) {
+void AudioInput::Delivery::deliver(std::uint64_t of, const AudioBlock& block) {
+  std::lock_guard held(lock);
+  if (of != generation || !onBlock) return;
   const float level = loudness(block);
   {
-    std::lock_guard guard(m_meterLock);
-    m_meter.count(block.frames(), level);
+    std::lock_guard guard(meterLock);
+    meter.count(block.frames(), level);
   }
   // A copy: the consumer may stop this capture from inside its handler.
-  if (auto handler = m_onBlock) handler(block, level);
+  if (auto handler = onBlock) handler(block, level);
 }
 
 void AudioInput::configurationChanged() {
-  if (!m_onBlock) return;
+  if (!m_consuming) return;
   {
-    std::lock_guard guard(m_meterLock);
-    ++m_meter.restarts;
+    std::lock_guard guard(m_delivery->meterLock);
+    ++m_delivery->meter.restarts;
   }
   reattach(!m_source.empty());
 }
@@ -90,7 +98,7 @@ void AudioInput::reattach(bool fallBackToDefault) {
   // take over); only when it is gone does the capture fall back to the default input.
   m_engine.open(m_source, handlers(),
                 [this, alive, attach, generation, fallBackToDefault](Result<std::unique_ptr<AudioCapture>> opened) {
-                  if (!alive.lock() || generation != m_generation || attach != m_attach || !m_onBlock) return;
+                  if (!alive.lock() || generation != m_generation || attach != m_attach || !m_consuming) return;
                   if (opened) {
                     m_capture = std::move(opened.value());
                   } else if (fallBackToDefault) {
@@ -103,14 +111,15 @@ void AudioInput::reattach(bool fallBackToDefault) {
 
 void AudioInput::stop() {
   ++m_generation;
-  m_onBlock = nullptr;
+  // Waits for a block being handed over; none is handed over afterwards.
+  consumeWith(nullptr);
   m_capture.reset();
   m_source.clear();
 }
 
 AudioStats AudioInput::stats() const {
-  std::lock_guard guard(m_meterLock);
-  return m_meter;
+  std::lock_guard guard(m_delivery->meterLock);
+  return m_delivery->meter;
 }
 
 std::string AudioInput::currentSource() const { return m_capture ? m_capture->source().name : std::string(); }

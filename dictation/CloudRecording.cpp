@@ -11,6 +11,7 @@ CloudRecording::CloudRecording(Executor& executor, AudioEngine& engine, AacFileW
       m_openWriter(std::move(openWriter)),
       m_folder(folder.empty() ? RecordingFolder::location() : std::move(folder)),
       m_url(m_folder / ("vuro-" + Uuid::random().text() + ".m4a")),
+      m_executor(executor),
       m_mic(engine),
       m_scope(executor) {}
 
@@ -39,11 +40,15 @@ Task<void> CloudRecording::runSetup(std::string microphone, std::function<void(f
     m_setup.set(file.failure());
     co_return;
   }
-  m_file = std::move(file.value());
+  {
+    std::lock_guard lock(m_fileLock);
+    m_file = std::move(file.value());
+  }
   m_created = true;
 
+  // On the audio thread; the microphone stops before this object goes.
   auto onBlock = [this, level](const AudioBlock& block, float value) {
-    if (level) level(value);
+    if (level) m_executor.post([level, value] { level(value); });
     write(block);
   };
   auto started = co_await m_mic.start(std::move(microphone), std::move(onBlock));
@@ -51,6 +56,7 @@ Task<void> CloudRecording::runSetup(std::string microphone, std::function<void(f
 }
 
 void CloudRecording::write(const AudioBlock& block) {
+  std::lock_guard lock(m_fileLock);
   if (!m_file) return;  // closed already: the block is dropped
   auto converted = m_resampler.convert(block);
   if (!converted) return;
@@ -59,8 +65,12 @@ void CloudRecording::write(const AudioBlock& block) {
 }
 
 Result<void> CloudRecording::closeWriter() {
-  if (!m_file) return {};
-  auto file = std::move(m_file);
+  std::unique_ptr<AacFileWriter> file;
+  {
+    std::lock_guard lock(m_fileLock);
+    file = std::move(m_file);
+  }
+  if (!file) return {};
   return file->close();
 }
 

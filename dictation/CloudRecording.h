@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "core/Result.h"
@@ -18,7 +19,8 @@ namespace vuro {
 
 // One dictation or voice command recorded from the microphone into a small AAC file
 // ("vuro-<UUID>.m4a", 16 kHz mono) for the service. Used once: start, then finish or cancel.
-// The file lives in the private recording folder, readable by its owner only.
+// The file lives in the private recording folder, readable by its owner only. Blocks are
+// converted and encoded on the engine's audio thread; only their levels come to the main.
 class CloudRecording {
  public:
   // The folder defaults to RecordingFolder::location().
@@ -55,7 +57,9 @@ class CloudRecording {
   AacFileWriter::Factory m_openWriter;
   std::filesystem::path m_folder;
   std::filesystem::path m_url;
+  Executor& m_executor;
   AudioInput m_mic;
+  std::mutex m_fileLock;  // the audio thread writes, the main thread closes
   std::unique_ptr<AacFileWriter> m_file;
   Resampler m_resampler{AudioFormat{AacFileWriter::kSampleRate, 1}};
   bool m_started = false;

@@ -22,6 +22,22 @@ std::string plainText(std::string_view raw) {
   return text;
 }
 
+// The one rule of both captures, for a focused field that was found: a password field is one
+// that says so, or one whose kind could not be read in time (a slow application's password
+// field must never be taken for an ordinary one). No focused field at all is not one.
+struct FieldKind {
+  std::optional<std::string> role;
+  bool secure = false;
+};
+
+FieldKind kindOf(FocusReader& reader) {
+  FieldKind kind;
+  bool password = reader.isPassword();
+  kind.role = reader.role();
+  kind.secure = password || !kind.role;
+  return kind;
+}
+
 }  // namespace
 
 FocusFields FocusContext::fields() const {
@@ -39,9 +55,9 @@ Task<std::optional<FocusContext>> FocusContext::capture(Accessibility& accessibi
   co_return co_await waiting;
 }
 
-Task<std::optional<bool>> FocusContext::isSecureField(Accessibility& accessibility) {
+Task<bool> FocusContext::isSecureField(Accessibility& accessibility) {
   Executor& executor = co_await currentExecutor();
-  Completion<std::optional<bool>> done;
+  Completion<bool> done;
   accessibility.read([&executor, done](FocusReader& reader) mutable {
     auto secure = FocusContext::readSecure(reader);
     executor.post([done, secure]() mutable { done.set(secure); });
@@ -50,12 +66,9 @@ Task<std::optional<bool>> FocusContext::isSecureField(Accessibility& accessibili
   co_return co_await waiting;
 }
 
-std::optional<bool> FocusContext::readSecure(FocusReader& reader) {
-  if (!reader.application() || !reader.findFocus()) return std::nullopt;
-  if (reader.isPassword()) return true;
-  // A field whose kind cannot be read (the application stopped answering) is unknown.
-  if (!reader.role()) return std::nullopt;
-  return false;
+bool FocusContext::readSecure(FocusReader& reader) {
+  if (!reader.application() || !reader.findFocus()) return false;
+  return kindOf(reader).secure;
 }
 
 std::optional<FocusContext> FocusContext::read(FocusReader& reader, int selectionLimit) {
@@ -67,8 +80,12 @@ std::optional<FocusContext> FocusContext::read(FocusReader& reader, int selectio
   // The focus and its kind come first, so that even a slow application has its password
   // field recognised before the deadline cuts the reads short.
   bool focused = reader.findFocus();
-  bool secure = focused && reader.isPassword();
-  if (focused) context.role = reader.role();
+  bool secure = false;
+  if (focused) {
+    FieldKind kind = kindOf(reader);
+    context.role = std::move(kind.role);
+    secure = kind.secure;
+  }
   context.windowTitle = reader.windowTitle();
   if (!focused) return context;
   if (secure) {

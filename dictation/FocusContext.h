@@ -33,13 +33,13 @@ struct FocusContext {
   FocusFields fields() const;
 
   // The snapshot of the field that has the focus now, read on the accessibility facility's
-  // own thread, so the caller never blocks; absent when no application is in front.
+  // own thread, so the caller never blocks; absent when no application is in front (also one
+  // that does not show itself to the accessibility layer: terminals, many other programs).
   static Task<std::optional<FocusContext>> capture(Accessibility& accessibility, int selectionLimit);
   // Only whether the focused field is a password field, reading nothing else of it (for a
-  // dictation that may not read the app's text): absent when no focused field could be read,
-  // which callers must not take for "not a password field".
-  static Task<std::optional<bool>> isSecureField(Accessibility& accessibility);
-  static std::optional<bool> readSecure(FocusReader& reader);
+  // dictation that may not read the app's text). The same rule as the snapshot's flag.
+  static Task<bool> isSecureField(Accessibility& accessibility);
+  static bool readSecure(FocusReader& reader);
   // The same reads, blocking, on the reader's thread. Whatever cannot be read stays absent;
   // a password field gives its application, window, role and the flag, never its text.
   static std::optional<FocusContext> read(FocusReader& reader, int selectionLimit);

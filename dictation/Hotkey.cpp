@@ -16,7 +16,7 @@ std::optional<int> Hotkey::keyCode(HotkeyKey key) {
   switch (key) {
     case HotkeyKey::rightOption: return KeyEvent::kRightAlt;
     case HotkeyKey::rightCommand: return KeyEvent::kRightSuper;
-    case HotkeyKey::fn: return std::nullopt;
+    case HotkeyKey::fn: return KeyEvent::kFn;
   }
   return std::nullopt;
 }

@@ -6,7 +6,7 @@
 namespace vuro {
 
 LiveDictation::LiveDictation(Executor& executor, WorkerPool& pool, AudioEngine& engine, SpeechRecognizer& speech)
-    : m_speech(speech), m_pipeline(executor, pool, speech), m_mic(engine), m_scope(executor) {}
+    : m_executor(executor), m_speech(speech), m_pipeline(executor, pool, speech), m_mic(engine), m_scope(executor) {}
 
 LiveDictation::~LiveDictation() = default;
 
@@ -25,8 +25,9 @@ Task<void> LiveDictation::runSetup(std::string localeIdentifier, std::vector<std
 
   RecognizerPipeline* pipeline = &m_pipeline;  // the microphone stops before the pipeline goes
   auto resampler = std::make_shared<Resampler>(AudioFormat{SpeechRecognizer::sampleRate, 1});
-  auto onBlock = [pipeline, resampler, level](const AudioBlock& block, float blockLevel) {
-    if (level) level(blockLevel);
+  // On the audio thread: the pipeline takes blocks from any thread, the level goes to the main.
+  auto onBlock = [pipeline, resampler, level, executor = &m_executor](const AudioBlock& block, float blockLevel) {
+    if (level) executor->post([level, blockLevel] { level(blockLevel); });
     if (auto converted = resampler->convert(block)) pipeline->push(std::move(converted->samples));
   };
   auto starting = m_mic.start(std::move(microphone), std::move(onBlock));

@@ -17,7 +17,8 @@ namespace vuro {
 // One dictation recognized on this computer while the user speaks: the microphone's blocks
 // are converted to 16 kHz mono and streamed through a RecognizerPipeline as they come, so at
 // release only the last moments remain to be recognized. Used once, on the main thread:
-// start, optionally wait for setup(), then exactly one of finish() or cancel().
+// start, optionally wait for setup(), then exactly one of finish() or cancel(). The blocks
+// are converted and queued on the engine's audio thread; only their levels come to the main.
 class LiveDictation {
  public:
   using LevelHandler = std::function<void(float)>;
@@ -48,6 +49,7 @@ class LiveDictation {
                       LevelHandler level);
   Task<void> runCancel();
 
+  Executor& m_executor;
   SpeechRecognizer& m_speech;
   RecognizerPipeline m_pipeline;
   AudioInput m_mic;  // after the pipeline: it stops before the pipeline goes

@@ -15,8 +15,9 @@ namespace vuro {
 // The unbounded stream from a capture to the recognizer, for a dictation or a note: 16 kHz
 // mono blocks wait here until the recognizer's stream is open and are fed in order by one
 // drain job at a time on the worker pool, so when the audio ends only its last moments remain
-// to be recognized. Every call on the executor's thread; used once: push and open in any
-// order, then close() and results(), or cancel().
+// to be recognized. push() from any thread (the audio thread feeds it), every other call on
+// the executor's thread; used once: push and open in any order, then close() and results(),
+// or cancel().
 class RecognizerPipeline {
  public:
   // Provisional and final results as they are heard, on the executor's thread, in order;

@@ -39,17 +39,25 @@ struct NoteRecorder::Channel {
   // Shared with the wait for its last results, which may outlast a side given up.
   std::shared_ptr<RecognizerLane> recognizer;
   Resampler resampler;  // used by the one thread that delivers the side's blocks
-  // When the first pushed sample was captured: the recognizer's times count from there.
-  std::optional<TimePoint> origin;
   std::shared_ptr<AudioInput> mic;
   std::unique_ptr<SystemAudioCapture> call;
 
+  // When the first pushed sample was captured: the recognizer's times count from there.
+  // Set on the audio thread, read on the main thread.
+  std::optional<TimePoint> origin() const {
+    std::lock_guard lock(originLock);
+    return firstSample;
+  }
+  // On the audio thread of the side's capture (the pipeline takes blocks from any thread).
   void push(const AudioBlock& block, Executor& executor) {
     auto converted = resampler.convert(block);
     if (!converted || converted->samples.empty()) return;
-    if (!origin && block.format.sampleRate > 0) {
-      auto heldFor = std::chrono::duration<double>(static_cast<double>(block.frames()) / block.format.sampleRate);
-      origin = executor.now() - std::chrono::duration_cast<Duration>(heldFor);
+    if (block.format.sampleRate > 0) {
+      std::lock_guard lock(originLock);
+      if (!firstSample) {
+        auto heldFor = std::chrono::duration<double>(static_cast<double>(block.frames()) / block.format.sampleRate);
+        firstSample = executor.now() - std::chrono::duration_cast<Duration>(heldFor);
+      }
     }
     recognizer->pipeline().push(std::move(converted->samples));
   }
@@ -57,6 +65,10 @@ struct NoteRecorder::Channel {
     if (mic) mic->stop();
     if (call) call->stop();
   }
+
+ private:
+  mutable std::mutex originLock;
+  std::optional<TimePoint> firstSample;
 };
 
 NoteRecorder::NoteRecorder(Executor& executor, WorkerPool& workers, AudioEngine& engine, SpeechRecognizer& speech)
@@ -113,7 +125,7 @@ Task<Result<void>> NoteRecorder::openAll(Note note, std::string localeIdentifier
       auto live = alive.lock();
       auto target = weak.lock();
       if (!live || !*live || !target) return;
-      self->heard(side, target->origin, r);
+      self->heard(side, target->origin(), r);
     };
     Result<void> started;
     if (side == Note::Source::me) {
@@ -171,7 +183,20 @@ Task<Result<void>> NoteRecorder::openCall(std::shared_ptr<Channel> channel, std:
     }
     if (auto live = target.lock()) live->push(block, *executor);
   };
-  auto starting = channel->call->start(std::move(consumer));
+  std::weak_ptr<bool> alive = m_alive;
+  NoteRecorder* self = this;
+  auto onReattach = [alive, self, meter](std::optional<SystemAudioError> stopped) {
+    auto live = alive.lock();
+    if (!live || !*live) return;
+    if (!stopped) {
+      std::lock_guard lock(meter->lock);
+      ++meter->stats.restarts;
+      return;
+    }
+    // The run goes on with the microphone alone; the note says why the other side stopped.
+    if (self->isRecording()) self->callProblem.set(kOtherSideStopped + stopped->message());
+  };
+  auto starting = channel->call->start(std::move(consumer), std::move(onReattach));
   auto problem = co_await std::move(starting);
   if (!problem) co_return Result<void>{};
   m_callError = *problem;

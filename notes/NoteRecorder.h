@@ -53,7 +53,10 @@ class NoteRecorder {
   Published<std::map<Note::Source, std::string>> pending;
   Published<AudioStats> micStats;
   Published<std::optional<AudioStats>> callStats;
+  // Why this computer's audio is not recorded: it did not start (the run records the
+  // microphone alone), or, during a run, it stopped (kOtherSideStopped and the reason).
   Published<std::optional<std::string>> callProblem;
+  static constexpr const char* kOtherSideStopped = "The other side stopped being recorded: ";
 
   bool isRecording() const { return startedAt.get().has_value(); }
   // Whether a start is under way (its channels are opening); isRecording() is still false.

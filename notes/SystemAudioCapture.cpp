@@ -2,18 +2,25 @@
 
 #include <algorithm>
 
+#include "core/Log.h"
 #include "core/Unicode.h"
 #include "core/async/Pending.h"
+#include "notes/LogText.h"
 
 namespace vuro {
 
 SystemAudioCapture::SystemAudioCapture(AudioEngine& engine) : m_engine(engine) {}
 
-SystemAudioCapture::~SystemAudioCapture() { stop(); }
+SystemAudioCapture::~SystemAudioCapture() {
+  *m_alive = false;
+  stop();
+}
 
 void SystemAudioCapture::stop() {
   m_generation.advance();
   m_capture.reset();
+  m_consumer = nullptr;
+  m_onReattach = nullptr;
 }
 
 std::optional<AudioFormat> SystemAudioCapture::format() const {
@@ -33,7 +40,42 @@ SystemAudioError SystemAudioCapture::openError(const Failure& failure) {
   return SystemAudioError::deviceFailed(unicode::withoutControls(unicode::repaired(failure.description())));
 }
 
-Task<std::optional<SystemAudioError>> SystemAudioCapture::start(std::function<void(AudioBlock)> consumer) {
+std::optional<SystemAudioError> SystemAudioCapture::problemOf(const Result<std::unique_ptr<AudioCapture>>& opened) {
+  if (!opened) return openError(opened.failure());
+  if (!opened.value()->source().isMonitor) return SystemAudioError::noMonitor();
+  if (!opened.value()->format().usable()) return SystemAudioError::badFormat();
+  return std::nullopt;
+}
+
+CaptureHandlers SystemAudioCapture::handlers(Generation::Token attempt) {
+  CaptureHandlers handlers;
+  handlers.onBlock = m_consumer;
+  handlers.onChange = [this, attempt, alive = m_alive] {
+    if (*alive && m_generation.isCurrent(attempt)) reattach(attempt);
+  };
+  return handlers;
+}
+
+void SystemAudioCapture::reattach(Generation::Token attempt) {
+  const auto attach = ++m_attach;
+  m_capture.reset();
+  m_engine.open(kMonitor, handlers(attempt),
+                [this, attempt, attach, alive = m_alive](Result<std::unique_ptr<AudioCapture>> opened) {
+                  if (!*alive || !m_generation.isCurrent(attempt) || attach != m_attach) return;
+                  auto told = m_onReattach;
+                  if (auto problem = problemOf(opened)) {
+                    Log::write("note call audio stopped reason=" + logtext::plain(problem->message()));
+                    if (told) told(problem);
+                    return;
+                  }
+                  m_capture = std::move(opened.value());
+                  Log::write("note call audio reattached source=" + logtext::plain(m_capture->source().name));
+                  if (told) told(std::nullopt);
+                });
+}
+
+Task<std::optional<SystemAudioError>> SystemAudioCapture::start(std::function<void(AudioBlock)> consumer,
+                                                                Reattached onReattach) {
   stop();
   Generation::Token attempt = m_generation.current();
 
@@ -51,18 +93,19 @@ Task<std::optional<SystemAudioError>> SystemAudioCapture::start(std::function<vo
     co_return SystemAudioError::badFormat();
   }
 
-  CaptureHandlers handlers;
-  handlers.onBlock = std::move(consumer);
+  m_consumer = std::move(consumer);
+  m_onReattach = std::move(onReattach);
   Pending<Result<std::unique_ptr<AudioCapture>>> opening;
-  m_engine.open(kMonitor, std::move(handlers), opening.callback());
+  m_engine.open(kMonitor, handlers(attempt), opening.callback());
   auto opened = co_await opening;
   // Stopped meanwhile: the capture just made is closed again at once.
   if (!m_generation.isCurrent(attempt)) co_return std::nullopt;
-  if (!opened) co_return openError(opened.failure());
-  std::unique_ptr<AudioCapture> capture = std::move(opened.value());
-  if (!capture->source().isMonitor) co_return SystemAudioError::noMonitor();
-  if (!capture->format().usable()) co_return SystemAudioError::badFormat();
-  m_capture = std::move(capture);
+  if (auto problem = problemOf(opened)) {
+    m_consumer = nullptr;
+    m_onReattach = nullptr;
+    co_return problem;
+  }
+  m_capture = std::move(opened.value());
   co_return std::nullopt;
 }
 

@@ -32,6 +32,8 @@ DesktopNotification SystemReminders::notificationFor(const Meeting& meeting) {
   if (!meeting.attendees.empty()) notification.body = "With " + plain(meeting.people());
   notification.actions = {{"default", "Open"}, {"record", "Record"}};
   notification.category = "meeting";
+  // The sound theme's ordinary notification sound: a reminder is heard as well as seen.
+  notification.soundName = "message-new-instant";
   return notification;
 }
 

@@ -51,7 +51,8 @@ struct AudioDevices {
   std::string defaultSource;         // name of the default input; empty when none
 };
 
-// One open capture. Destroying it stops the capture: no handler runs after the destructor.
+// One open capture. Destroying it stops the capture: no handler runs after the destructor
+// returns (it waits for a block being handed over).
 class AudioCapture {
  public:
   virtual ~AudioCapture() = default;
@@ -59,12 +60,16 @@ class AudioCapture {
   virtual AudioFormat format() const = 0;
 };
 
-// Handlers of one capture; both are called on the engine's executor (the main thread).
+// Handlers of one capture.
 struct CaptureHandlers {
-  // Every AudioEngine::kBlockFrames frames, in order, none dropped.
+  // Every AudioEngine::kBlockFrames frames, in order, none dropped, on the engine's audio
+  // thread (never the executor's): measuring, converting, encoding and feeding the
+  // recognizers stay off the main thread, and a main thread that stalls loses no audio.
+  // It must not block for long, and must not destroy its capture.
   std::function<void(AudioBlock)> onBlock;
   // The audio configuration changed under the capture: the default input changed, the
-  // source went away or the stream was moved or broken. Blocks may have stopped.
+  // source went away or the stream was moved or broken. Blocks may have stopped. On the
+  // engine's executor (the main thread).
   std::function<void()> onChange;
 };
 

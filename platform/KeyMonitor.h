@@ -32,9 +32,10 @@ class KeyMonitor {
   virtual Result<void> start(std::function<void(KeyEvent)> onEvent) = 0;
   // No event is delivered after it returns, also none posted before.
   virtual void stop() = 0;
-  // Whether presses of `key` can reach this monitor at all: fn only where a keyboard reports
-  // it to the system (most handle it in their own firmware).
-  virtual bool canSee(HotkeyKey key) { return key != HotkeyKey::fn; }
+  // Whether this desktop ever reports `key` going down and up: only a key that can fire is
+  // offered. The right-hand modifiers reach every backend; fn is mostly the keyboard's own
+  // and never leaves it. A backend that sees it (a keyboard reporting it) answers yes.
+  virtual bool canSee(HotkeyKey key) const { return key != HotkeyKey::fn; }
 };
 
 }  // namespace vuro

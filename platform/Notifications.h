@@ -17,6 +17,8 @@ struct DesktopNotification {
   // (key, label) pairs; "default" is the notification itself being clicked.
   std::vector<std::pair<std::string, std::string>> actions;
   std::string category;  // a hint for the server ("meeting")
+  // A name of the freedesktop sound theme for the server to play; empty for silence.
+  std::string soundName;
 
   bool operator==(const DesktopNotification&) const = default;
 };

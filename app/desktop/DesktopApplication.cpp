@@ -75,13 +75,14 @@ Task<void> prepareSpeech(WorkerPool* pool, SpeechRecognizer* speech, HUD* hud, s
 // The setup window opens when a permission is missing, once the sound server has answered.
 // Otherwise the hint names the dictation key, where it would send the user to the tray; without
 // one the main window is already open.
-Task<void> showSetupWhenMissing(SetupModel* setup, SetupWindow* window, HUD* hud, std::string hotkey, bool tray) {
+Task<void> showSetupWhenMissing(SetupModel* setup, SetupWindow* window, HUD* hud, KeyMonitor* keys,
+                                std::string hotkey, bool tray) {
   auto reading = setup->firstRead();
   (void)co_await reading;
   if (!setup->ready()) {
     window->show();
   } else if (tray) {
-    hud->flash(StatusMenu::launchHint(hotkey), 4);
+    hud->flash(StatusMenu::launchHint(hotkey, [keys](HotkeyKey key) { return keys->canSee(key); }), 4);
   }
 }
 
@@ -141,6 +142,7 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
   MainModel& model = mainWindow.model();
   SetupWindow setupWindow(setup, [&]() -> WindowContext* { return &mainWindow.context(); });
   model.showSetup = [&] { setupWindow.show(); };
+  setupWindow.onActivated = [&] { mainWindow.applicationBecameActive(); };
 
   // The one way out: menu, Ctrl+Q, signals and the end of the session all come here. A note
   // that records is stopped and saved first, without a summary (the stop has its own bound).
@@ -235,6 +237,8 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
     if (index < windowActions.size()) run(windowActions[index]);
   };
   QObject::connect(&menu, &QMenu::aboutToShow, rebuild);
+  // Opening the tray menu is coming to Vuro as much as activating one of its windows.
+  QObject::connect(&menu, &QMenu::aboutToShow, [&] { mainWindow.applicationBecameActive(); });
   // The menu offers New Note or Stop as the recorder changes, even while it is not reopened.
   Subscription recorderWatch = model.recorder().startedAt.subscribeChanges([&](const auto&) {
     executor.post([&] { rebuild(); });
@@ -316,7 +320,7 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
     QObject::connect(handOvers.get(), &QSocketNotifier::activated, [&] { instance.acceptPending(activate); });
   }
   if (!trayAtLaunch) mainWindow.show();
-  scope.spawn(showSetupWhenMissing(&setup, &setupWindow, &hud, config.hotkey, trayAtLaunch));
+  scope.spawn(showSetupWhenMissing(&setup, &setupWindow, &hud, platform.keys.get(), config.hotkey, trayAtLaunch));
 
   int status = application.exec();
   // The window outlives the menu it was handed.

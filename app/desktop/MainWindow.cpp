@@ -140,6 +140,8 @@ void MainWindow::stopped() {
   for (auto& next : waiting) next();
 }
 
+void MainWindow::applicationBecameActive() { m_meetings.applicationBecameActive(); }
+
 WindowContext& MainWindow::context() {
   if (!m_context) {
     Clipboard& clipboard = *m_platform.clipboard;
@@ -167,6 +169,9 @@ void MainWindow::build() {
     }
   };
   m_window = std::move(window);
+  QObject::connect(m_window.get(), &QWindow::activeChanged, [this] {
+    if (m_window->isActive()) applicationBecameActive();
+  });
 
   QQmlComponent component(m_engine.get());
   component.setData("import Vuro.Ui\nMainView {}\n", QUrl(QStringLiteral("qrc:/vuro-main-window.qml")));

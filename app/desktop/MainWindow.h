@@ -49,6 +49,9 @@ class MainWindow {
   // once and never replaced by the empty run a second stop would find.
   void stopNote(bool summarize, std::function<void()> then = [] {});
   bool stopping() const { return m_stopping; }
+  // Vuro came to the front (one of its windows became active, or the tray menu opened):
+  // today's meetings are read again, as the calendar may have changed meanwhile.
+  void applicationBecameActive();
   // Ctrl+Q in the window ends the program the same way as the menu. The window's other keys:
   // Ctrl+, shows the settings, Ctrl+H and Ctrl+W hide the window, Ctrl+M minimizes it.
   std::function<void()> onQuit = [] {};

@@ -61,6 +61,10 @@ void SetupWindow::build() {
   window->onQuit = [this] { onQuit(); };
   window->setTitle(QStringLiteral("Vuro"));
   window->setColor(Palette::panel());
+  OwnedQuickWindow* own = window.get();
+  QObject::connect(own, &QWindow::activeChanged, [this, own] {
+    if (own->isActive()) onActivated();
+  });
 
   QQmlComponent component(m_engine.get());
   component.setData("import Vuro.Ui\nSetupView {}\n", QUrl(QStringLiteral("qrc:/vuro-setup-window.qml")));

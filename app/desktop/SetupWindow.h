@@ -33,6 +33,8 @@ class SetupWindow {
   QQuickWindow* window() const { return m_window.get(); }
   // Ctrl+Q in the window ends the program the same way as the menu.
   std::function<void()> onQuit = [] {};
+  // The window became the active one: Vuro came to the front.
+  std::function<void()> onActivated = [] {};
 
  private:
   void build();

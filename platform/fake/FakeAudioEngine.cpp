@@ -101,22 +101,26 @@ void FakeAudioEngine::answerOpen(std::string source, CaptureHandlers handlers,
   answer(std::unique_ptr<AudioCapture>(std::make_unique<FakeCapture>(m_live, std::move(live))));
 }
 
+// The caller's thread stands for the audio thread: blocks are handed over at once, to the
+// captures open now (a copy of the list: a handler may not close its own, but others may go).
 void FakeAudioEngine::deliver(const AudioBlock& block) {
-  for (auto* live : *m_live) {
-    m_executor.post([open = live->open, onBlock = live->handlers.onBlock, block] {
-      if (*open && onBlock) onBlock(block);
-    });
+  for (auto* live : std::vector<Live*>(*m_live)) {
+    if (std::find(m_live->begin(), m_live->end(), live) == m_live->end()) continue;
+    auto open = live->open;
+    auto onBlock = live->handlers.onBlock;
+    if (*open && onBlock) onBlock(block);
   }
 }
 
 void FakeAudioEngine::deliverLevel(float value) {
-  for (auto* live : *m_live) {
+  for (auto* live : std::vector<Live*>(*m_live)) {
+    if (std::find(m_live->begin(), m_live->end(), live) == m_live->end()) continue;
     AudioBlock block;
     block.format = live->source.format;
     block.samples.assign(static_cast<std::size_t>(kBlockFrames * block.format.channels), value);
-    m_executor.post([open = live->open, onBlock = live->handlers.onBlock, block = std::move(block)] {
-      if (*open && onBlock) onBlock(block);
-    });
+    auto open = live->open;
+    auto onBlock = live->handlers.onBlock;
+    if (*open && onBlock) onBlock(std::move(block));
   }
 }
 

@@ -11,9 +11,10 @@
 
 namespace vuro {
 
-// An in-memory sound server for tests. Answers are posted to the executor like the real
-// backend's; tests script the devices, failures and held opens, and feed blocks and changes
-// to the open captures.
+// An in-memory sound server for tests. Answers and changes are posted to the executor like
+// the real backend's; blocks are handed over on the thread that feeds them, which plays the
+// real backend's audio thread. Tests script the devices, failures and held opens, and feed
+// blocks and changes to the open captures.
 class FakeAudioEngine final : public AudioEngine {
  public:
   explicit FakeAudioEngine(Executor& executor);
@@ -31,9 +32,10 @@ class FakeAudioEngine final : public AudioEngine {
             std::function<void(Result<std::unique_ptr<AudioCapture>>)> done) override;
 
   void releaseOpens();
-  // Posts a block (samples in the capture's format) to every open capture.
+  // Hands a block (samples in the capture's format) to every open capture, at once, on the
+  // caller's thread: it plays the engine's audio thread.
   void deliver(const AudioBlock& block);
-  // Posts a block of kBlockFrames frames of a constant value in each capture's format.
+  // Hands over a block of kBlockFrames frames of a constant value in each capture's format.
   void deliverLevel(float value);
   // Posts a configuration change to every open capture.
   void change();

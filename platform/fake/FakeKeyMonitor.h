@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "core/async/Executor.h"
 #include "platform/KeyMonitor.h"
@@ -16,9 +17,12 @@ class FakeKeyMonitor final : public KeyMonitor {
 
   // The next start fails with this.
   std::optional<Failure> startFailure;
+  // Keys this keyboard never reports; every key is seen unless a test says otherwise.
+  std::set<HotkeyKey> unseen;
 
   Result<void> start(std::function<void(KeyEvent)> onEvent) override;
   void stop() override;
+  bool canSee(HotkeyKey key) const override { return !unseen.contains(key); }
 
   // Posts one event; modifiers by their usual codes (Shift, Ctrl, Alt, Super, both sides).
   void down(int code);

@@ -50,7 +50,7 @@ void collectServer(pa_context*, const pa_server_info* info, void* data) {
 }
 
 // Shared by the capture object (main thread), the stream's callbacks (loop thread, under the
-// loop's lock) and the closures posted to the executor.
+// loop's lock: blocks are handed over there) and the closures posted to the executor.
 struct CaptureState : std::enable_shared_from_this<CaptureState> {
   CaptureState(Executor& toExecutor, std::shared_ptr<PulseLoop> ofLoop, CaptureHandlers withHandlers)
       : executor(toExecutor), loop(std::move(ofLoop)), handlers(std::move(withHandlers)) {}
@@ -59,7 +59,7 @@ struct CaptureState : std::enable_shared_from_this<CaptureState> {
   std::shared_ptr<PulseLoop> loop;
   CaptureHandlers handlers;
   AudioFormat format;
-  bool closed = false;          // main thread
+  bool closed = false;          // written on the main thread under the lock
   std::vector<float> pending;   // loop thread
   pa_stream* stream = nullptr;  // under the lock
   bool connected = false;       // under the lock: reached the ready state
@@ -71,11 +71,9 @@ struct CaptureState : std::enable_shared_from_this<CaptureState> {
     });
   }
 
-  void postBlock(AudioBlock block) {
-    auto shared = std::make_shared<AudioBlock>(std::move(block));
-    executor.post([state = shared_from_this(), shared] {
-      if (!state->closed && state->handlers.onBlock) state->handlers.onBlock(std::move(*shared));
-    });
+  // On the loop's thread, under the lock: the capture's destructor waits for it.
+  void handOver(AudioBlock block) {
+    if (!closed && handlers.onBlock) handlers.onBlock(std::move(block));
   }
 
   static void read(pa_stream* stream, size_t, void* data) {
@@ -99,7 +97,7 @@ struct CaptureState : std::enable_shared_from_this<CaptureState> {
       auto first = state->pending.begin() + static_cast<std::ptrdiff_t>(used);
       block.samples.assign(first, first + static_cast<std::ptrdiff_t>(blockSamples));
       used += blockSamples;
-      state->postBlock(std::move(block));
+      state->handOver(std::move(block));
     }
     state->pending.erase(state->pending.begin(), state->pending.begin() + static_cast<std::ptrdiff_t>(used));
   }
@@ -135,8 +133,8 @@ class PulseCapture final : public AudioCapture {
   PulseCapture(std::shared_ptr<CaptureState> state, AudioSource source)
       : m_state(std::move(state)), m_source(std::move(source)) {}
   ~PulseCapture() override {
-    m_state->closed = true;
     PulseLoop::Guard guard(*m_state->loop);
+    m_state->closed = true;
     m_state->release();
   }
   const AudioSource& source() const override { return m_source; }
@@ -241,8 +239,10 @@ void AudioEnginePulse::open(std::string source, CaptureHandlers handlers,
       return answer(Failure::system(std::string("The microphone cannot be opened: ") + pa_strerror(error)));
     }
     state->connected = true;
-    state->listener = m_loop->addListener([raw = state.get()] { raw->postChange(); });
-    // Answered while the lock is held, so the first block is posted after the answer.
+    // A monitor follows the default output, a microphone the default input.
+    state->listener = m_loop->addListener([raw = state.get()] { raw->postChange(); },
+                                          chosen.isMonitor ? PulseLoop::Watch::defaultOutput : PulseLoop::Watch::defaultInput);
+    // Answered while the lock is held: no block is handed over before the answer is posted.
     answer(std::unique_ptr<AudioCapture>(std::make_unique<PulseCapture>(state, chosen)));
   });
 }

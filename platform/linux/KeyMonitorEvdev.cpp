@@ -267,7 +267,7 @@ void KeyMonitorEvdev::stop() {
   m_watch.reset();
 }
 
-bool KeyMonitorEvdev::canSee(HotkeyKey key) {
+bool KeyMonitorEvdev::canSee(HotkeyKey key) const {
   if (key != HotkeyKey::fn) return true;
   if (m_watch) return m_watch->fnKeyboards.load() > 0;
   std::error_code error;

@@ -24,7 +24,7 @@ class KeyMonitorEvdev final : public KeyMonitor {
   Result<void> start(std::function<void(KeyEvent)> onEvent) override;
   void stop() override;
   // fn: some keyboard that can be read reports KEY_FN.
-  bool canSee(HotkeyKey key) override;
+  bool canSee(HotkeyKey key) const override;
 
   // What a device's key bits (EVIOCGBIT(EV_KEY)) make of it: a keyboard has letters or one of
   // the watched keys; pointers, power buttons and the like are not read.

@@ -25,6 +25,9 @@ class KeyMonitorXi2 final : public KeyMonitor {
 
   Result<void> start(std::function<void(KeyEvent)> onEvent) override;
   void stop() override;
+  // Not fn: keyboards either keep it to themselves or report it above the highest keycode
+  // (255) the X protocol can carry, so no X client ever sees it.
+  bool canSee(HotkeyKey key) const override { return key != HotkeyKey::fn; }
 
   // The keys we saw go down that the server's keymap (XQueryKeymap's 32 bytes, one bit per
   // keycode) has up: their releases never came. They are taken out of `down`.

@@ -89,9 +89,9 @@ void PulseLoop::finish(pa_operation* operation) {
   pa_operation_unref(operation);
 }
 
-std::uint64_t PulseLoop::addListener(std::function<void()> onDefaultSourceChange) {
+std::uint64_t PulseLoop::addListener(std::function<void()> onDefaultChange, Watch what) {
   auto id = m_nextListener++;
-  m_listeners.emplace(id, std::move(onDefaultSourceChange));
+  m_listeners.emplace(id, Listener{what, std::move(onDefaultChange)});
   return id;
 }
 
@@ -106,16 +106,20 @@ void PulseLoop::subscription(pa_context* context, pa_subscription_event_type_t e
 
 void PulseLoop::serverInfo(pa_context*, const pa_server_info* info, void* self) {
   auto* loop = static_cast<PulseLoop*>(self);
-  std::string current = info && info->default_source_name ? info->default_source_name : "";
-  bool changed = loop->m_defaultKnown && current != loop->m_defaultSource;
-  loop->m_defaultSource = current;
+  std::string source = info && info->default_source_name ? info->default_source_name : "";
+  std::string sink = info && info->default_sink_name ? info->default_sink_name : "";
+  bool inputChanged = loop->m_defaultKnown && source != loop->m_defaultSource;
+  bool outputChanged = loop->m_defaultKnown && sink != loop->m_defaultSink;
+  loop->m_defaultSource = source;
+  loop->m_defaultSink = sink;
   loop->m_defaultKnown = true;
   loop->signal();
-  if (!changed) return;
+  if (!inputChanged && !outputChanged) return;
   // A listener may remove itself (or another) while it runs.
   auto listeners = loop->m_listeners;
   for (auto& [id, listener] : listeners) {
-    if (loop->m_listeners.count(id)) listener();
+    bool concerned = listener.what == Watch::defaultInput ? inputChanged : outputChanged;
+    if (concerned && loop->m_listeners.count(id)) listener.changed();
   }
 }
 

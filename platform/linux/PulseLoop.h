@@ -48,8 +48,10 @@ class PulseLoop {
   // Waits until the operation is done (or cancelled because the connection broke).
   void finish(pa_operation* operation);
 
-  // Called on the loop's thread when the server's default input changes.
-  std::uint64_t addListener(std::function<void()> onDefaultSourceChange);
+  // Which default a listener follows: the input (a microphone) or the output (its monitor).
+  enum class Watch { defaultInput, defaultOutput };
+  // Called on the loop's thread when the server's default input (or output) changes.
+  std::uint64_t addListener(std::function<void()> onDefaultChange, Watch what = Watch::defaultInput);
   void removeListener(std::uint64_t id);
 
  private:
@@ -62,8 +64,13 @@ class PulseLoop {
   pa_threaded_mainloop* m_loop = nullptr;
   pa_context* m_context = nullptr;
   std::string m_defaultSource;
+  std::string m_defaultSink;
   bool m_defaultKnown = false;
-  std::map<std::uint64_t, std::function<void()>> m_listeners;
+  struct Listener {
+    Watch what;
+    std::function<void()> changed;
+  };
+  std::map<std::uint64_t, Listener> m_listeners;
   std::uint64_t m_nextListener = 1;
 };
 

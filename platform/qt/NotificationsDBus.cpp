@@ -147,6 +147,8 @@ class NotificationsDBus::Link : public QObject {
     QVariantMap hints;
     if (!notification.category.empty()) hints.insert(QStringLiteral("category"), QString::fromStdString(notification.category));
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(1));
+    if (!notification.soundName.empty())
+      hints.insert(QStringLiteral("sound-name"), QString::fromStdString(notification.soundName));
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("vuro"));
     QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     message << QStringLiteral("Vuro") << uint(0) << QString() << QString::fromStdString(notification.title) << body

@@ -258,36 +258,99 @@ TEST_F(AppDelegateTest, AMissingPermissionOpensTheSetupAndABrokenFileIsShown) {
   EXPECT_EQ(shell.last(), "flash Sign in to Vuro to use voice commands");
 }
 
+// The fields a dictation may speak into, as the accessibility layer shows them.
+enum class Field { text, password, noApplication, noFocus, lateKind };
+
+struct FieldCase {
+  const char* name;
+  Field field;
+  bool secure;
+};
+
+const FieldCase kFields[] = {
+    {"a text field", Field::text, false},
+    {"a password field", Field::password, true},
+    {"an application without accessibility", Field::noApplication, false},
+    {"an application with no focused field", Field::noFocus, false},
+    {"a field whose kind answers after the deadline", Field::lateKind, true},
+};
+
+void show(FakeFocusReader& reader, Field field) {
+  reader.app = FrontApp{"Editor", "editor"};
+  reader.focused = true;
+  reader.password = field == Field::password;
+  reader.answersLeft = 1000;
+  if (field == Field::noApplication) reader.app.reset();
+  if (field == Field::noFocus) reader.focused = false;
+  // The application, the focus and the password check answer; the field's kind does not.
+  if (field == Field::lateKind) reader.answersLeft = 3;
+}
+
 // A password field is never sent anywhere and leaves no trace, also when the app's text may
-// not be read, and a field that cannot be read at all counts as one.
+// not be read; an application that shows no field to the accessibility layer is an ordinary
+// one (terminals and many other programs), while a field too slow to say its kind is not.
 TEST_F(AppDelegateTest, APasswordFieldIsTypedButNeverSentOrKept) {
   signIn();
-  struct Row {
-    bool appContext;
-    bool password;
-    bool readable;
-    bool sent;
-  };
-  const Row rows[] = {
-      {true, false, true, true},  {false, false, true, true},  {true, true, true, false},
-      {false, true, true, false}, {false, false, false, false}, {true, false, false, false},
-  };
-  int expectedSent = 0;
-  std::size_t expectedHistory = 0;
-  for (const auto& row : rows) {
-    writeConfig(std::string(R"({"speech": "mac", "cleanup": true, "useAppContext": )") +
-                (row.appContext ? "true" : "false") + "}");
-    m_delegate.reset();
-    fake.accessibility().reader.password = row.password;
-    fake.accessibility().reader.focused = row.readable;
-    fake.accessibility().reader.app = row.readable ? std::optional<FrontApp>(FrontApp{"Editor", "editor"}) : std::nullopt;
-    dictate();
-    waitIdle();
-    if (row.sent) ++expectedSent, ++expectedHistory;
-    EXPECT_EQ(transport->sent().size(), static_cast<std::size_t>(expectedSent)) << row.appContext << row.password;
-    EXPECT_EQ(services.history().entries().size(), expectedHistory);
-    EXPECT_EQ(delegate().hasLastResult(), row.sent);
-    EXPECT_EQ(pasted(), row.sent ? "Cleaned up." : "hello world");
+  for (bool appContext : {true, false}) {
+    for (const auto& row : kFields) {
+      std::string name = std::string(row.name) + (appContext ? " (reading the app)" : " (not reading the app)");
+      writeConfig(std::string(R"({"speech": "mac", "cleanup": true, "useAppContext": )") +
+                  (appContext ? "true" : "false") + "}");
+      m_delegate.reset();
+      show(fake.accessibility().reader, row.field);
+      std::size_t sent = transport->sent().size();
+      std::size_t kept = services.history().entries().size();
+      dictate();
+      waitIdle();
+      EXPECT_EQ(transport->sent().size() - sent, row.secure ? 0u : 1u) << name;
+      EXPECT_EQ(services.history().entries().size() - kept, row.secure ? 0u : 1u) << name;
+      EXPECT_EQ(delegate().hasLastResult(), !row.secure) << name;
+      EXPECT_EQ(pasted(), row.secure ? "hello world" : "Cleaned up.") << name;
+      std::string app = !appContext || row.field == Field::noApplication ? "-" : "editor";
+      std::string line = log().substr(log().rfind("dictation how="));
+      EXPECT_EQ(line.rfind("dictation how=mac", 0), 0u) << name << ": " << line;
+      EXPECT_NE(line.find(" app=" + app + "\n"), std::string::npos) << name << ": " << line;
+      if (!row.secure && row.field == Field::noApplication) {
+        EXPECT_EQ(services.history().entries().front().appName, "") << name;
+      }
+    }
+  }
+}
+
+// The same rule for a cloud dictation and its retry: a password field's recording is heard on
+// this computer and never uploaded; any other recording goes to the service.
+TEST_F(AppDelegateTest, TheCloudPathAndItsRetryKeepThePasswordRule) {
+  signIn();
+  transport->answer = R"({"text":"Hello there.","raw":"hello there","words":2})";
+  fake.audioFiles().others = std::vector<float>(16000, 0.25f);  // what this computer hears
+  for (bool appContext : {true, false}) {
+    writeConfig(std::string(R"({"speech": "cloud", "useAppContext": )") + (appContext ? "true" : "false") + "}");
+    for (const auto& row : kFields) {
+      std::string name = std::string(row.name) + (appContext ? " (reading the app)" : " (not reading the app)");
+      m_delegate.reset();
+      show(fake.accessibility().reader, row.field);
+      std::size_t sent = transport->sent().size();
+      dictate();
+      waitIdle();
+      EXPECT_EQ(transport->sent().size() - sent, row.secure ? 0u : 1u) << name;
+      std::string line = log().substr(log().rfind("dictation how="));
+      EXPECT_EQ(line.rfind(row.secure ? "dictation how=secure" : "dictation how=cloud", 0), 0u) << name << ": " << line;
+
+      // Kept for a retry while offline, then retried into the same kind of field.
+      show(fake.accessibility().reader, Field::text);
+      transport->script.push_back(Failure(ServerError::offline()));
+      dictate();
+      waitIdle();
+      ASSERT_TRUE(delegate().retryAudio()) << name;
+      show(fake.accessibility().reader, row.field);
+      sent = transport->sent().size();
+      delegate().retryLast();
+      waitIdle();
+      EXPECT_EQ(transport->sent().size() - sent, row.secure ? 0u : 1u) << name;
+      line = log().substr(log().rfind("dictation how="));
+      EXPECT_EQ(line.rfind(row.secure ? "dictation how=secure" : "dictation how=cloud", 0), 0u) << name << ": " << line;
+      EXPECT_FALSE(delegate().retryAudio()) << name;
+    }
   }
 }
 

@@ -7,11 +7,13 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QQuickWindow>
+#include <QTest>
 
 #include "app/desktop/WindowFrame.h"
 #include "core/AccountFile.h"
 #include "core/Files.h"
 #include "core/Log.h"
+#include "notes/CalendarConsent.h"
 #include "tests/ui/WindowFixture.h"
 
 namespace vuro {
@@ -258,6 +260,33 @@ TEST_F(MainWindowTest, AFrameOffEveryScreenGivesTheFirstSize) {
   owner().show();
   ASSERT_EQ(windows().size(), 1u);
   EXPECT_EQ(windows()[0]->size(), QSize(1000, 700));
+}
+
+// Coming back to Vuro reads today's meetings again: the calendar may have changed unseen.
+TEST_F(MainWindowTest, TodaysMeetingsAreReadAgainWhenTheWindowBecomesActive) {
+  ASSERT_TRUE(CalendarConsent::give().ok());
+  owner().show();
+  executor.runUntilIdle();
+  QQuickWindow* window = windows().at(0);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  executor.runUntilIdle();
+  int before = fake.calendar().queries;
+  EXPECT_GT(before, 0);
+
+  QWindow other;
+  other.show();
+  other.requestActivate();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  executor.runUntilIdle();
+  EXPECT_EQ(fake.calendar().queries, before);  // going away reads nothing
+  window->requestActivate();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  executor.runUntilIdle();
+  EXPECT_EQ(fake.calendar().queries, before + 1);
+  // The tray menu's opening comes here too.
+  owner().applicationBecameActive();
+  executor.runUntilIdle();
+  EXPECT_EQ(fake.calendar().queries, before + 2);
 }
 
 TEST_F(MainWindowTest, AReminderShowsTheNotesAndItsRecordActionRecordsTheMeeting) {

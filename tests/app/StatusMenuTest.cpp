@@ -79,10 +79,26 @@ TEST(StatusMenu, TheWindowCarriesTheItemsThatHaveNoOtherPlace) {
 }
 
 TEST(StatusMenu, TheLaunchHintNamesTheKeyAsThisKeyboardHasIt) {
-  EXPECT_EQ(StatusMenu::launchHint("rightOption"), "Vuro is in the menu bar. Hold right Alt and speak");
-  EXPECT_EQ(StatusMenu::launchHint("rightCommand"), "Vuro is in the menu bar. Hold right Super and speak");
-  EXPECT_EQ(StatusMenu::launchHint("fn"), "Vuro is in the menu bar. Hold Fn and speak");
-  EXPECT_EQ(StatusMenu::launchHint("nonsense"), "Vuro is in the menu bar. Hold right Alt and speak");
+  auto every = [](HotkeyKey) { return true; };
+  EXPECT_EQ(StatusMenu::launchHint("rightOption", every), "Vuro is in the menu bar. Hold right Alt and speak");
+  EXPECT_EQ(StatusMenu::launchHint("rightCommand", every), "Vuro is in the menu bar. Hold right Super and speak");
+  EXPECT_EQ(StatusMenu::launchHint("fn", every), "Vuro is in the menu bar. Hold Fn and speak");
+  EXPECT_EQ(StatusMenu::launchHint("nonsense", every), "Vuro is in the menu bar. Hold right Alt and speak");
+}
+
+// A key the desktop never reports would leave the user holding it for nothing.
+TEST(StatusMenu, TheLaunchHintOfAKeyThatCannotBeSeenSaysWhichToChoose) {
+  auto notFn = [](HotkeyKey key) { return key != HotkeyKey::fn; };
+  auto onlyFn = [](HotkeyKey key) { return key == HotkeyKey::fn; };
+  auto none = [](HotkeyKey) { return false; };
+  EXPECT_EQ(StatusMenu::launchHint("fn", notFn),
+            "Vuro is in the menu bar. Fn cannot be seen on this desktop: choose right Alt or right Super as the "
+            "dictation key in Settings");
+  EXPECT_EQ(StatusMenu::launchHint("rightOption", notFn), "Vuro is in the menu bar. Hold right Alt and speak");
+  EXPECT_EQ(StatusMenu::launchHint("nonsense", onlyFn),
+            "Vuro is in the menu bar. Right Alt cannot be seen on this desktop: choose Fn as the dictation key in "
+            "Settings");
+  EXPECT_EQ(StatusMenu::launchHint("rightCommand", none), "Vuro is in the menu bar. Right Super cannot be seen on this desktop");
 }
 
 }  // namespace

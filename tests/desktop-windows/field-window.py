@@ -7,8 +7,11 @@
 #   get field|secret          answer the text as a JSON string
 #   copy TEXT                 put TEXT on the clipboard, owned by this window
 #   clipboard                 answer the clipboard's text as a JSON string (null: none)
+#   late on|off               (started with --late) the password field says what kind of
+#                             field it is only after 1.5 s, later than any reader waits
 import json
 import sys
+import time
 
 import gi
 
@@ -20,9 +23,28 @@ from gi.repository import Gdk, GdkX11, GLib, Gtk  # noqa: E402,F401
 GLib.set_prgname("vuro-test-field")
 GLib.set_application_name("Vuro Test Field")
 
+late = {"on": False}
+
+
+class LateAccessible(Gtk.EntryAccessible):
+    """A field of an application too busy to say in time what kind of field it is."""
+
+    def do_get_role(self):
+        if late["on"]:
+            time.sleep(1.5)
+        return Gtk.EntryAccessible.do_get_role(self)
+
+
+class LateEntry(Gtk.Entry):
+    pass
+
+
+LateEntry.set_accessible_type(LateAccessible)
+
 window = Gtk.Window(title="Test field")
 box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL)
-fields = {"field": Gtk.Entry(), "secret": Gtk.Entry()}
+secret = LateEntry() if "--late" in sys.argv else Gtk.Entry()
+fields = {"field": Gtk.Entry(), "secret": secret}
 fields["field"].set_placeholder_text("Message")
 fields["secret"].set_visibility(False)
 for entry in fields.values():
@@ -60,6 +82,9 @@ def command(line):
         answer("ok")
     elif op == "clipboard":
         answer(json.dumps(clipboard.wait_for_text()))
+    elif op == "late":
+        late["on"] = words[1] == "on"
+        answer("ok")
     else:
         answer("unknown " + op)
 

@@ -138,6 +138,18 @@ TEST_P(KeyMonitorContract, NothingArrivesAfterStop) {
   EXPECT_TRUE(events.empty());
 }
 
+TEST_P(KeyMonitorContract, TheRightHandModifiersCanBeSeen) {
+  EXPECT_TRUE(rig->monitor().canSee(HotkeyKey::rightOption));
+  EXPECT_TRUE(rig->monitor().canSee(HotkeyKey::rightCommand));
+}
+
+// X carries keycodes up to 255 only: a keyboard's fn never reaches it, so it is never offered.
+TEST(KeyMonitorXi2Keys, FnCannotBeSeenOnX) {
+  ManualExecutor executor;
+  KeyMonitorXi2 monitor(executor);
+  EXPECT_FALSE(monitor.canSee(HotkeyKey::fn));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, KeyMonitorContract,
                          ::testing::Values(KeyBackend{"fake", [](Executor& e) { return std::unique_ptr<KeyRig>(new FakeRig(e)); }},
                                            KeyBackend{"xi2", [](Executor& e) { return std::unique_ptr<KeyRig>(new RealRig(e)); }}),

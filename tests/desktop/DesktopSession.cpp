@@ -109,6 +109,11 @@ FieldWindow::FieldWindow(Toolkit toolkit) {
   if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) return;
   if (toolkit == Toolkit::gtk) {
     m_pid = spawn({"/usr/bin/python3", VURO_DESKTOP_WINDOWS "/field-window.py"}, toChild[0], fromChild[1], -1);
+  } else if (toolkit == Toolkit::gtkLate) {
+    m_pid = spawn({"/usr/bin/python3", VURO_DESKTOP_WINDOWS "/field-window.py", "--late"}, toChild[0], fromChild[1], -1);
+  } else if (toolkit == Toolkit::gtkWithoutAccessibility) {
+    m_pid = spawn({"/usr/bin/env", "NO_AT_BRIDGE=1", "/usr/bin/python3", VURO_DESKTOP_WINDOWS "/field-window.py"},
+                  toChild[0], fromChild[1], -1);
   } else {
     m_pid = spawn({VURO_QT_FIELD_WINDOW}, toChild[0], fromChild[1], -1);
   }

@@ -16,10 +16,13 @@ bool desktopReady(std::string* why = nullptr);
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout,
                const std::function<void()>& pump = {});
 
-// A test window (GTK or Qt): a text field and a password field, driven line by line.
+// A test window (GTK or Qt): a text field and a password field, driven line by line. The GTK
+// one without accessibility shows nothing of itself on the accessibility bus, as terminals
+// and many other programs do.
 class FieldWindow {
  public:
-  enum class Toolkit { gtk, qt };
+  // The late one's password field, once told "late on", says its kind after any deadline.
+  enum class Toolkit { gtk, qt, gtkWithoutAccessibility, gtkLate };
   explicit FieldWindow(Toolkit toolkit = Toolkit::gtk);
   ~FieldWindow();
   FieldWindow(const FieldWindow&) = delete;

@@ -231,6 +231,82 @@ TEST_F(FocusedFieldTest, APasswordFieldIsKnownAndNothingOfItIsRead) {
   EXPECT_EQ(await(executor, FocusContext::isSecureField(accessibility)), std::optional<bool>(false));
 }
 
+// A program that shows nothing to the accessibility layer (a terminal, many others) is in front,
+// while an accessible one waits behind it: there is no snapshot, and no password field.
+TEST_F(DesktopTest, AnApplicationWithoutAccessibilityGivesNoSnapshotAndNoPasswordField) {
+  AccessibilityAtspi accessibility;
+  FieldWindow behind;
+  ASSERT_TRUE(behind.ready());
+  ASSERT_EQ(behind.send("set secret " + FieldWindow::json("hunter2")), "ok");
+  ASSERT_TRUE(behind.focus("secret"));
+  // Seen on the bus first, so its absence below is not a slow start.
+  testing::setActiveWindow(behind.xid());
+  auto seen = await(executor, FocusContext::capture(accessibility, FocusContext::kDictationSelectionLimit));
+  ASSERT_TRUE(seen && *seen && (*seen)->isSecure);
+
+  FieldWindow front(FieldWindow::Toolkit::gtkWithoutAccessibility);
+  ASSERT_TRUE(front.ready());
+  ASSERT_TRUE(front.focus("secret"));
+  testing::setActiveWindow(front.xid());
+  auto c = await(executor, FocusContext::capture(accessibility, FocusContext::kDictationSelectionLimit));
+  auto secure = await(executor, FocusContext::isSecureField(accessibility));
+  testing::setActiveWindow(0);
+  ASSERT_TRUE(c) << "the capture never ended";
+  EXPECT_FALSE(*c);
+  EXPECT_EQ(secure, std::optional<bool>(false));
+}
+
+// A busy application's password field that says what kind of field it is only after the
+// capture's deadline: it counts as a password field, and nothing of it is read.
+TEST_F(DesktopTest, AFieldWhoseKindAnswersAfterTheDeadlineIsAPasswordField) {
+  // As the program's own: GLib's default context runs, so the calls given up on are ended
+  // when their late answers come.
+  struct MainLoop {
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    std::thread thread{[this] { g_main_loop_run(loop); }};
+    ~MainLoop() {
+      g_main_loop_quit(loop);
+      thread.join();
+      g_main_loop_unref(loop);
+    }
+  } mainLoop;
+  AccessibilityAtspi accessibility;
+  // A window of its own for each read: one that has been late once answers late for a while.
+  auto lateWindow = [] {
+    auto window = std::make_unique<FieldWindow>(FieldWindow::Toolkit::gtkLate);
+    if (!window->ready()) return std::unique_ptr<FieldWindow>();
+    if (window->send("set secret " + FieldWindow::json("hunter2")) != "ok" || !window->focus("secret")) return std::unique_ptr<FieldWindow>();
+    testing::setActiveWindow(window->xid());
+    return window;
+  };
+  {
+    // In time, it is known for what it is.
+    auto window = lateWindow();
+    ASSERT_TRUE(window);
+    auto known = await(executor, FocusContext::capture(accessibility, FocusContext::kDictationSelectionLimit));
+    ASSERT_TRUE(known && *known);
+    EXPECT_TRUE((*known)->isSecure);
+    EXPECT_EQ((*known)->role, "password text");
+    ASSERT_EQ(window->send("late on"), "ok");
+    auto c = await(executor, FocusContext::capture(accessibility, FocusContext::kDictationSelectionLimit));
+    ASSERT_TRUE(c && *c) << "the window was not found";
+    EXPECT_TRUE((*c)->isSecure);
+    EXPECT_FALSE((*c)->role);
+    EXPECT_FALSE((*c)->label || (*c)->textBefore || (*c)->selectedText || (*c)->textAfter);
+    ASSERT_EQ(window->send("late off"), "ok");  // answered once the late answers are given
+  }
+  {
+    auto window = lateWindow();
+    ASSERT_TRUE(window);
+    // Seen once in time: the window is on the bus, the one in front.
+    ASSERT_EQ(await(executor, FocusContext::isSecureField(accessibility)), std::optional<bool>(true));
+    ASSERT_EQ(window->send("late on"), "ok");
+    EXPECT_EQ(await(executor, FocusContext::isSecureField(accessibility)), std::optional<bool>(true));
+    ASSERT_EQ(window->send("late off"), "ok");
+  }
+  testing::setActiveWindow(0);
+}
+
 TEST_F(DesktopTest, ReadsAQtFieldInItsOwnUnits) {
   AccessibilityAtspi accessibility;
   FieldWindow window(FieldWindow::Toolkit::qt);

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Log.h"
+#include "core/Paths.h"
 #include "core/async/RunTask.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/TextFile.h"
 #include "platform/fake/FakeAudioEngine.h"
 #include "tests/notes/NotesTestSupport.h"
 
@@ -27,6 +31,7 @@ class SystemAudioCaptureTest : public ::testing::Test {
     return result ? *result : std::optional<SystemAudioError>(SystemAudioError::deviceFailed("never answered"));
   }
 
+  TempHome home;
   ManualExecutor executor;
   FakeAudioEngine engine{executor};
   SystemAudioCapture capture{engine};
@@ -48,6 +53,60 @@ TEST_F(SystemAudioCaptureTest, RecordsTheMonitorOfTheDefaultOutput) {
   engine.deliverLevel(0.25f);
   executor.runUntilIdle();
   EXPECT_EQ(blocks.size(), 1u);
+  EXPECT_TRUE(engine.capturing().empty());
+}
+
+// A new default output, or a monitor stream that broke: the capture opens the default output's
+// monitor again and goes on into the same consumer; when it cannot, it says why, once.
+TEST_F(SystemAudioCaptureTest, FollowsTheDefaultOutputAndSaysWhenItCannot) {
+  std::filesystem::create_directories(paths::logFolder());
+  std::vector<std::optional<SystemAudioError>> told;
+  auto started = runTask(executor, capture.start([this](AudioBlock block) { blocks.push_back(std::move(block)); },
+                                                 [&](std::optional<SystemAudioError> e) { told.push_back(e); }));
+  ASSERT_TRUE(started);
+  ASSERT_EQ(*started, std::nullopt);
+  // Headphones plugged in: their monitor is the default output's now.
+  auto headphones = FakeAudioEngine::source("headphones.monitor", "usb", "headphone", {44100, 2});
+  headphones.isMonitor = true;
+  engine.devicesAnswer.sources.insert(engine.devicesAnswer.sources.begin(), headphones);
+  engine.change();
+  executor.runUntilIdle();
+  EXPECT_EQ(engine.opened().back(), "@DEFAULT_MONITOR@");
+  EXPECT_EQ(engine.capturing(), (std::vector<std::string>{"headphones.monitor"}));
+  EXPECT_EQ(capture.source()->name, "headphones.monitor");
+  EXPECT_EQ(capture.format(), (AudioFormat{44100, 2}));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], std::nullopt);
+  engine.deliverLevel(0.25f);
+  executor.runUntilIdle();
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].format, (AudioFormat{44100, 2}));
+
+  // Every output gone: nothing left to record.
+  engine.devicesAnswer.sources = {FakeAudioEngine::source("mic", "pci", "internal")};
+  engine.change();
+  executor.runUntilIdle();
+  EXPECT_FALSE(capture.capturing());
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[1], std::optional<SystemAudioError>(SystemAudioError::noMonitor()));
+  engine.deliverLevel(0.25f);
+  executor.runUntilIdle();
+  EXPECT_EQ(blocks.size(), 1u);
+  Log::flush();
+  std::string log = testing::readText(Log::file());
+  EXPECT_NE(log.find("note call audio reattached source=headphones.monitor\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("note call audio stopped reason=This computer has no sound output whose audio could be recorded\n"),
+            std::string::npos)
+      << log;
+}
+
+TEST_F(SystemAudioCaptureTest, AChangeAfterStopOpensNothing) {
+  EXPECT_EQ(start(), std::nullopt);
+  engine.change();
+  capture.stop();
+  std::size_t opens = engine.opened().size();
+  executor.runUntilIdle();
+  EXPECT_EQ(engine.opened().size(), opens);
   EXPECT_TRUE(engine.capturing().empty());
 }
 

@@ -48,6 +48,7 @@ TEST_F(SystemRemindersTest, WhatAReminderShows) {
   EXPECT_EQ(shown.body, "With Ann, BobEvil: header and 2 more");
   EXPECT_EQ(shown.actions, (std::vector<std::pair<std::string, std::string>>{{"default", "Open"}, {"record", "Record"}}));
   EXPECT_EQ(shown.category, "meeting");
+  EXPECT_EQ(shown.soundName, "message-new-instant");
 }
 
 TEST_F(SystemRemindersTest, ShownAtItsWallClockTime) {

@@ -85,9 +85,9 @@ TEST_P(AudioEngineContractTest, ListsUsableSourcesAndTheDefault) {
 
 TEST_P(AudioEngineContractTest, CapturesInWholeBlocksOfTheSourceFormat) {
   auto listed = devices();
-  std::vector<AudioBlock> blocks;
+  FromAudio<std::vector<AudioBlock>> blocks;
   CaptureHandlers handlers;
-  handlers.onBlock = [&](AudioBlock block) { blocks.push_back(std::move(block)); };
+  handlers.onBlock = [&](AudioBlock block) { blocks.with([&](auto& all) { all.push_back(std::move(block)); }); };
   auto capture = open("", handlers);
   ASSERT_TRUE(capture) << capture.failure().description();
   EXPECT_EQ(capture.value()->source().name, listed.defaultSource);
@@ -96,9 +96,11 @@ TEST_P(AudioEngineContractTest, CapturesInWholeBlocksOfTheSourceFormat) {
 
   ASSERT_TRUE(runUntil(loop, [&] {
     GetParam().pump(*engine);
-    return blocks.size() >= 3;
+    return blocks.with([](auto& all) { return all.size() >= 3; });
   }));
-  for (const auto& block : blocks) {
+  capture.value().reset();  // no more blocks come
+  auto received = blocks.with([](auto& all) { return all; });
+  for (const auto& block : received) {
     EXPECT_EQ(block.format, format);
     EXPECT_EQ(block.frames(), AudioEngine::kBlockFrames);
     EXPECT_EQ(block.samples.size(), static_cast<std::size_t>(AudioEngine::kBlockFrames * format.channels));

@@ -71,7 +71,7 @@ class NotificationsContract : public ::testing::TestWithParam<Make> {
 
   std::optional<std::uint32_t> post(std::string title) {
     std::optional<std::optional<std::uint32_t>> answer;
-    DesktopNotification n{std::move(title), "body", {{"default", "Open"}, {"record", "Record"}}, "meeting"};
+    DesktopNotification n{std::move(title), "body", {{"default", "Open"}, {"record", "Record"}}, "meeting", ""};
     harness->notifications().post(n, [&](std::optional<std::uint32_t> id) { answer = id; });
     EXPECT_TRUE(pumpUntil(harness->executor, [&] { return answer.has_value(); }));
     return answer ? *answer : std::nullopt;

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -172,23 +173,32 @@ TEST_F(PulseEngineTest, ListsSourcesWithBusAndFormFactor) {
 
 TEST_F(PulseEngineTest, AutoCapturesTheBuiltInMicrophoneInBlocksAndHearsTheSpeech) {
   AudioInput mic(engine);
-  std::vector<std::int64_t> frames;
-  std::vector<float> heard;  // channel 0
-  AudioFormat format;
+  struct Heard {
+    std::vector<std::int64_t> frames;
+    std::vector<float> samples;  // channel 0
+    AudioFormat format;
+  };
+  FromAudio<Heard> mine;
   auto started = await(loop, mic.start("auto", [&](const AudioBlock& block, float) {
-    frames.push_back(block.frames());
-    format = block.format;
-    for (std::int64_t i = 0; i < block.frames(); ++i) heard.push_back(block.samples[static_cast<std::size_t>(i * block.format.channels)]);
+    mine.with([&](Heard& h) {
+      h.frames.push_back(block.frames());
+      h.format = block.format;
+      for (std::int64_t i = 0; i < block.frames(); ++i)
+        h.samples.push_back(block.samples[static_cast<std::size_t>(i * block.format.channels)]);
+    });
   }));
   ASSERT_TRUE(started && *started) << (started ? started->failure().description() : "no answer");
   EXPECT_EQ(mic.currentSource(), "builtin_mic");
   EXPECT_EQ(mic.stats().device, "Built-in");
 
   // At the same time, the monitor of the default output: what the computer plays.
-  std::vector<float> played;
+  FromAudio<std::vector<float>> playing;
   CaptureHandlers tap;
   tap.onBlock = [&](AudioBlock block) {
-    for (std::int64_t i = 0; i < block.frames(); ++i) played.push_back(block.samples[static_cast<std::size_t>(i * block.format.channels)]);
+    playing.with([&](std::vector<float>& played) {
+      for (std::int64_t i = 0; i < block.frames(); ++i)
+        played.push_back(block.samples[static_cast<std::size_t>(i * block.format.channels)]);
+    });
   };
   Pending<Result<std::unique_ptr<AudioCapture>>> opening;
   engine.open("@DEFAULT_MONITOR@", tap, opening.callback());
@@ -204,10 +214,16 @@ TEST_F(PulseEngineTest, AutoCapturesTheBuiltInMicrophoneInBlocksAndHearsTheSpeec
   ASSERT_TRUE(runUntil(loop, [&] { return player->finished(); }));
   EXPECT_EQ(player->wait(), 0);
   // What was still in the server's buffers when the player ended.
-  const auto target = heard.size() + static_cast<std::size_t>(format.sampleRate / 2);
-  ASSERT_TRUE(runUntil(loop, [&] { return heard.size() >= target; }));
+  const auto target = mine.with([](Heard& h) { return h.samples.size() + static_cast<std::size_t>(h.format.sampleRate / 2); });
+  ASSERT_TRUE(runUntil(loop, [&] { return mine.with([&](Heard& h) { return h.samples.size() >= target; }); }));
   mic.stop();
   monitor->value().reset();
+  // Both captures are closed: nothing is handed over any more.
+  Heard all = mine.with([](Heard& h) { return h; });
+  const auto& frames = all.frames;
+  const auto& heard = all.samples;
+  const AudioFormat format = all.format;
+  std::vector<float> played = playing.with([](std::vector<float>& p) { return p; });
 
   ASSERT_FALSE(frames.empty());
   EXPECT_TRUE(std::all_of(frames.begin(), frames.end(), [](std::int64_t f) { return f == AudioEngine::kBlockFrames; }));
@@ -223,7 +239,7 @@ TEST_F(PulseEngineTest, AutoCapturesTheBuiltInMicrophoneInBlocksAndHearsTheSpeec
 
 TEST_F(PulseEngineTest, ReattachesWhenTheDefaultInputChanges) {
   AudioInput mic(engine);
-  std::size_t blocks = 0;
+  std::atomic<std::size_t> blocks = 0;
   auto started = await(loop, mic.start("system", [&](const AudioBlock&, float) { ++blocks; }));
   ASSERT_TRUE(started && *started) << (started ? started->failure().description() : "no answer");
   EXPECT_EQ(mic.currentSource(), "bt_mic");
@@ -233,7 +249,7 @@ TEST_F(PulseEngineTest, ReattachesWhenTheDefaultInputChanges) {
   ASSERT_TRUE(run({"pactl", "set-default-source", "builtin_mic"}));
   ASSERT_TRUE(runUntil(loop, [&] { return mic.stats().restarts == 1 && mic.currentSource() == "builtin_mic"; }))
       << "restarts=" << mic.stats().restarts << " source=" << mic.currentSource();
-  const auto before = blocks;
+  const std::size_t before = blocks;
   ASSERT_TRUE(runUntil(loop, [&] { return blocks >= before + 2; })) << "no blocks after the re-attach";
   EXPECT_EQ(mic.stats().device, "Headset");  // named as at the start
   mic.stop();

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,21 @@ namespace vuro::testing::pulse {
 
 using testing::into;
 using testing::runUntil;
+
+// What the engine's audio thread hands over, read by the test's thread under one lock.
+template <class T>
+class FromAudio {
+ public:
+  template <class F>
+  auto with(F&& f) {
+    std::lock_guard lock(m_lock);
+    return f(m_value);
+  }
+
+ private:
+  std::mutex m_lock;
+  T m_value{};
+};
 
 inline const std::string kSpeech = "/usr/share/pocketsphinx/test/data/goforward.raw";
 inline constexpr double kSpeechSeconds = 89160.0 / 2 / 16000;  // 16 kHz s16 mono

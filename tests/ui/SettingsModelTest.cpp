@@ -141,6 +141,42 @@ TEST_F(SettingsModelTest, TheSameKeyNoteAndTheOnDeviceGroupFollowTheSettingsAndT
   EXPECT_TRUE(settings.showOnDevice());
 }
 
+// A key this desktop never reports is not offered; stored already, it is named and the page
+// says which keys to choose instead.
+TEST_F(SettingsModelTest, OnlyKeysThisDesktopCanSeeAreOffered) {
+  fake.keys().unseen = {HotkeyKey::fn};
+  writeText(Config::file(), R"({"hotkey": "fn", "commandHotkey": "fn"})");
+  SettingsModel settings;
+  show(settings);
+  EXPECT_EQ(settings.hotkeyLabels(), (QStringList{"Right Alt", "Right Super"}));
+  EXPECT_EQ(settings.commandHotkeyLabels(), (QStringList{"Right Super", "Right Alt", "Off"}));
+  EXPECT_EQ(settings.hotkeyIndex(), -1);
+  EXPECT_EQ(settings.hotkeyShown(), "Fn");
+  EXPECT_EQ(settings.commandHotkeyShown(), "Fn");
+  EXPECT_EQ(settings.hotkeyUnseen(), "Fn cannot be seen on this desktop. Choose Right Alt or Right Super.");
+  EXPECT_EQ(settings.commandHotkeyUnseen(), "Fn cannot be seen on this desktop. Choose Right Super or Right Alt.");
+
+  // The options are the offered ones: the second is Right Super here, Off the third.
+  settings.pickHotkey(1);
+  settings.pickCommandHotkey(2);
+  EXPECT_EQ(storedConfig()["hotkey"], "rightCommand");
+  EXPECT_EQ(storedConfig()["commandHotkey"], "off");
+  EXPECT_EQ(settings.hotkeyIndex(), 1);
+  EXPECT_EQ(settings.hotkeyUnseen(), "");
+  EXPECT_EQ(settings.commandHotkeyUnseen(), "");
+  settings.pickHotkey(2);  // no third option here
+  EXPECT_EQ(storedConfig()["hotkey"], "rightCommand");
+
+  // A desktop that sees fn offers it.
+  fake.keys().unseen.clear();
+  SettingsModel everywhere;
+  show(everywhere);
+  EXPECT_EQ(everywhere.hotkeyLabels(), (QStringList{"Right Alt", "Right Super", "Fn"}));
+  everywhere.pickHotkey(2);
+  EXPECT_EQ(storedConfig()["hotkey"], "fn");
+  EXPECT_EQ(everywhere.hotkeyUnseen(), "");
+}
+
 TEST_F(SettingsModelTest, AFailedWriteShowsTheErrorAndKeepsTheValue) {
   SettingsModel settings;
   show(settings);

@@ -2,6 +2,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 
 #include "platform/fake/FakeAccessibility.h"
 #include "platform/fake/FakeAudioEngine.h"
@@ -38,6 +39,22 @@ class SetupWindowTest : public testing::WindowFixture {
 
 // Shown twice: one window and one poll. Its closing button and its close both end the poll;
 // the next show reuses the window, practice text and all.
+TEST_F(SetupWindowTest, BecomingActiveIsTold) {
+  int activations = 0;
+  owner.onActivated = [&] { ++activations; };
+  owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(owner.window()));
+  EXPECT_EQ(activations, 1);
+  QWindow other;
+  other.show();
+  other.requestActivate();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  EXPECT_EQ(activations, 1);
+  owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(owner.window()));
+  EXPECT_EQ(activations, 2);
+}
+
 TEST_F(SetupWindowTest, PollsOnlyWhileShown) {
   testing::QtWarnings warnings;
   owner.show();

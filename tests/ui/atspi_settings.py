@@ -119,7 +119,8 @@ if root is not None:
     # Every setting, each written once with the others unchanged; the typed one first, while
     # no picker's popup has been open.
     changes_only("locale", "de-DE", lambda: type_into("Language on this computer", "de-DE"))
-    changes_only("hotkey", "fn", lambda: pick("Dictation key", "Fn"))
+    # Fn is not offered: X never sees it.
+    changes_only("hotkey", "rightCommand", lambda: pick("Dictation key", "Right Super"))
     changes_only("commandHotkey", "off", lambda: pick("Voice command key", "Off"))
     changes_only("microphone", "system", lambda: pick("Microphone", "Whatever the system uses"))
     changes_only("speech", "mac", lambda: pick("Speech recognition", "On this computer: English only"))

@@ -280,6 +280,41 @@ TEST_F(MainModelTest, StopMessages) {
   EXPECT_TRUE(service.requests("notes/summary").empty());
 }
 
+// A run that heard nothing still ends the note: what it already holds gets its title and summary.
+TEST_F(MainModelTest, ASilentRunSummarizesANoteThatHasMaterial) {
+  struct Row {
+    const char* name;
+    std::string thoughts;
+    std::vector<Note::Segment> earlier;
+    bool asked;
+  };
+  const Row rows[] = {
+      {"typed notes", "ask Bob about the budget", {}, true},
+      {"segments of an earlier run", "", {{0.5, Note::Source::me, "we ship on friday"}}, true},
+      {"typed notes of white space only", " \n\t", {}, false},
+      {"nothing at all", "", {}, false},
+  };
+  for (const auto& row : rows) {
+    Note note;
+    note.thoughts = row.thoughts;
+    note.segments = row.earlier;
+    note.duration = row.earlier.empty() ? 0 : 12;
+    Uuid id = note.id;
+    services.notes().save(std::move(note));
+    std::size_t before = service.requests("notes/summary").size();
+    run(model().startRecording(id));
+    engine.deliverLevel(0.001f);
+    executor.runUntilIdle();
+    executor.advanceBy(seconds(5));
+    run(model().stopRecording(true));
+    EXPECT_EQ(service.requests("notes/summary").size() - before, row.asked ? 1u : 0u) << row.name;
+    EXPECT_EQ(stored(id).summary, row.asked ? "We agreed." : "") << row.name;
+    EXPECT_EQ(stored(id).title, row.asked ? "Plan" : "") << row.name;
+    // The silence is still told.
+    EXPECT_EQ(model().noteError.get(), std::string("The microphone (mic microphone) is very quiet: nothing heard")) << row.name;
+  }
+}
+
 TEST_F(MainModelTest, StoppingWhenNothingRecordsDoesNothing) {
   run(model().stopRecording(true));
   EXPECT_EQ(log().find("note stopped"), std::string::npos);
@@ -293,6 +328,37 @@ TEST_F(MainModelTest, MicrophoneOnlyWhenTheComputerAudioIsRefused) {
   ASSERT_TRUE(model().noteError.get());
   EXPECT_EQ(model().noteError.get()->rfind(MainModel::micOnlyPrefix(), 0), 0u);
   run(model().stopRecording(false));
+}
+
+// The other side's capture follows a new default output during a call; when no output is left
+// to record, the note says that the other side stopped, and the microphone records on.
+TEST_F(MainModelTest, TheOtherSideFollowsTheOutputAndTheNoteSaysWhenItStops) {
+  auto id = saveNote(0, {});
+  run(model().startRecording(id));
+  ASSERT_TRUE(model().recorder().isRecording());
+  EXPECT_FALSE(model().noteError.get());
+  auto headphones = FakeAudioEngine::source("headphones.monitor", "usb", "headphone");
+  headphones.isMonitor = true;
+  engine.devicesAnswer.sources.insert(engine.devicesAnswer.sources.begin(), headphones);
+  engine.change();
+  executor.runUntilIdle();
+  EXPECT_EQ(engine.capturing(), (std::vector<std::string>{"mic", "headphones.monitor"}));
+  EXPECT_FALSE(model().noteError.get());
+
+  engine.devicesAnswer.sources = {FakeAudioEngine::source("mic", "pci", "internal")};
+  engine.change();
+  executor.runUntilIdle();
+  EXPECT_EQ(engine.capturing(), (std::vector<std::string>{"mic"}));
+  EXPECT_EQ(model().noteError.get(), MainModel::micOnlyPrefix() + NoteRecorder::kOtherSideStopped +
+                                         "This computer has no sound output whose audio could be recorded");
+  EXPECT_TRUE(model().recorder().isRecording());
+  say(0, {"still heard", 1.0, 2.0, true});
+  executor.advanceBy(seconds(10));
+  run(model().stopRecording(false));
+  EXPECT_EQ(stored(id).segments.size(), 1u);
+  ASSERT_TRUE(model().recorder().callStats.get());
+  EXPECT_EQ(model().recorder().callStats.get()->restarts, 1);
+  EXPECT_NE(log().find("note call audio reattached source=headphones.monitor"), std::string::npos) << log();
 }
 
 TEST_F(MainModelTest, StartFailuresBecomeTheNoteError) {

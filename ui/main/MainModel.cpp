@@ -59,6 +59,11 @@ MainModel::MainModel(Parts parts)
       m_scope(parts.executor) {
   m_liveSaver = m_recorder.segments.subscribeChanges(
       [this](const std::vector<Note::Segment>& runSegments) { liveSave(runSegments); });
+  // This computer's audio that stops during a run is told on the note at once (a start's
+  // problem is told by startRecording).
+  m_callWatch = m_recorder.callProblem.subscribeChanges([this](const std::optional<std::string>& problem) {
+    if (problem && m_recorder.isRecording()) noteError.set(micOnlyPrefix() + *problem);
+  });
   m_meetings.start(m_config.get().meetingReminders);
 }
 
@@ -178,7 +183,9 @@ Task<void> MainModel::stopRecording(bool summarizeAfter) {
   // The run is saved and logged: waiting stops go on (a quit need not wait for the summary).
   m_stopping.reset();
   stoppingDone->set(true);
-  if (stopped.segments.empty() || !summarizeAfter) co_return;
+  // A run that heard nothing still ends a note that may have material: typed notes or the
+  // segments of earlier runs (summarize asks only when there is any).
+  if (!summarizeAfter) co_return;
   auto summary = summarize(id);
   co_await std::move(summary);
 }

@@ -122,6 +122,7 @@ class MainModel {
   std::shared_ptr<Completion<bool>> m_stopping;  // set while a stop is being awaited
   NoteRecorder m_recorder;
   Subscription m_liveSaver;
+  Subscription m_callWatch;
   TaskScope m_scope;  // last: its frames use the members above
 };
 

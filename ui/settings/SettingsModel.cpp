@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/AccountStore.h"
+#include "core/HotkeyKey.h"
 #include "core/Services.h"
 #include "platform/Platform.h"
 #include "ui/main/MainModel.h"
@@ -14,8 +15,6 @@ namespace vuro {
 namespace {
 
 // The stored values behind each picker's options, in the options' order.
-constexpr std::array<std::string_view, 3> kHotkeys{"rightOption", "rightCommand", "fn"};
-constexpr std::array<std::string_view, 4> kCommandHotkeys{"rightCommand", "rightOption", "fn", "off"};
 constexpr std::array<std::string_view, 2> kMicrophones{"auto", "system"};
 constexpr std::array<std::string_view, 2> kSpeech{"cloud", "mac"};
 
@@ -32,21 +31,78 @@ const std::string_view* valueAt(const std::array<std::string_view, N>& values, i
   return &values[static_cast<std::size_t>(index)];
 }
 
+// Every key a picker knows, in its order; only those this desktop can see are offered.
+constexpr std::array<SettingsModel::KeyOption, 3> kAllHotkeys{
+    {{"rightOption", "Right Alt"}, {"rightCommand", "Right Super"}, {"fn", "Fn"}}};
+constexpr std::array<SettingsModel::KeyOption, 4> kAllCommandHotkeys{
+    {{"rightCommand", "Right Super"}, {"rightOption", "Right Alt"}, {"fn", "Fn"}, {"off", "Off"}}};
+
+template <std::size_t N>
+std::vector<SettingsModel::KeyOption> offered(const std::array<SettingsModel::KeyOption, N>& all, KeyMonitor* keys) {
+  std::vector<SettingsModel::KeyOption> out;
+  for (const auto& option : all) {
+    auto key = hotkeyKeyFromRaw(option.value);
+    if (!key || !keys || keys->canSee(*key)) out.push_back(option);
+  }
+  return out;
+}
+
+int indexIn(const std::vector<SettingsModel::KeyOption>& options, const std::string& stored) {
+  for (std::size_t i = 0; i < options.size(); ++i)
+    if (options[i].value == stored) return static_cast<int>(i);
+  return -1;
+}
+
+QStringList labelsOf(const std::vector<SettingsModel::KeyOption>& options) {
+  QStringList out;
+  for (const auto& option : options) out << QString::fromUtf8(option.label);
+  return out;
+}
+
+// The stored key as its picker names it, even when it is not offered here.
+template <std::size_t N>
+QString shown(const std::array<SettingsModel::KeyOption, N>& all, const std::string& stored) {
+  for (const auto& option : all)
+    if (option.value == stored) return QString::fromUtf8(option.label);
+  return QString::fromStdString(stored);
+}
+
+// A stored key this desktop never reports: which of the offered keys to choose instead.
+QString unseenNote(const std::string& stored, const std::vector<SettingsModel::KeyOption>& options, KeyMonitor* keys) {
+  auto key = hotkeyKeyFromRaw(stored);
+  if (!key || !keys || keys->canSee(*key)) return {};
+  QStringList others;
+  for (const auto& option : options)
+    if (hotkeyKeyFromRaw(option.value)) others << QString::fromUtf8(option.label);
+  QString note = shown(kAllHotkeys, stored) + QStringLiteral(" cannot be seen on this desktop.");
+  if (others.isEmpty()) return note;
+  return note + QStringLiteral(" Choose ") + others.join(QStringLiteral(" or ")) + QStringLiteral(".");
+}
+
 }  // namespace
 
-SettingsModel::SettingsModel(QObject* parent) : QObject(parent) {}
+SettingsModel::SettingsModel(QObject* parent)
+    : QObject(parent), m_hotkeys(offered(kAllHotkeys, nullptr)), m_commandHotkeys(offered(kAllCommandHotkeys, nullptr)) {}
 
 SettingsModel::~SettingsModel() { detach(); }
 
-QStringList SettingsModel::hotkeyLabels() { return {"Right Alt", "Right Super", "Fn"}; }
-QStringList SettingsModel::commandHotkeyLabels() { return {"Right Super", "Right Alt", "Fn", "Off"}; }
+QStringList SettingsModel::hotkeyLabels() const { return labelsOf(m_hotkeys); }
+QStringList SettingsModel::commandHotkeyLabels() const { return labelsOf(m_commandHotkeys); }
+QString SettingsModel::hotkeyShown() const { return shown(kAllHotkeys, m_config.hotkey); }
+QString SettingsModel::commandHotkeyShown() const { return shown(kAllCommandHotkeys, m_config.commandHotkey); }
+QString SettingsModel::hotkeyUnseen() const { return unseenNote(m_config.hotkey, m_hotkeys, keys()); }
+QString SettingsModel::commandHotkeyUnseen() const {
+  return unseenNote(m_config.commandHotkey, m_commandHotkeys, keys());
+}
+
+KeyMonitor* SettingsModel::keys() const { return m_window ? m_window->platform().keys.get() : nullptr; }
 QStringList SettingsModel::microphoneLabels() {
   return {"This computer's own when Bluetooth headphones are the default", "Whatever the system uses"};
 }
 QStringList SettingsModel::speechLabels() { return {"Cloud: Bulgarian and English", "On this computer: English only"}; }
 
-int SettingsModel::hotkeyIndex() const { return indexOf(kHotkeys, m_config.hotkey); }
-int SettingsModel::commandHotkeyIndex() const { return indexOf(kCommandHotkeys, m_config.commandHotkey); }
+int SettingsModel::hotkeyIndex() const { return indexIn(m_hotkeys, m_config.hotkey); }
+int SettingsModel::commandHotkeyIndex() const { return indexIn(m_commandHotkeys, m_config.commandHotkey); }
 int SettingsModel::microphoneIndex() const { return indexOf(kMicrophones, m_config.microphone); }
 int SettingsModel::speechIndex() const { return indexOf(kSpeech, m_config.speech); }
 
@@ -66,6 +122,8 @@ void SettingsModel::setWindow(WindowContext* window) {
   if (m_window) m_window->disconnect(this);
   detach();
   m_window = window;
+  m_hotkeys = offered(kAllHotkeys, keys());
+  m_commandHotkeys = offered(kAllCommandHotkeys, keys());
   if (window) {
     connect(window, &QObject::destroyed, this, [this] { detach(); });
     MainModel& model = window->model();
@@ -146,10 +204,14 @@ void SettingsModel::change(const std::function<void(Config&)>& edit) {
 }
 
 void SettingsModel::pickHotkey(int index) {
-  if (auto value = valueAt(kHotkeys, index)) change([value](Config& c) { c.hotkey = *value; });
+  if (index < 0 || static_cast<std::size_t>(index) >= m_hotkeys.size()) return;
+  std::string value(m_hotkeys[static_cast<std::size_t>(index)].value);
+  change([value](Config& c) { c.hotkey = value; });
 }
 void SettingsModel::pickCommandHotkey(int index) {
-  if (auto value = valueAt(kCommandHotkeys, index)) change([value](Config& c) { c.commandHotkey = *value; });
+  if (index < 0 || static_cast<std::size_t>(index) >= m_commandHotkeys.size()) return;
+  std::string value(m_commandHotkeys[static_cast<std::size_t>(index)].value);
+  change([value](Config& c) { c.commandHotkey = value; });
 }
 void SettingsModel::pickMicrophone(int index) {
   if (auto value = valueAt(kMicrophones, index)) change([value](Config& c) { c.microphone = *value; });

@@ -6,6 +6,8 @@
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "core/Config.h"
 #include "core/Signal.h"
@@ -13,6 +15,7 @@
 
 namespace vuro {
 
+class KeyMonitor;
 class SetupModel;
 
 // The settings page's controls over MainModel's config, and its permission check. Made by the
@@ -25,8 +28,9 @@ class SettingsModel : public QObject {
   QML_ELEMENT
   Q_PROPERTY(vuro::WindowContext* window READ window WRITE setWindow NOTIFY windowChanged)
   Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
-  Q_PROPERTY(QStringList hotkeyLabels READ hotkeyLabels CONSTANT)
-  Q_PROPERTY(QStringList commandHotkeyLabels READ commandHotkeyLabels CONSTANT)
+  // Only the keys this desktop can see are offered.
+  Q_PROPERTY(QStringList hotkeyLabels READ hotkeyLabels NOTIFY windowChanged)
+  Q_PROPERTY(QStringList commandHotkeyLabels READ commandHotkeyLabels NOTIFY windowChanged)
   Q_PROPERTY(QStringList microphoneLabels READ microphoneLabels CONSTANT)
   Q_PROPERTY(QStringList speechLabels READ speechLabels CONSTANT)
   // -1 while the stored value is one no option names (a hand-edited file).
@@ -36,6 +40,12 @@ class SettingsModel : public QObject {
   Q_PROPERTY(int speechIndex READ speechIndex NOTIFY configChanged)
   Q_PROPERTY(QString hotkey READ hotkey NOTIFY configChanged)
   Q_PROPERTY(QString commandHotkey READ commandHotkey NOTIFY configChanged)
+  // The stored key as the pickers name it, shown also while it is not offered.
+  Q_PROPERTY(QString hotkeyShown READ hotkeyShown NOTIFY configChanged)
+  Q_PROPERTY(QString commandHotkeyShown READ commandHotkeyShown NOTIFY configChanged)
+  // A stored key this desktop cannot see, and which to choose; empty otherwise.
+  Q_PROPERTY(QString hotkeyUnseen READ hotkeyUnseen NOTIFY configChanged)
+  Q_PROPERTY(QString commandHotkeyUnseen READ commandHotkeyUnseen NOTIFY configChanged)
   Q_PROPERTY(QString microphone READ microphone NOTIFY configChanged)
   Q_PROPERTY(QString speech READ speech NOTIFY configChanged)
   Q_PROPERTY(QString locale READ locale NOTIFY configChanged)
@@ -59,8 +69,18 @@ class SettingsModel : public QObject {
   bool shown() const { return m_shown; }
   void setShown(bool shown);
 
-  static QStringList hotkeyLabels();
-  static QStringList commandHotkeyLabels();
+  // A picker's option: its stored value and its label.
+  struct KeyOption {
+    std::string_view value;
+    const char* label;
+  };
+
+  QStringList hotkeyLabels() const;
+  QStringList commandHotkeyLabels() const;
+  QString hotkeyShown() const;
+  QString commandHotkeyShown() const;
+  QString hotkeyUnseen() const;
+  QString commandHotkeyUnseen() const;
   static QStringList microphoneLabels();
   static QStringList speechLabels();
 
@@ -114,9 +134,12 @@ class SettingsModel : public QObject {
   void readConfig();
   void readError();
   void updateOnDevice();
+  KeyMonitor* keys() const;
 
   QPointer<WindowContext> m_window;
   bool m_shown = true;
+  std::vector<KeyOption> m_hotkeys;
+  std::vector<KeyOption> m_commandHotkeys;
   Config m_config;
   QString m_configError;
   bool m_signedInAccount = false;

@@ -78,16 +78,26 @@ Item {
                     label: "Dictation key"
                     options: settings.hotkeyLabels
                     index: settings.hotkeyIndex
-                    stored: settings.hotkey
+                    stored: settings.hotkeyShown
                     onPicked: (index) => settings.pickHotkey(index)
+                }
+                SettingsNote {
+                    objectName: "hotkeyUnseen"
+                    visible: settings.hotkeyUnseen.length > 0
+                    text: settings.hotkeyUnseen
                 }
                 SettingsPicker {
                     objectName: "commandHotkey"
                     label: "Voice command key"
                     options: settings.commandHotkeyLabels
                     index: settings.commandHotkeyIndex
-                    stored: settings.commandHotkey
+                    stored: settings.commandHotkeyShown
                     onPicked: (index) => settings.pickCommandHotkey(index)
+                }
+                SettingsNote {
+                    objectName: "commandHotkeyUnseen"
+                    visible: settings.commandHotkeyUnseen.length > 0
+                    text: settings.commandHotkeyUnseen
                 }
                 SettingsNote {
                     objectName: "sameKey"

@@ -86,9 +86,9 @@ TEST_F(AudioInputTest, StopEndsDeliveryAndKeepsStatistics) {
   ASSERT_TRUE(start("system"));
   engine.deliverLevel(0.5f);
   executor.runUntilIdle();
-  engine.deliverLevel(0.5f);  // posted before the stop, arrives after it
   input.stop();
   input.stop();
+  engine.deliverLevel(0.5f);  // the capture is gone: nothing is handed over
   executor.runUntilIdle();
   EXPECT_EQ(blocks.size(), 1u);
   EXPECT_FALSE(input.capturing());

@@ -67,30 +67,50 @@ TEST_F(FocusCaptureTest, ThePasswordCheckComesBeforeEverythingElseOfTheField) {
   EXPECT_TRUE(c->isSecure);
 }
 
-TEST_F(FocusCaptureTest, ThePasswordCheckAloneReadsNoText) {
+// One rule for the snapshot's flag and for the check alone: a field that says it is a password
+// field, or a focused field whose kind did not answer in time, is one; an application that
+// shows nothing of itself to the accessibility layer, or shows no focused field, has none.
+TEST_F(FocusCaptureTest, OneRuleForPasswordFieldsOnBothPaths) {
   struct Case {
     const char* name;
     bool app, focused, password;
-    int answers;
-    std::optional<bool> expected;
+    int answers;  // reads answered before the deadline
+    bool secure;
+    bool snapshot;
   };
   const Case cases[] = {
-      {"a password field", true, true, true, 1000, true},
-      {"a text field", true, true, false, 1000, false},
-      {"no application", false, true, false, 1000, std::nullopt},
-      {"no focused field", true, false, false, 1000, std::nullopt},
-      {"an application that stops answering", true, true, false, 2, std::nullopt},
+      {"a password field", true, true, true, 1000, true, true},
+      {"a text field", true, true, false, 1000, false, true},
+      {"no accessible application", false, true, false, 1000, false, false},
+      {"no focused field", true, false, false, 1000, false, true},
+      {"the field's kind answers after the deadline", true, true, false, 3, true, true},
+      {"a password field that answers after the deadline", true, true, true, 2, true, true},
+      {"the deadline passes before the focus is found", true, true, true, 1, false, true},
   };
   for (const auto& c : cases) {
-    FakeFocusReader f;
-    if (!c.app) f.app.reset();
-    f.focused = c.focused;
-    f.password = c.password;
-    f.answersLeft = c.answers;
-    f.setValue("secret words");
-    f.span = TextSpan{3, 0};
-    EXPECT_EQ(FocusContext::readSecure(f), c.expected) << c.name;
-    for (const auto& entry : f.log) EXPECT_TRUE(entry != "labels" && entry.rfind("text", 0) != 0) << c.name;
+    auto make = [&] {
+      FakeFocusReader f;
+      if (!c.app) f.app.reset();
+      f.focused = c.focused;
+      f.password = c.password;
+      f.answersLeft = c.answers;
+      f.setValue("secret words");
+      f.span = TextSpan{3, 0};
+      return f;
+    };
+    FakeFocusReader alone = make();
+    EXPECT_EQ(FocusContext::readSecure(alone), c.secure) << c.name;
+    for (const auto& entry : alone.log) EXPECT_TRUE(entry != "labels" && entry.rfind("text", 0) != 0) << c.name;
+
+    FakeFocusReader whole = make();
+    auto snapshot = FocusContext::read(whole, FocusContext::kDictationSelectionLimit);
+    ASSERT_EQ(snapshot.has_value(), c.snapshot) << c.name;
+    if (!snapshot) continue;
+    EXPECT_EQ(snapshot->isSecure, c.secure) << c.name;
+    if (c.secure) {
+      EXPECT_FALSE(snapshot->label || snapshot->textBefore || snapshot->selectedText || snapshot->textAfter) << c.name;
+      for (const auto& entry : whole.log) EXPECT_TRUE(entry != "labels" && entry.rfind("text", 0) != 0) << c.name;
+    }
   }
   ManualExecutor executor;
   FakeAccessibility accessibility{executor};

@@ -78,11 +78,13 @@ TEST_F(HotkeyTest, AsksForTheKeysAtEveryPress) {
   EXPECT_EQ(run(), Events{});
 }
 
-TEST_F(HotkeyTest, FnNeverComes) {
-  EXPECT_FALSE(Hotkey::keyCode(HotkeyKey::fn));
+// No X keycode is fn; only a backend reading the kernel's keyboards reports its code.
+TEST_F(HotkeyTest, FnComesOnlyAsTheKernelsFnCode) {
   watched = {HotkeyKey::fn};
   for (int code = 8; code < 256; ++code) keyboard.tap(code);
   EXPECT_EQ(run(), Events{});
+  keyboard.tap(KeyEvent::kFn);
+  EXPECT_EQ(run(), (Events{"press fn", "release fn"}));
 }
 
 TEST_F(HotkeyTest, HeldIsSetBeforeTheCallback) {

@@ -122,6 +122,8 @@ TEST_F(NotificationsDBusTest, ARemindersNotification) {
   EXPECT_EQ(hints["urgency"].toObject()["type"].toString(), "y");
   EXPECT_EQ(hints["urgency"].toObject()["value"].toInt(), 1);
   EXPECT_EQ(hints["category"].toObject()["value"].toString(), "meeting");
+  EXPECT_EQ(hints["sound-name"].toObject()["type"].toString(), "s");
+  EXPECT_EQ(hints["sound-name"].toObject()["value"].toString(), "message-new-instant");
   EXPECT_EQ(record["sender"].toString(), ourName());
 }
 
