@@ -61,7 +61,7 @@ QStringList labelsOf(const std::vector<SettingsModel::KeyOption>& options) {
 
 // The stored key as its picker names it, even when it is not offered here.
 template <std::size_t N>
-QString shown(const std::array<SettingsModel::KeyOption, N>& all, const std::string& stored) {
+QString labelOf(const std::array<SettingsModel::KeyOption, N>& all, const std::string& stored) {
   for (const auto& option : all)
     if (option.value == stored) return QString::fromUtf8(option.label);
   return QString::fromStdString(stored);
@@ -74,7 +74,7 @@ QString unseenNote(const std::string& stored, const std::vector<SettingsModel::K
   QStringList others;
   for (const auto& option : options)
     if (hotkeyKeyFromRaw(option.value)) others << QString::fromUtf8(option.label);
-  QString note = shown(kAllHotkeys, stored) + QStringLiteral(" cannot be seen on this desktop.");
+  QString note = labelOf(kAllHotkeys, stored) + QStringLiteral(" cannot be seen on this desktop.");
   if (others.isEmpty()) return note;
   return note + QStringLiteral(" Choose ") + others.join(QStringLiteral(" or ")) + QStringLiteral(".");
 }
@@ -88,8 +88,8 @@ SettingsModel::~SettingsModel() { detach(); }
 
 QStringList SettingsModel::hotkeyLabels() const { return labelsOf(m_hotkeys); }
 QStringList SettingsModel::commandHotkeyLabels() const { return labelsOf(m_commandHotkeys); }
-QString SettingsModel::hotkeyShown() const { return shown(kAllHotkeys, m_config.hotkey); }
-QString SettingsModel::commandHotkeyShown() const { return shown(kAllCommandHotkeys, m_config.commandHotkey); }
+QString SettingsModel::hotkeyShown() const { return labelOf(kAllHotkeys, m_config.hotkey); }
+QString SettingsModel::commandHotkeyShown() const { return labelOf(kAllCommandHotkeys, m_config.commandHotkey); }
 QString SettingsModel::hotkeyUnseen() const { return unseenNote(m_config.hotkey, m_hotkeys, keys()); }
 QString SettingsModel::commandHotkeyUnseen() const {
   return unseenNote(m_config.commandHotkey, m_commandHotkeys, keys());
