@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -71,7 +72,49 @@ Result<void> writeAtomically(const std::filesystem::path& file, std::string_view
     ::unlink(pattern.c_str());
     return failure("Cannot write", file, error);
   }
+  // The rename lives in the folder: until the folder reaches the disk, a power loss can undo it.
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return failure("Cannot write", file, errno);
+  // Some file systems cannot sync a folder at all (EINVAL); they have nothing to keep.
+  bool synced = ::fsync(dir) == 0 || errno == EINVAL;
+  error = errno;
+  ::close(dir);
+  if (!synced) return failure("Cannot write", file, error);
   return {};
+}
+
+namespace {
+
+// The name of one of writeAtomically()'s temporary copies of the named file, or of any file
+// when `of` is empty: "." + the name + "." + the six letters or digits mkstemp() chose.
+bool isTemporary(const std::string& name, const std::string& of) {
+  if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.') return false;
+  for (std::size_t i = name.size() - 6; i < name.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  return of.empty() ? name.size() > 8 : name.compare(1, name.size() - 8, of) == 0 && name.size() - 8 == of.size();
+}
+
+}  // namespace
+
+void removeTemporaries(const std::filesystem::path& file) {
+  const std::string name = file.filename().string();
+  for (const auto& entry : listFolder(file.parent_path().empty() ? "." : file.parent_path()))
+    if (isTemporary(entry.filename().string(), name)) ::unlink(entry.c_str());
+}
+
+std::size_t sweepTemporaries(const std::filesystem::path& folder, std::chrono::seconds age) {
+  std::size_t removed = 0;
+  const auto now = std::chrono::system_clock::now();
+  for (const auto& entry : listFolder(folder)) {
+    if (!isTemporary(entry.filename().string(), {})) continue;
+    struct stat st {};
+    // Never through a link, and never a folder: only files our writes made.
+    if (::lstat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const auto changed = std::chrono::system_clock::from_time_t(st.st_mtim.tv_sec);
+    if (now - changed <= age) continue;
+    if (::unlink(entry.c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 std::vector<std::filesystem::path> listFolder(const std::filesystem::path& folder, std::string_view extension) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -9,9 +10,14 @@
 namespace vuro::files {
 
 // Writes the bytes to a temporary file in the target's folder, created 0600 so the content is
-// never readable by others, flushes it and renames it over the target. The old file stays
-// whole on any failure. The folder must exist.
+// never readable by others, flushes it, renames it over the target and flushes the folder. The
+// old file stays whole on any failure before the rename. The folder must exist.
 Result<void> writeAtomically(const std::filesystem::path& file, std::string_view bytes);
+// Removes what writeAtomically() left of the file's temporary copies when it was cut short.
+void removeTemporaries(const std::filesystem::path& file);
+// Removes the temporary copies of writeAtomically() in the folder that were last changed more
+// than `age` ago: a write in progress is younger. Returns how many went.
+std::size_t sweepTemporaries(const std::filesystem::path& folder, std::chrono::seconds age);
 // Creates the folder and its parents; a new folder of ours gets the given mode.
 Result<void> createFolders(const std::filesystem::path& folder, std::filesystem::perms mode);
 // The whole file; a failure names the file and the system's reason.

@@ -17,6 +17,7 @@ Services::Services(Executor& executor, Options options)
       m_logFolder(paths::logFolder()),
       m_clients(std::move(options.device), std::move(options.transport)),
       m_history(m_appData / "history.jsonl"),
+      m_notes(&executor),
       m_workers(options.workerThreads),
       m_account(executor, m_workers, m_clients) {
   assert(!g_current && "one Services at a time");
