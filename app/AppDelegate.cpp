@@ -274,6 +274,8 @@ void AppDelegate::setPhase(Phase phase, Indicator indicator) {
 
 void AppDelegate::close(std::optional<std::string> message) {
   setPhase(Phase::idle(), Indicator::idle);
+  // A history the disk refused says so after every dictation until a write lands.
+  if (!message && !m_services.history().saved()) message = "Not saved in the history";
   if (message) {
     m_shell.flash(*message, kMessageSeconds);
   } else {
