@@ -125,7 +125,7 @@ void HistoryStore::clear() {
     // A history that cannot be removed must not come back at the next start: empty it,
     // in place when even the atomic replacement is refused.
     if (!Storage::write("", m_file)) (void)::truncate(m_file.c_str(), 0);
-    auto left = files::readAll(m_file);
+    auto left = files::readRegularFile(m_file, kMaxFileBytes);
     return settle(left && left->empty() ? Result<void>() : Failure::system("The history cannot be removed"));
   }
   settle({});
