@@ -155,9 +155,10 @@ Result<std::string> readAll(const std::filesystem::path& file) {
   return result;
 }
 
-Result<std::string> readRegularFile(const std::filesystem::path& file, std::size_t maxBytes) {
+Result<std::string> readRegularFile(const std::filesystem::path& file, std::size_t maxBytes, Links links) {
   // O_NONBLOCK keeps a FIFO from blocking the open; it is rejected right after.
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (links == Links::refuse ? O_NOFOLLOW : 0));
+  if (fd < 0 && errno == ELOOP && links == Links::refuse) return Failure::system("Not a regular file: " + file.string());
   if (fd < 0) return failure("Cannot read", file, errno);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

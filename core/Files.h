@@ -22,8 +22,11 @@ std::size_t sweepTemporaries(const std::filesystem::path& folder, std::chrono::s
 Result<void> createFolders(const std::filesystem::path& folder, std::filesystem::perms mode);
 // The whole file; a failure names the file and the system's reason.
 Result<std::string> readAll(const std::filesystem::path& file);
+// Whether a symbolic link in the file's place is read through or refused.
+enum class Links { follow, refuse };
 // Reads only regular files (never blocks on a FIFO or a device); a cap guards memory.
-Result<std::string> readRegularFile(const std::filesystem::path& file, std::size_t maxBytes);
+Result<std::string> readRegularFile(const std::filesystem::path& file, std::size_t maxBytes,
+                                    Links links = Links::follow);
 // The entries of a folder whose names end in `extension` (any when empty), sorted by name.
 // Never throws: a folder that cannot be opened gives none, and when reading it fails part-way
 // the entries read so far are kept.

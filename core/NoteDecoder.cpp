@@ -1265,7 +1265,8 @@ std::optional<Note> NoteDecoder::decode(std::string_view bytes) {
 }
 
 std::optional<std::string_view> NoteDecoder::readPadded(const std::filesystem::path& file, std::string& buffer) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // A link in the notes folder could hand out any file the user can read: never followed.
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) return std::nullopt;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > Note::kMaxFileBytes) {
