@@ -83,32 +83,28 @@ Result<void> writeAtomically(const std::filesystem::path& file, std::string_view
   return {};
 }
 
-namespace {
-
-// The name of one of writeAtomically()'s temporary copies of the named file, or of any file
-// when `of` is empty: "." + the name + "." + the six letters or digits mkstemp() chose.
-bool isTemporary(const std::string& name, const std::string& of) {
-  if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.') return false;
+std::optional<std::string> temporaryOf(const std::string& name) {
+  // "." + the file's name + "." + the six letters or digits mkstemp() chose.
+  if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.') return std::nullopt;
   for (std::size_t i = name.size() - 6; i < name.size(); ++i)
-    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
-  return of.empty() ? name.size() > 8 : name.compare(1, name.size() - 8, of) == 0 && name.size() - 8 == of.size();
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return std::nullopt;
+  return name.substr(1, name.size() - 8);
 }
-
-}  // namespace
 
 void removeTemporaries(const std::filesystem::path& file) {
   const std::string name = file.filename().string();
   for (const auto& entry : listFolder(file.parent_path().empty() ? "." : file.parent_path()))
-    if (isTemporary(entry.filename().string(), name)) ::unlink(entry.c_str());
+    if (temporaryOf(entry.filename().string()) == name) ::unlink(entry.c_str());
 }
 
-std::size_t sweepTemporaries(const std::filesystem::path& folder, std::chrono::seconds age) {
+std::size_t sweep(const std::filesystem::path& folder, std::chrono::seconds age,
+                  const std::function<bool(const std::string& name)>& ours) {
   std::size_t removed = 0;
   const auto now = std::chrono::system_clock::now();
   for (const auto& entry : listFolder(folder)) {
-    if (!isTemporary(entry.filename().string(), {})) continue;
+    if (!ours(entry.filename().string())) continue;
     struct stat st {};
-    // Never through a link, and never a folder: only files our writes made.
+    // Never through a link, and never a folder: only files that we made.
     if (::lstat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     const auto changed = std::chrono::system_clock::from_time_t(st.st_mtim.tv_sec);
     if (now - changed <= age) continue;

@@ -1,6 +1,8 @@
 #pragma once
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,9 +17,12 @@ namespace vuro::files {
 Result<void> writeAtomically(const std::filesystem::path& file, std::string_view bytes);
 // Removes what writeAtomically() left of the file's temporary copies when it was cut short.
 void removeTemporaries(const std::filesystem::path& file);
-// Removes the temporary copies of writeAtomically() in the folder that were last changed more
-// than `age` ago: a write in progress is younger. Returns how many went.
-std::size_t sweepTemporaries(const std::filesystem::path& folder, std::chrono::seconds age);
+// Removes the regular files in the folder that `ours` picks by name and that were last changed
+// more than `age` ago (a write in progress is younger). Returns how many went.
+std::size_t sweep(const std::filesystem::path& folder, std::chrono::seconds age,
+                  const std::function<bool(const std::string& name)>& ours);
+// Whether the name is one of writeAtomically()'s temporary copies, and of which file.
+std::optional<std::string> temporaryOf(const std::string& name);
 // Creates the folder and its parents; a new folder of ours gets the given mode.
 Result<void> createFolders(const std::filesystem::path& folder, std::filesystem::perms mode);
 // The whole file; a failure names the file and the system's reason.

@@ -31,6 +31,7 @@
 #include "core/Paths.h"
 #include "core/Services.h"
 #include "core/async/TaskScope.h"
+#include "dictation/CloudRecording.h"
 #include "dictation/Hotkey.h"
 #include "dictation/RecordingFolder.h"
 #include "dictation/Transcriber.h"
@@ -108,6 +109,8 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
     auto claimed = instance.claim(SingleInstance::socketPath(folder.value(), displayName()));
     if (claimed.ok() && claimed.value() == SingleInstance::Claim::handedOver) return 0;
     if (!claimed.ok()) instanceProblem = claimed.failure().description();
+    // The only copy now: a recording an earlier run kept for its retry was lost with that run.
+    if (claimed.ok()) (void)CloudRecording::sweepKept(folder.value());
   } else {
     instanceProblem = folder.failure().description();
   }
