@@ -60,10 +60,11 @@ struct NotesStore::Writer {
     return true;
   }
 
-  void drop(const Uuid& id) {
+  // The waiting write of the note; with `unsaved`, its refused version too (it is deleted).
+  void drop(const Uuid& id, bool unsavedToo) {
     std::lock_guard lock(mutex);
     std::erase_if(waiting, [&](const Waiting& w) { return w.id == id; });
-    std::erase_if(unsaved, [&](const Waiting& w) { return w.id == id; });
+    if (unsavedToo) std::erase_if(unsaved, [&](const Waiting& w) { return w.id == id; });
     if (waiting.empty() && !draining) settled.notify_all();
   }
 
@@ -412,7 +413,7 @@ void NotesStore::save(Note note) {
   Note written = note;
   if (!store(std::move(note))) return;
   std::erase_if(m_elsewhere, [&](const auto& e) { return e.first == id; });
-  m_writer->drop(id);
+  m_writer->drop(id, false);
   {
     std::lock_guard lock(m_writer->fileMutex);
     if (m_writer->write(Writer::Waiting{id, std::move(written), std::move(file)})) m_writer->flip(id);
@@ -474,9 +475,11 @@ void NotesStore::deleteNote(const Uuid& id) {
   forget(id);
   std::erase_if(m_elsewhere, [&](const auto& e) { return e.first == id; });
   if (m_loading && !contains(m_loading->deleted, id)) m_loading->deleted.push_back(id);
-  m_writer->drop(id);
   {
+    // Under the file lock: a write in progress has landed or been refused by now, so neither
+    // its file nor its refused version outlives the deletion.
     std::lock_guard lock(m_writer->fileMutex);
+    m_writer->drop(id, true);
     const auto file = Note::fileFor(id);
     ::unlink(file.c_str());
     // Nor does a write that a crash cut short keep the note's text.
