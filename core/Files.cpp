@@ -113,6 +113,11 @@ std::size_t sweep(const std::filesystem::path& folder, std::chrono::seconds age,
   return removed;
 }
 
+std::size_t sweepTemporariesOf(const std::filesystem::path& file, std::chrono::seconds age) {
+  const std::string name = file.filename().string();
+  return sweep(file.parent_path(), age, [&](const std::string& entry) { return temporaryOf(entry) == name; });
+}
+
 std::vector<std::filesystem::path> listFolder(const std::filesystem::path& folder, std::string_view extension) {
   std::vector<std::filesystem::path> out;
   std::error_code ec;

@@ -21,6 +21,8 @@ void removeTemporaries(const std::filesystem::path& file);
 // more than `age` ago (a write in progress is younger). Returns how many went.
 std::size_t sweep(const std::filesystem::path& folder, std::chrono::seconds age,
                   const std::function<bool(const std::string& name)>& ours);
+// The same for the temporary copies of one file, in a folder that is not ours alone.
+std::size_t sweepTemporariesOf(const std::filesystem::path& file, std::chrono::seconds age);
 // Whether the name is one of writeAtomically()'s temporary copies, and of which file.
 std::optional<std::string> temporaryOf(const std::string& name);
 // Creates the folder and its parents; a new folder of ours gets the given mode.

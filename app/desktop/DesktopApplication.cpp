@@ -32,6 +32,7 @@
 #include "core/Services.h"
 #include "core/async/TaskScope.h"
 #include "dictation/CloudRecording.h"
+#include "mcp/MCPSetup.h"
 #include "dictation/Hotkey.h"
 #include "dictation/RecordingFolder.h"
 #include "dictation/Transcriber.h"
@@ -125,6 +126,8 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
   Services services(executor, servicesOptions(platform));
   // The notes come later, from the workers: the tray item and the window do not wait for them.
   services.loadInBackground();
+  // Claude Desktop's folder is not ours: only the copies of its file that our writes left.
+  (void)files::sweepTemporariesOf(MCPSetup::claudeDesktopFile(), Services::kLeftoverAge);
   if (instanceProblem) Log::write("single instance unavailable " + *instanceProblem);
   if (isWayland()) Log::write("wayland session: the keys and the paste need an X11 session");
 

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "core/Files.h"
@@ -49,6 +51,30 @@ TEST(StorageTest, AWriteReachesTheDiskWithItsFolder) {
   ASSERT_EQ(paths.size(), 2u);
   EXPECT_EQ(paths[0].rfind(folder + "/.f.", 0), 0u) << paths[0];
   EXPECT_EQ(paths[1], folder);
+}
+
+TEST(StorageTest, OnlyTheOldTemporaryCopiesOfTheFileAreSwept) {
+  testing::TempHome home;
+  const auto folder = home.path() / "shared";
+  std::filesystem::create_directories(folder);
+  struct Case {
+    std::string name;
+    bool old, goes;
+  };
+  const Case cases[] = {
+      {".settings.json.a1B2c3", true, true},   {".settings.json.a1B2c4", false, false},
+      {".settings.json.a1B2c", true, false},   {".settings.json.a1B2c3d", true, false},
+      {".other.json.a1B2c3", true, false},     {"settings.json", true, false},
+      {".settings.json.a1-2c3", true, false},  {"..settings.json.a1B2c3", true, false},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(folder / c.name) << "x";
+    if (c.old)
+      std::filesystem::last_write_time(folder / c.name,
+                                       std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2));
+  }
+  EXPECT_EQ(files::sweepTemporariesOf(folder / "settings.json", std::chrono::seconds(60)), 1u);
+  for (const auto& c : cases) EXPECT_EQ(std::filesystem::exists(folder / c.name), !c.goes) << c.name;
 }
 
 TEST(StorageTest, AppendEndsATornLastLineFirst) {
