@@ -273,6 +273,9 @@ void AppDelegate::setPhase(Phase phase, Indicator indicator) {
 
 void AppDelegate::close(std::optional<std::string> message) {
   setPhase(Phase::idle(), Indicator::idle);
+  // A history entry the disk refused says so; each later one too, until a write lands.
+  if (!message && m_entryUnsaved) message = "Not saved in the history";
+  m_entryUnsaved = false;
   if (message) {
     m_shell.flash(*message, kMessageSeconds);
   } else {
@@ -345,6 +348,7 @@ void AppDelegate::addHistory(std::string kind, const Focus& focus, std::string r
   entry.text = std::move(text);
   entry.seconds = secondsSince(start);
   m_services.history().append(std::move(entry));
+  m_entryUnsaved = !m_services.history().saved();
 }
 
 std::optional<std::string> AppDelegate::paste(std::string text) {

@@ -1,5 +1,7 @@
 #include "app/CommandLineMode.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <optional>
 
@@ -90,6 +92,16 @@ int CommandLineMode::run(const std::vector<std::string>& arguments, Environment&
   if (!hasJob(parsed)) {
     environment.out << usage() << '\n' << std::flush;
     return 2;
+  }
+  // A FIFO or a device would be read for good: only a regular file is audio to transcribe. A
+  // missing one is the reader's failure, with its reason.
+  if (auto file = value(parsed, "--file")) {
+    struct stat st {};
+    if (::stat(file->c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      environment.err << "error: Not a regular file: " << *file << '\n' << std::flush;
+      environment.out << usage() << '\n' << std::flush;
+      return 2;
+    }
   }
   return job(parsed, environment);
 }

@@ -29,6 +29,8 @@ Result<void> AccountFile::write() const {
 void AccountFile::remove() {
   std::error_code ignored;
   std::filesystem::remove(file(), ignored);
+  // Nor may a write that a crash cut short keep the token.
+  files::removeTemporaries(file());
 }
 
 std::optional<AccountFile> AccountFile::read() {

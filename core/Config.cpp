@@ -67,7 +67,8 @@ Result<Config> Config::load() {
     if (auto w = defaults.write(); !w) return w.failure();
     return defaults;
   }
-  auto text = files::readAll(path);
+  // A FIFO would be waited on for good and a device read without end: regular files only.
+  auto text = files::readRegularFile(path, kMaxFileBytes);
   if (!text) return text.failure();
   auto decoded = decodeText(*text);
   if (!decoded) return VuroError::badConfig(decoded.failure().description());

@@ -25,6 +25,9 @@ struct Config {
   std::string speech = "cloud";
   std::string serverURL = defaultServerURL();
 
+  // A larger config.json fails to load, as one that is no regular file does.
+  static constexpr std::size_t kMaxFileBytes = 16u << 20;
+
   static std::string defaultServerURL();
   static std::filesystem::path directory();
   static std::filesystem::path file();

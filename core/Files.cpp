@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -71,7 +72,50 @@ Result<void> writeAtomically(const std::filesystem::path& file, std::string_view
     ::unlink(pattern.c_str());
     return failure("Cannot write", file, error);
   }
+  // The rename lives in the folder: until the folder reaches the disk, a power loss can undo it.
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return failure("Cannot write", file, errno);
+  // Some file systems cannot sync a folder at all (EINVAL); they have nothing to keep.
+  bool synced = ::fsync(dir) == 0 || errno == EINVAL;
+  error = errno;
+  ::close(dir);
+  if (!synced) return failure("Cannot write", file, error);
   return {};
+}
+
+std::optional<std::string> temporaryOf(const std::string& name) {
+  // "." + the file's name + "." + the six letters or digits mkstemp() chose.
+  if (name.size() < 9 || name[0] != '.' || name[name.size() - 7] != '.') return std::nullopt;
+  for (std::size_t i = name.size() - 6; i < name.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return std::nullopt;
+  return name.substr(1, name.size() - 8);
+}
+
+void removeTemporaries(const std::filesystem::path& file) {
+  const std::string name = file.filename().string();
+  for (const auto& entry : listFolder(file.parent_path().empty() ? "." : file.parent_path()))
+    if (temporaryOf(entry.filename().string()) == name) ::unlink(entry.c_str());
+}
+
+std::size_t sweep(const std::filesystem::path& folder, std::chrono::seconds age,
+                  const std::function<bool(const std::string& name)>& ours) {
+  std::size_t removed = 0;
+  const auto now = std::chrono::system_clock::now();
+  for (const auto& entry : listFolder(folder)) {
+    if (!ours(entry.filename().string())) continue;
+    struct stat st {};
+    // Never through a link, and never a folder: only files that we made.
+    if (::lstat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const auto changed = std::chrono::system_clock::from_time_t(st.st_mtim.tv_sec);
+    if (now - changed <= age) continue;
+    if (::unlink(entry.c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
+std::size_t sweepTemporariesOf(const std::filesystem::path& file, std::chrono::seconds age) {
+  const std::string name = file.filename().string();
+  return sweep(file.parent_path(), age, [&](const std::string& entry) { return temporaryOf(entry) == name; });
 }
 
 std::vector<std::filesystem::path> listFolder(const std::filesystem::path& folder, std::string_view extension) {
@@ -112,9 +156,10 @@ Result<std::string> readAll(const std::filesystem::path& file) {
   return result;
 }
 
-Result<std::string> readRegularFile(const std::filesystem::path& file, std::size_t maxBytes) {
+Result<std::string> readRegularFile(const std::filesystem::path& file, std::size_t maxBytes, Links links) {
   // O_NONBLOCK keeps a FIFO from blocking the open; it is rejected right after.
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (links == Links::refuse ? O_NOFOLLOW : 0));
+  if (fd < 0 && errno == ELOOP && links == Links::refuse) return Failure::system("Not a regular file: " + file.string());
   if (fd < 0) return failure("Cannot read", file, errno);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -178,7 +178,8 @@ std::filesystem::path Note::folder() { return Config::directory() / "Notes"; }
 std::filesystem::path Note::fileFor(const Uuid& id) { return folder() / (id.text() + ".json"); }
 
 Result<Note> Note::readFile(const std::filesystem::path& file) {
-  auto text = files::readRegularFile(file, kMaxFileBytes);
+  // A link in the notes folder could hand out any file the user can read: never followed.
+  auto text = files::readRegularFile(file, kMaxFileBytes, files::Links::refuse);
   if (!text) return text.failure();
   return fromFileText(*text);
 }

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -38,10 +40,27 @@ void keep(std::string_view& target, std::string_view text) { target = text; }
 void forgetStartText(Note::Segment&) {}
 void forgetStartText(NoteView::Segment& s) { s.startText = {}; }
 
-// A number token checked against JSON's grammar and followed in memory by what ended it, as
-// the DOM parser reads it: integers of up to 18 digits exactly (so "-0" is 0), others by
-// simdjson's reading of doubles, which the DOM parser uses too. False when not finite or not
-// sure to be read alike.
+// A number token checked against JSON's grammar, correctly rounded whatever its length, as the
+// tree reader reads it. False when not finite.
+bool readDouble(std::string_view token, double& out) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+  if (error == std::errc::result_out_of_range) {
+    // Past the range of doubles: the tree reader takes the C library's reading (zero or the
+    // smallest denormals below, infinity above), and so does every reader here.
+    const std::string copy(token);
+    value = std::strtod(copy.c_str(), nullptr);
+  } else if (error != std::errc() || end != token.data() + token.size()) {
+    return false;
+  }
+  if (!std::isfinite(value)) return false;
+  out = value;
+  return true;
+}
+
+// A number token checked against JSON's grammar, as the tree reader reads it: integers of up to
+// 18 digits exactly (so "-0" is 0), fractions and exponents by readDouble. False when not finite,
+// and for longer integers, which the files the store writes never hold.
 bool readNumber(std::string_view token, double& out) {
   const bool negative = !token.empty() && token[0] == '-';
   const std::string_view digits = token.substr(negative ? 1 : 0);
@@ -52,8 +71,7 @@ bool readNumber(std::string_view token, double& out) {
     return true;
   }
   if (digits.find_first_of(".eE") == std::string_view::npos) return false;
-  return !simdjson::builtin::numberparsing::parse_double(reinterpret_cast<const std::uint8_t*>(token.data())).get(out) &&
-         std::isfinite(out);
+  return readDouble(token, out);
 }
 
 // How many decimal digits stand at p, eight bytes at a time: a byte is a digit when its high half
@@ -217,10 +235,14 @@ class Reader {
   }
 
   // Numbers as the JSON reader gives them: finite, and "-0" the integer zero.
+  // The token is read by our own reading: On-Demand's own gets long numbers wrong.
   static bool number(od::value& v, double& out) {
-    if (v.get_double().get(out) || !std::isfinite(out)) return false;
-    if (out == 0 && v.raw_json_token().find_first_of(".eE") == std::string_view::npos) out = 0;
-    return true;
+    double checked;
+    if (v.get_double().get(checked)) return false;
+    std::string_view token = v.raw_json_token();
+    token = token.substr(0, token.find_first_of(" \t\n\r,]}"));
+    // A longer integer rounds to the same double whether read as a whole number or a decimal.
+    return readNumber(token, out) || readDouble(token, out);
   }
 
   template <class T>
@@ -1243,7 +1265,8 @@ std::optional<Note> NoteDecoder::decode(std::string_view bytes) {
 }
 
 std::optional<std::string_view> NoteDecoder::readPadded(const std::filesystem::path& file, std::string& buffer) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // A link in the notes folder could hand out any file the user can read: never followed.
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) return std::nullopt;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > Note::kMaxFileBytes) {

@@ -58,7 +58,7 @@ class NoteDecoder {
   // The same, the texts left where they are.
   static bool decodePaddedView(std::string_view bytes, NoteView& note);
   // Reads a regular file whole into buffer, reusing its memory, followed by kPadding spaces;
-  // never blocks on a FIFO. The file's bytes; none when it cannot be read or is larger than
+  // never blocks on a FIFO and never follows a symbolic link. The file's bytes; none when it cannot be read or is larger than
   // Note::kMaxFileBytes.
   static std::optional<std::string_view> readPadded(const std::filesystem::path& file, std::string& buffer);
   // A regular file that decodes as a note; anything else gives nothing.

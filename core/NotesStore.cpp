@@ -33,10 +33,16 @@ struct NotesStore::Writer {
   std::condition_variable settled;
   std::vector<Waiting> waiting;
   bool draining = false;
+  // The notes whose last write was refused, as they were saved: the truth until a write lands.
+  std::vector<Waiting> unsaved;
+  // The notes whose saved state changed since the observers were last told.
+  std::vector<Uuid> flipped;
+  Executor* executor = nullptr;  // none once the store goes
   // Held while a file is written, removed or read for its note: a write the main thread makes
   // itself waits for the one in progress, so an older text cannot land after it, and a reader
   // never sees a file older than the write it just missed.
   std::mutex fileMutex;
+  NotesStore* owner = nullptr;  // main thread only
 
   // Main thread. Returns whether a drain job must be started.
   bool put(Note note, std::filesystem::path file) {
@@ -54,10 +60,35 @@ struct NotesStore::Writer {
     return true;
   }
 
-  void drop(const Uuid& id) {
+  // The waiting write of the note; with `unsaved`, its refused version too (it is deleted).
+  void drop(const Uuid& id, bool unsavedToo) {
     std::lock_guard lock(mutex);
     std::erase_if(waiting, [&](const Waiting& w) { return w.id == id; });
+    if (unsavedToo) std::erase_if(unsaved, [&](const Waiting& w) { return w.id == id; });
     if (waiting.empty() && !draining) settled.notify_all();
+  }
+
+  // Writes the note, holding fileMutex, and keeps it among the unsaved when the disk refuses it.
+  // Returns whether observers must be told.
+  bool write(Waiting w) {
+    auto bytes = w.note.fileText();
+    if (!bytes) return false;  // nothing a later write could mend
+    auto written = Storage::write(*bytes, w.file);
+    std::lock_guard lock(mutex);
+    auto it = std::find_if(unsaved.begin(), unsaved.end(), [&](const Waiting& u) { return u.id == w.id; });
+    const bool was = it == unsaved.end();
+    if (written.ok() == was) {
+      if (!written.ok()) *it = std::move(w);
+      return false;
+    }
+    if (written.ok()) {
+      Log::write("note saved id=" + w.id.text());
+      unsaved.erase(it);
+    } else {
+      Log::write("note not saved id=" + w.id.text() + " " + written.failure().description());
+      unsaved.push_back(std::move(w));
+    }
+    return true;
   }
 
   // On a worker, or on the main thread when the pool takes no more jobs.
@@ -75,9 +106,20 @@ struct NotesStore::Writer {
         next.emplace(std::move(waiting.front()));
         waiting.erase(waiting.begin());
       }
-      auto bytes = next->note.fileText();
-      if (bytes) Storage::write(*bytes, next->file);
+      Uuid id = next->id;
+      if (write(std::move(*next))) flip(id);
     }
+  }
+
+  // Records the change of a note's saved state and, from a worker, has the main thread tell
+  // the observers.
+  void flip(const Uuid& id) {
+    std::lock_guard lock(mutex);
+    if (std::find(flipped.begin(), flipped.end(), id) == flipped.end()) flipped.push_back(id);
+    if (executor && flipped.size() == 1)
+      executor->post([self = selfRef.lock()] {
+        if (self && self->owner) self->owner->announceSaved();
+      });
   }
 
   void wait() {
@@ -92,11 +134,15 @@ struct NotesStore::Writer {
       std::lock_guard lock(mutex);
       for (const auto& w : waiting)
         if (w.id == id) return w.note;
+      for (const auto& u : unsaved)
+        if (u.id == id) return u.note;
     }
     auto note = NoteDecoder::readFile(file);
     if (note && note->id != id) return std::nullopt;
     return note;
   }
+
+  std::weak_ptr<Writer> selfRef;
 };
 
 namespace {
@@ -187,13 +233,23 @@ struct NotesStore::Loading {
   ParallelRead::Result result;
 };
 
-NotesStore::NotesStore() : m_writer(std::make_shared<Writer>()) {}
+NotesStore::NotesStore(Executor* executor) : m_writer(std::make_shared<Writer>()) {
+  m_writer->executor = executor;
+  m_writer->owner = this;
+  m_writer->selfRef = m_writer;
+}
 
 NotesStore::~NotesStore() {
   cancelLoad();
+  m_writer->owner = nullptr;
   // A job still queued finds nothing left; one stuck behind a busy pool is not waited for.
+  // What the disk refused before is tried once more.
   {
     std::lock_guard lock(m_writer->mutex);
+    m_writer->executor = nullptr;
+    for (auto& u : m_writer->unsaved)
+      if (std::none_of(m_writer->waiting.begin(), m_writer->waiting.end(), [&](const Writer::Waiting& w) { return w.id == u.id; }))
+        m_writer->waiting.push_back(u);
     if (m_writer->waiting.empty()) return;
     m_writer->draining = true;
   }
@@ -352,22 +408,60 @@ bool NotesStore::store(Note note) {
 }
 
 void NotesStore::save(Note note) {
-  auto bytes = note.fileText();
-  auto file = Note::fileFor(note.id);
   Uuid id = note.id;
+  auto file = Note::fileFor(note.id);
+  Note written = note;
   if (!store(std::move(note))) return;
   std::erase_if(m_elsewhere, [&](const auto& e) { return e.first == id; });
-  m_writer->drop(id);
-  std::lock_guard lock(m_writer->fileMutex);
-  if (bytes) Storage::write(*bytes, file);
+  m_writer->drop(id, false);
+  {
+    std::lock_guard lock(m_writer->fileMutex);
+    if (m_writer->write(Writer::Waiting{id, std::move(written), std::move(file)})) m_writer->flip(id);
+  }
+  retry(id, nullptr);
+  announceSaved();
 }
 
 void NotesStore::saveInBackground(Note note, WorkerPool& workers) {
   if (!store(note)) return;
   std::erase_if(m_elsewhere, [&](const auto& e) { return e.first == note.id; });
+  Uuid id = note.id;
   auto file = Note::fileFor(note.id);
-  if (!m_writer->put(std::move(note), std::move(file))) return;
-  if (!workers.submit([writer = m_writer] { writer->drain(); })) m_writer->drain();
+  if (m_writer->put(std::move(note), std::move(file))) {
+    if (!workers.submit([writer = m_writer] { writer->drain(); })) m_writer->drain();
+  }
+  retry(id, &workers);
+  announceSaved();
+}
+
+void NotesStore::retry(const Uuid& except, WorkerPool* workers) {
+  std::vector<Writer::Waiting> again;
+  {
+    std::lock_guard lock(m_writer->mutex);
+    for (const auto& u : m_writer->unsaved)
+      if (u.id != except) again.push_back(u);
+  }
+  if (again.empty()) return;
+  bool start = false;
+  for (auto& w : again) start = m_writer->put(std::move(w.note), std::move(w.file)) || start;
+  if (!start) return;
+  if (!workers || !workers->submit([writer = m_writer] { writer->drain(); })) m_writer->drain();
+}
+
+void NotesStore::announceSaved() {
+  std::vector<Uuid> ids;
+  {
+    std::lock_guard lock(m_writer->mutex);
+    ids.swap(m_writer->flipped);
+  }
+  for (const auto& id : ids)
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+      if (m_entries[i].id == id) changed.emit(ListChange{ListChange::Kind::changed, i, 1});
+}
+
+bool NotesStore::saved(const Uuid& id) const {
+  std::lock_guard lock(m_writer->mutex);
+  return std::none_of(m_writer->unsaved.begin(), m_writer->unsaved.end(), [&](const Writer::Waiting& u) { return u.id == id; });
 }
 
 void NotesStore::flush() { m_writer->wait(); }
@@ -381,9 +475,18 @@ void NotesStore::deleteNote(const Uuid& id) {
   forget(id);
   std::erase_if(m_elsewhere, [&](const auto& e) { return e.first == id; });
   if (m_loading && !contains(m_loading->deleted, id)) m_loading->deleted.push_back(id);
-  m_writer->drop(id);
-  std::lock_guard lock(m_writer->fileMutex);
-  ::unlink(Note::fileFor(id).c_str());
+  {
+    // Under the file lock: a write in progress has landed or been refused by now, so neither
+    // its file nor its refused version outlives the deletion.
+    std::lock_guard lock(m_writer->fileMutex);
+    m_writer->drop(id, true);
+    const auto file = Note::fileFor(id);
+    ::unlink(file.c_str());
+    // Nor does a write that a crash cut short keep the note's text.
+    files::removeTemporaries(file);
+  }
+  retry(id, nullptr);
+  announceSaved();
 }
 
 std::optional<Note> NotesStore::Shelved::read() const {

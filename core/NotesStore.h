@@ -18,6 +18,9 @@ namespace vuro {
 // Every note's list entry in memory, the transcripts on disk: a whole note is read from its
 // file when it is asked for and kept among a few recent ones. Every save writes one note file
 // whole. Main thread only, but for the loads' and the writes' own work on the workers.
+// A write the disk refuses leaves the note unsaved: the store keeps that version, writes it
+// again at the next change and at its end, and tells the observers when a note's saved state
+// changes (as a change of its row).
 class NotesStore {
  public:
   // Whole notes kept besides the list: the open and the recording note, and the last few read.
@@ -26,7 +29,9 @@ class NotesStore {
   struct Writer;
   struct Loading;
 
-  NotesStore();
+  // The executor carries the outcome of background writes to the observers; without one they
+  // learn it at the next change.
+  explicit NotesStore(Executor* executor = nullptr);
   // Writes what saveInBackground() left unwritten; a load still running publishes nothing.
   ~NotesStore();
   NotesStore(const NotesStore&) = delete;
@@ -64,6 +69,8 @@ class NotesStore {
   void flush();
   // Removes every stored note with the identifier, and the file named after it.
   void deleteNote(const Uuid& id);
+  // False while the note's file lacks a version that the disk refused.
+  bool saved(const Uuid& id) const;
 
   // One note of a reading across all notes, made on this thread and read on any: the whole
   // note where the store holds it (its file may not have caught up), else the file to read.
@@ -94,6 +101,10 @@ class NotesStore {
   std::optional<Note> readStored(const Uuid& id) const;
   std::filesystem::path fileOf(const Uuid& id) const;
   void publish(Loading& loading);
+  // Hands the notes whose writes were refused to the writer again, but the one being saved now.
+  void retry(const Uuid& except, WorkerPool* workers);
+  // Tells the observers of the notes whose saved state changed.
+  void announceSaved();
 
   std::vector<NoteEntry> m_entries;
   // Most recent first. Held by pointer: a note's address stays while others come and go.

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -38,8 +39,13 @@ class Services {
   // Reads the history, the notes and the account file into their stores.
   void load();
   // The same, but the notes are read on the worker pool and published through the executor
-  // later: the program's launch does not wait for a large notes folder.
+  // later: the program's launch does not wait for a large notes folder. Sweeps the leftovers
+  // first, as the program's start.
   void loadInBackground();
+  // Removes what writes cut short by a crash left in the data folder and the notes folder:
+  // temporary copies of our files older than kLeftoverAge (the notes folder's on the workers).
+  void sweepLeftovers();
+  static constexpr std::chrono::seconds kLeftoverAge{60};
 
   Executor& executor() { return m_executor; }
   WorkerPool& workers() { return m_workers; }

@@ -1,5 +1,6 @@
 #include "dictation/CloudRecording.h"
 
+#include "core/Files.h"
 #include "core/Uuid.h"
 #include "dictation/RecordingFolder.h"
 
@@ -107,6 +108,14 @@ void CloudRecording::cancel() {
 void CloudRecording::discard(const std::filesystem::path& url) {
   std::error_code ignored;
   std::filesystem::remove(url, ignored);
+}
+
+std::size_t CloudRecording::sweepKept(const std::filesystem::path& folder, std::chrono::seconds age) {
+  return files::sweep(folder, age, [](const std::string& name) {
+    constexpr std::size_t kLength = 5 + 36 + 4;  // "vuro-" + the identifier + ".m4a"
+    return name.size() == kLength && name.rfind("vuro-", 0) == 0 && name.compare(kLength - 4, 4, ".m4a") == 0 &&
+           Uuid::parse(name.substr(5, 36)).has_value();
+  });
 }
 
 }  // namespace vuro

@@ -1,4 +1,6 @@
 #pragma once
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -47,6 +49,9 @@ class CloudRecording {
 
   // Deletes a recording; a file already gone is fine.
   static void discard(const std::filesystem::path& url);
+  // Deletes the recordings in the folder older than `age`: at start, those an earlier run kept
+  // for a retry and lost with its end. A recording being made is younger. How many went.
+  static std::size_t sweepKept(const std::filesystem::path& folder, std::chrono::seconds age = std::chrono::seconds(60));
 
  private:
   Task<void> runSetup(std::string microphone, std::function<void(float)> level);

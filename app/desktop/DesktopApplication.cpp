@@ -31,6 +31,8 @@
 #include "core/Paths.h"
 #include "core/Services.h"
 #include "core/async/TaskScope.h"
+#include "dictation/CloudRecording.h"
+#include "mcp/MCPSetup.h"
 #include "dictation/Hotkey.h"
 #include "dictation/RecordingFolder.h"
 #include "dictation/Transcriber.h"
@@ -110,6 +112,8 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
     auto claimed = instance.claim(SingleInstance::socketPath(folder.value(), displayName()));
     if (claimed.ok() && claimed.value() == SingleInstance::Claim::handedOver) return 0;
     if (!claimed.ok()) instanceProblem = claimed.failure().description();
+    // The only copy now: a recording an earlier run kept for its retry was lost with that run.
+    if (claimed.ok()) (void)CloudRecording::sweepKept(folder.value());
   } else {
     instanceProblem = folder.failure().description();
   }
@@ -128,6 +132,8 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
   Services services(executor, servicesOptions(platform));
   // The notes come later, from the workers: the tray item and the window do not wait for them.
   services.loadInBackground();
+  // Claude Desktop's folder is not ours: only the copies of its file that our writes left.
+  (void)files::sweepTemporariesOf(MCPSetup::claudeDesktopFile(), Services::kLeftoverAge);
   if (instanceProblem) Log::write("single instance unavailable " + *instanceProblem);
   if (isWayland()) Log::write("wayland session: keys from the input devices, the paste through a virtual keyboard");
 

@@ -17,6 +17,7 @@
 #include "dictation/Hotkey.h"
 #include "platform/fake/FakePlatform.h"
 #include "tests/support/Async.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScriptedTransport.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestServices.h"
@@ -129,6 +130,23 @@ class AppDelegateTest : public ::testing::Test {
   ShellRecord shell;
   std::unique_ptr<AppDelegate> m_delegate;
 };
+
+TEST_F(AppDelegateTest, AHistoryTheDiskRefusesIsShownAfterTheDictation) {
+  {
+    testing::FileSizeLimit full(0);
+    dictate();
+    waitIdle();
+  }
+  EXPECT_EQ(pasted(), "hello world");
+  ASSERT_EQ(services.history().entries().size(), 1u);
+  EXPECT_EQ(shell.last(), "flash Not saved in the history");
+  dictate();
+  waitIdle();
+  EXPECT_EQ(shell.last(), "hide");
+  HistoryStore again(services.history().file());
+  again.load();
+  EXPECT_EQ(again.entries().size(), 2u);
+}
 
 TEST_F(AppDelegateTest, AHeldKeyDictatesOnThisComputerPastesLogsAndKeepsHistory) {
   dictate();

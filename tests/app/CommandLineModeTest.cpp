@@ -1,5 +1,7 @@
 #include "app/CommandLineMode.h"
 
+#include <sys/stat.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -176,6 +178,24 @@ TEST_F(CommandLineModeTest, FailuresGoToStandardErrorWithStatusOne) {
   EXPECT_EQ(run({"--text", "hello"}), 1);
   EXPECT_THAT(m_err.str(), MatchesRegex("error: config\\.json cannot be read: .+\n"));
   EXPECT_EQ(m_service.requests().size(), 1u);  // only the signed-out clean-up went out
+}
+
+TEST_F(CommandLineModeTest, AFileThatIsNoRegularFileIsAUsageError) {
+  const auto fifo = m_home.path() / "pipe.wav";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // read, it would wait for a writer for good
+  const auto link = m_home.path() / "link.wav";
+  std::filesystem::create_symlink(fifo, link);
+  const std::string usage = (run({"--help"}), m_out.str());
+  for (const std::string& file : {fifo.string(), link.string(), m_home.path().string(), std::string("/dev/zero")}) {
+    for (const char* mode : {"--raw", "--cloud", "--app"}) {
+      std::vector<std::string> args{"--file", file, mode};
+      if (std::string(mode) == "--app") args.push_back("Editor");
+      EXPECT_EQ(run(args), 2) << file << " " << mode;
+      EXPECT_EQ(m_out.str(), usage);
+      EXPECT_EQ(m_err.str(), "error: Not a regular file: " + file + "\n");
+    }
+  }
+  EXPECT_TRUE(m_service.requests().empty());
 }
 
 TEST_F(CommandLineModeTest, AFileArgumentIsAlwaysALocalPath) {

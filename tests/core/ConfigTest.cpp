@@ -97,6 +97,27 @@ TEST_F(ConfigTest, UnreadableFileIsASystemFailureAndMissingFolderCannotBeWritten
   EXPECT_FALSE(Config::load().ok());
 }
 
+TEST_F(ConfigTest, OnlyARegularFileWithinTheBoundIsRead) {
+  std::filesystem::create_directories(Config::directory());
+  // A FIFO would be waited on for good; /dev/zero would be read until memory runs out.
+  ASSERT_EQ(::mkfifo(Config::file().c_str(), 0600), 0);
+  auto fifo = Config::load();
+  ASSERT_FALSE(fifo.ok());
+  EXPECT_EQ(fifo.failure().description(), "Not a regular file: " + Config::file().string());
+  std::filesystem::remove(Config::file());
+  std::filesystem::create_symlink("/dev/zero", Config::file());
+  auto device = Config::load();
+  ASSERT_FALSE(device.ok());
+  EXPECT_EQ(device.failure().description(), "Not a regular file: " + Config::file().string());
+  std::filesystem::remove(Config::file());
+  writeFile(Config::file(), "{\"locale\": \"" + std::string(Config::kMaxFileBytes, 'x') + "\"}");
+  auto large = Config::load();
+  ASSERT_FALSE(large.ok());
+  EXPECT_EQ(large.failure().description(), "The file " + Config::file().string() + " is too large");
+  // None of them was replaced by the defaults.
+  EXPECT_GT(std::filesystem::file_size(Config::file()), Config::kMaxFileBytes);
+}
+
 struct KeysCase {
   const char* hotkey;
   const char* commandHotkey;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -309,6 +310,44 @@ TEST(NoteDecoder, AgreesOnNumbersAndStrings) {
   for (const auto& s : strings) {
     expectSameAsRecord(noteWith("\"title\": " + s));
     expectSameAsRecord(noteWith("\"extra\": {" + s + ": 1}"));
+  }
+}
+
+TEST(NoteDecoder, LongNumbersReadAsTheTreeReaderReadsThem) {
+  // Twenty significant digits and more, where a quick reading of doubles goes wrong.
+  const char* numbers[] = {"0.30000000000000000000000000001", "0.1000000000000000055511151231257827021181583404541015625",
+                           "3600.000000000000000000001",       "123456789.12345678901234567890",
+                           "7.00000000000000000000000000000000000000000000000000000000000000000000000000001",
+                           "0.30000000000000000000000000001e2", "2.2250738585072011e-308", "4.9406564584124654e-324",
+                           "1797693134862315708145274237317043567980705675258449965989174768031572607800285387605895586327668781715404589535143824642343213268894641827684675467035375169860499105765512820762454900903893289440758685541e-200",
+                           "-0.00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000001",
+                           "1.0000000000000000000000000001e-330", "-2.4703282292062327208828439643411068618252990130716238221279284125033775363510437593264991818081799618989828234772285886546332835517796989819938739800539093906315035659515570226392290858392449105184435931802849936536152500319370457678249219365623669863658480757001585769269903706311928279558551332927834338409351978015531246597263579574622766465272827220056374006485499977096599470454020828166226237857393450736339007967761930577506740176324673600968951340535537458516661134223766678604162159680461914467291840300530057530849048765391711386591646239524912623653881879636239373280423891018672348497668235089863388587925628302755995657524455507255189313690836254779186948667994968324049705821028513185451396213837722826145437693412532098591327667236328125e-324"};
+  const std::string stored = *storedNote().fileText();
+  const std::string durationAt = "\"duration\": 3600";
+  const std::string startAt = "\"start\": 5.1";
+  for (const char* number : numbers) {
+    EXPECT_EQ(std::strtod(number, nullptr), Note::fromFileText(noteWith(std::string("\"duration\": ") + number))->duration)
+        << number;
+    std::string asStored = stored;
+    asStored.replace(asStored.find(durationAt), durationAt.size(), std::string("\"duration\": ") + number);
+    asStored.replace(asStored.find(startAt), startAt.size(), std::string("\"start\": ") + number);
+    const std::string member = std::string("\"duration\": ") + number;
+    const std::string segments = std::string("\"segments\": [{\"start\": ") + number + R"(, "source": "me", "text": "x"}])";
+    // As the store writes it; in another layout; with an escaped key, which the quickest readers
+    // leave; nested deeper than the tree of the first pass holds.
+    for (const std::string& text : {asStored, noteWith(member + ",\n  " + segments),
+                                    noteWith(member + ",\n  " + segments + R"(, "\u0074itle": "t")"),
+                                    noteWith(member + ",\n  " + segments + ", \"extra\": " + std::string(505, '[') +
+                                             std::string(505, ']'))}) {
+      expectSameAsRecord(text);
+      auto record = Note::fromFileText(text);
+      auto fast = NoteDecoder::decode(text);
+      ASSERT_TRUE(record.ok() && fast) << text;
+      EXPECT_EQ(fast->duration, record->duration) << text;
+      ASSERT_EQ(fast->segments.size(), record->segments.size());
+      for (std::size_t i = 0; i < record->segments.size(); ++i)
+        EXPECT_EQ(fast->segments[i].start, record->segments[i].start) << text;
+    }
   }
 }
 

@@ -8,6 +8,8 @@
 
 #include "core/Dictation.h"
 #include "core/Files.h"
+#include "core/NoteDecoder.h"
+#include "core/NotesStore.h"
 #include "tests/support/RefusingFolder.h"
 #include "tests/support/TempHome.h"
 
@@ -170,6 +172,34 @@ TEST_F(ReadAllTest, ReadsOnlyJsonFilesNewestFirstAndSkipsBadOnes) {
   EXPECT_EQ(notes[1], same);
   EXPECT_EQ(notes[2], older);
   EXPECT_TRUE(std::filesystem::exists(Note::folder() / "bad.json"));
+}
+
+TEST_F(ReadAllTest, LinksInTheFolderAreNeverFollowed) {
+  // A link could hand any file the user can read to the notes server; inside the folder or out.
+  Note inside = sample(), outside = sample();
+  inside.created = Date{10};
+  put("inside.json", *inside.fileText());
+  const auto elsewhere = home.path() / "elsewhere.json";
+  std::ofstream(elsewhere) << *outside.fileText();
+  const std::filesystem::path links[] = {Note::folder() / "out.json", Note::fileFor(outside.id),
+                                         Note::folder() / "in.json"};
+  std::filesystem::create_symlink(elsewhere, links[0]);
+  std::filesystem::create_symlink(elsewhere, links[1]);
+  std::filesystem::create_symlink(Note::folder() / "inside.json", links[2]);
+  auto notes = Note::readAll();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0], inside);
+  for (const auto& link : links) {
+    EXPECT_FALSE(NoteDecoder::readFile(link)) << link;
+    auto read = Note::readFile(link);
+    ASSERT_FALSE(read.ok()) << link;
+    EXPECT_EQ(read.failure().description(), "Not a regular file: " + link.string());
+  }
+  NotesStore store;
+  store.load();
+  ASSERT_EQ(store.notes().size(), 1u);
+  EXPECT_EQ(store.notes()[0].id, inside.id);
+  EXPECT_EQ(store.note(outside.id), nullptr);
 }
 
 TEST_F(ReadAllTest, AFolderThatFailsPartWayGivesWhatCouldBeRead) {

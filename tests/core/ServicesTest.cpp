@@ -1,5 +1,8 @@
 #include "core/Services.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -33,6 +36,45 @@ class ServicesTest : public ::testing::Test {
   TempHome home;
   ManualExecutor executor;
 };
+
+TEST_F(ServicesTest, TheStartSweepsWhatCutWritesLeftOfOurFiles) {
+  writeFiles();
+  const auto data = Config::directory();
+  auto put = [](const std::filesystem::path& file, bool old) {
+    std::ofstream(file) << "left";
+    if (old) std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2));
+  };
+  struct Case {
+    std::filesystem::path file;
+    bool old, goes;
+  };
+  const Case cases[] = {
+      {data / ".account.json.a1B2c3", true, true},
+      {data / ".config.json.Zz9y8X", true, true},
+      {data / ".history.jsonl.000000", true, true},
+      {Note::folder() / ".0E6C7A8B-1111-4222-8333-444455556666.json.q1w2e3", true, true},
+      {data / ".account.json.a1B2c4", false, false},  // a write going on now
+      {Note::folder() / ".0E6C7A8B-1111-4222-8333-444455556666.json.q1w2e4", false, false},
+      {data / ".notes.txt.a1B2c3", true, false},  // not a file of ours
+      {data / ".account.json.a1B2c", true, false},
+      {data / "account.json.a1B2c3", true, false},
+      {Note::folder() / ".todo.txt.q1w2e3", true, false},
+  };
+  for (const auto& c : cases) put(c.file, c.old);
+  // A link is never followed nor removed, even by a name of ours.
+  std::filesystem::create_symlink(data / ".notes.txt.a1B2c3", data / ".config.json.LiNk00");
+  const timespec longAgo[2] = {{0, 0}, {0, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (data / ".config.json.LiNk00").c_str(), longAgo, AT_SYMLINK_NOFOLLOW), 0);
+  {
+    Services services(executor, testServices());
+    services.loadInBackground();
+    services.workers().shutdown();
+    executor.runUntilIdle();
+  }
+  for (const auto& c : cases) EXPECT_EQ(std::filesystem::exists(c.file), !c.goes) << c.file;
+  EXPECT_TRUE(std::filesystem::is_symlink(data / ".config.json.LiNk00"));
+  EXPECT_TRUE(AccountFile::read());
+}
 
 TEST_F(ServicesTest, StoresReadNothingUntilLoaded) {
   writeFiles();

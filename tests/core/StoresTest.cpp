@@ -9,9 +9,11 @@
 
 #include "core/Files.h"
 #include "core/HistoryStore.h"
+#include "core/NoteDecoder.h"
 #include "core/NotesStore.h"
 #include "core/async/ManualExecutor.h"
 #include "core/async/WorkerPool.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempHome.h"
 
 namespace vuro {
@@ -147,6 +149,75 @@ TEST_F(HistoryTest, ClearEmptiesAFileThatCannotBeRemoved) {
   again.load();
   EXPECT_TRUE(again.entries().empty());
 }
+TEST_F(HistoryTest, ARefusedWriteIsKeptAndWrittenWholeByTheNextChange) {
+  HistoryStore store(file());
+  store.load();
+  store.append(entry("a"));
+  const auto size = std::filesystem::file_size(file());
+  {
+    testing::FileSizeLimit full(size + 10);  // room for part of a line, as on a full disk
+    store.append(entry("b"));
+    EXPECT_FALSE(store.saved());
+    store.append(entry("c"));
+    EXPECT_FALSE(store.saved());
+    ASSERT_EQ(store.entries().size(), 3u);
+  }
+  store.append(entry("d"));
+  EXPECT_TRUE(store.saved());
+  HistoryStore again(file());
+  again.load();
+  ASSERT_EQ(again.entries().size(), 4u);
+  EXPECT_EQ(again.entries()[3].text, "a");
+  EXPECT_EQ(again.entries()[0].text, "d");
+  // The part of "b" that reached the disk went with the rewrite.
+  EXPECT_EQ(fileLines(file()).size(), 4u);
+}
+
+TEST_F(HistoryTest, WhatIsUnsavedAtTheEndIsWrittenThen) {
+  {
+    HistoryStore store(file());
+    store.load();
+    {
+      testing::FileSizeLimit full(0);
+      store.append(entry("a"));
+      EXPECT_FALSE(store.saved());
+    }
+  }
+  HistoryStore again(file());
+  again.load();
+  ASSERT_EQ(again.entries().size(), 1u);
+  EXPECT_EQ(again.entries()[0].text, "a");
+}
+
+TEST_F(HistoryTest, LinesTornByACrashGoAtTheNextRewriteAndOtherBadLinesStay) {
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes += *json::write(entry(std::to_string(i)).toJson()) + "\n";
+  const std::string whole = *json::write(entry("caf\u00e9 \"}\" \u2713").toJson());
+  // Cut anywhere: inside a key, a text, an escape, a character of several bytes.
+  const std::size_t cuts[] = {1, 5, 20, whole.find("\\") + 1, whole.find("\xE2") + 1, whole.size() - 1};
+  for (std::size_t cut : cuts) bytes += whole.substr(0, cut) + "\n";
+  const std::string kept[] = {"{not an entry}", "[1,2]", "{\"a\": 1} x", "\xff\xfe not utf-8"};
+  for (const auto& line : kept) bytes += line + "\n";
+  put(bytes);
+  HistoryStore store(file());
+  store.load();
+  store.append(entry("new"));
+  auto lines = fileLines(file());
+  ASSERT_EQ(lines.size(), std::size(kept) + 1000u);
+  for (std::size_t i = 0; i < std::size(kept); ++i) EXPECT_EQ(lines[i], kept[i]);
+}
+
+TEST_F(HistoryTest, AHistoryThatIsNoRegularFileReadsAsEmpty) {
+  ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);  // a read would wait for a writer for good
+  HistoryStore store(file());
+  store.load();
+  EXPECT_TRUE(store.entries().empty());
+  ::unlink(file().c_str());
+  std::filesystem::create_symlink("/dev/zero", file());
+  store.load();
+  EXPECT_TRUE(store.entries().empty());
+}
+
 
 class NotesStoreTest : public ::testing::Test {
  protected:
@@ -269,6 +340,72 @@ TEST_F(NotesStoreTest, LoadOnWorkersOfAnEmptyOrMissingFolder) {
   again.load(workers);
   ASSERT_EQ(again.notes().size(), 1u);
   EXPECT_EQ(again.notes()[0].title, "only");
+}
+
+TEST_F(NotesStoreTest, ARefusedSaveKeepsTheNoteUnsavedUntilTheNextChangeWritesIt) {
+  NotesStore store;
+  store.load();
+  Note a = recorded("a", 1), b = note("b", 2);
+  store.save(a);
+  Note edited = a;
+  edited.title = "a edited";
+  std::vector<ListChange> seen;
+  auto sub = store.changed.connect([&](const ListChange& c) { seen.push_back(c); });
+  {
+    testing::FileSizeLimit full(16);
+    store.save(edited);
+    EXPECT_FALSE(store.saved(a.id));
+    // The store shows and hands out the unsaved version; the disk keeps the old one.
+    EXPECT_EQ(*store.note(a.id), edited);
+    EXPECT_EQ(*NoteDecoder::readFile(Note::fileFor(a.id)), a);
+  }
+  // The edit, then its refusal, each a change of the note's row.
+  EXPECT_EQ(seen, (std::vector<ListChange>{{ListChange::Kind::changed, 0, 1}, {ListChange::Kind::changed, 0, 1}}));
+  store.save(b);
+  EXPECT_TRUE(store.saved(a.id));
+  EXPECT_EQ(*NoteDecoder::readFile(Note::fileFor(a.id)), edited);
+  EXPECT_EQ(seen.back(), (ListChange{ListChange::Kind::changed, 1, 1}));
+}
+
+TEST_F(NotesStoreTest, ARefusedBackgroundSaveIsAnnouncedAndWrittenAtTheEnd) {
+  ManualExecutor executor;
+  WorkerPool workers(2);
+  Note a = recorded("a", 1);
+  Note longer = a;
+  longer.segments.push_back({20, Note::Source::them, "more words"});
+  {
+    NotesStore store(&executor);
+    store.load();
+    store.save(a);
+    std::vector<ListChange> seen;
+    auto sub = store.changed.connect([&](const ListChange& c) { seen.push_back(c); });
+    {
+      testing::FileSizeLimit full(16);
+      store.saveInBackground(longer, workers);
+      store.flush();
+    }
+    EXPECT_FALSE(store.saved(a.id));
+    seen.clear();
+    executor.runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<ListChange>{{ListChange::Kind::changed, 0, 1}}));
+    EXPECT_EQ(*NoteDecoder::readFile(Note::fileFor(a.id)), a);
+  }
+  EXPECT_EQ(*NoteDecoder::readFile(Note::fileFor(a.id)), longer);
+  executor.runUntilIdle();  // what the store posted finds it gone
+}
+
+TEST_F(NotesStoreTest, DeletingANoteRemovesWhatACutWriteLeftOfIt) {
+  NotesStore store;
+  store.load();
+  Note a = note("a", 1), b = note("b", 2);
+  store.save(a);
+  store.save(b);
+  const auto leftover = Note::folder() / ("." + a.id.text() + ".json.Ab3xZ9");
+  const auto other = Note::folder() / ("." + b.id.text() + ".json.Ab3xZ9");
+  for (const auto& f : {leftover, other}) std::ofstream(f) << *a.fileText();
+  store.deleteNote(a.id);
+  EXPECT_FALSE(std::filesystem::exists(leftover));
+  EXPECT_TRUE(std::filesystem::exists(other));
 }
 
 TEST_F(NotesStoreTest, DeleteRemovesEveryCopyAndTheNamedFile) {

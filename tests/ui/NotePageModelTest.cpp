@@ -1,5 +1,6 @@
 #include <QSignalSpy>
 
+#include "tests/support/FileSizeLimit.h"
 #include "tests/ui/NoteFixture.h"
 #include "ui/notes/NotePageModel.h"
 
@@ -75,6 +76,19 @@ TEST_F(NotePageModelTest, EditsAreSavedAtOnceAndDroppedForAMissingNote) {
   EXPECT_EQ(notes().notes().size(), 1u);
   EXPECT_EQ(missing->displayTitle(), "New note");
   EXPECT_EQ(missing->dateText(), "Thu, Dec 17, 2:06\u202FPM");  // the blank note is made now
+}
+
+TEST_F(NotePageModelTest, AnEditTheDiskRefusesSaysSoUntilAWriteLands) {
+  auto id = saveNote();
+  auto page = open(id);
+  {
+    testing::FileSizeLimit full(16);
+    page->setThoughts("typed while the disk is full");
+    EXPECT_EQ(page->noteError(), "This note is not saved");
+    EXPECT_EQ(notes().note(id)->thoughts, "typed while the disk is full");
+  }
+  page->setTitle("Later");
+  EXPECT_EQ(page->noteError(), "");
 }
 
 TEST_F(NotePageModelTest, CopiesTakeTheStoredTexts) {

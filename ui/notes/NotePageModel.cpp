@@ -109,7 +109,11 @@ void NotePageModel::update() {
     next.recordingElsewhere = !next.recordingHere && model.recorder().isRecording();
     next.summarizing = m_id && model.summarizing.get().count(*m_id) > 0;
     next.asking = m_id && model.asking.get().count(*m_id) > 0;
-    if (const auto& error = model.noteError.get()) next.noteError = qt(*error);
+    // A note the disk refused says so until a write lands: that outlasts any other message.
+    if (m_id && !model.notes().saved(*m_id))
+      next.noteError = QStringLiteral("This note is not saved");
+    else if (const auto& error = model.noteError.get())
+      next.noteError = qt(*error);
     // A stop holds the button only until the run is saved: Resume need not wait for the summary.
     next.recordBusy = m_starting > 0 || (m_stopping > 0 && next.recordingHere);
   }

@@ -1,5 +1,7 @@
 #include "core/AccountFile.h"
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -52,6 +54,18 @@ TEST_F(AccountFileTest, WritesCompactJsonForTheOwnerOnly) {
   AccountFile::remove();
   EXPECT_FALSE(std::filesystem::exists(AccountFile::file()));
   EXPECT_EQ(AccountFile::read(), std::nullopt);
+}
+
+TEST_F(AccountFileTest, SigningOutLeavesNoCopyOfTheToken) {
+  ASSERT_TRUE((AccountFile{"tok", "ann@example.com"}.write().ok()));
+  // What writes cut short by a crash left, however recent; another file's copy stays.
+  const auto left = Config::directory() / ".account.json.Ab12Cd";
+  const auto other = Config::directory() / ".config.json.Ab12Cd";
+  for (const auto& f : {left, other}) std::ofstream(f) << R"({"email":"ann@example.com","token":"tok"})";
+  AccountFile::remove();
+  EXPECT_FALSE(std::filesystem::exists(AccountFile::file()));
+  EXPECT_FALSE(std::filesystem::exists(left));
+  EXPECT_TRUE(std::filesystem::exists(other));
 }
 
 TEST_F(AccountFileTest, TheTemporaryFileIsNeverReadableByOthers) {

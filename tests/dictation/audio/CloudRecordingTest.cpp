@@ -224,6 +224,32 @@ TEST_F(CloudRecordingTest, FileThatCannotBeMadeFailsAndNothingIsDeleted) {
   std::filesystem::remove(rec.url());
 }
 
+TEST(CloudRecordingSweep, AtStartTheRecordingsAnEarlierRunKeptGo) {
+  auto folder = std::filesystem::temp_directory_path() / ("vuro-sweep-test-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(RecordingFolder::ensure(folder));
+  struct Case {
+    std::string name;
+    bool old, goes;
+  };
+  const Case cases[] = {
+      {"vuro-0E6C7A8B-1111-4222-8333-444455556666.m4a", true, true},
+      {"vuro-1E6C7A8B-1111-4222-8333-444455556666.m4a", false, false},  // being recorded now
+      {"vuro-not-a-uuid-at-all-but-as-long-as-one.m4a", true, false},
+      {"vuro-0E6C7A8B-1111-4222-8333-444455556666.wav", true, false},
+      {"vuro.sock", true, false},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(folder / c.name) << "audio";
+    if (c.old)
+      std::filesystem::last_write_time(folder / c.name,
+                                       std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
+  }
+  EXPECT_EQ(CloudRecording::sweepKept(folder), 1u);
+  for (const auto& c : cases) EXPECT_EQ(std::filesystem::exists(folder / c.name), !c.goes) << c.name;
+  std::filesystem::remove_all(folder);
+}
+
 TEST(RecordingFolderTest, OnlyAPrivateFolderOfOursIsUsed) {
   auto base = std::filesystem::temp_directory_path() / ("vuro-folder-test-" + std::to_string(::getpid()));
   std::filesystem::remove_all(base);
