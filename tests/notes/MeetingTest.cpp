@@ -179,6 +179,50 @@ TEST(MeetingTest, LinkFinding) {
   EXPECT_EQ(parts->path, "/p/a");
 }
 
+struct BareLinkCase {
+  const char* text;
+  std::vector<std::string> links;
+};
+
+class BareLinks : public ::testing::TestWithParam<BareLinkCase> {};
+
+TEST_P(BareLinks, HostsWithAPathReadAsHttps) { EXPECT_EQ(weblinks::find(GetParam().text), GetParam().links) << GetParam().text; }
+
+INSTANTIATE_TEST_SUITE_P(
+    MeetingTest, BareLinks,
+    ::testing::Values(
+        BareLinkCase{"Join zoom.us/j/123?pwd=x.", {"https://zoom.us/j/123?pwd=x"}},
+        BareLinkCase{"(acme.Zoom.US/my/room), meet.google.com/aaa-bbbb-ccc",
+                     {"https://acme.Zoom.US/my/room", "https://meet.google.com/aaa-bbbb-ccc"}},
+        BareLinkCase{"teams.microsoft.com/l/meetup-join/19%3ameeting_x then https://a.example/y",
+                     {"https://teams.microsoft.com/l/meetup-join/19%3ameeting_x", "https://a.example/y"}},
+        // Inside an address, another link's path or a longer name, or without a path: none.
+        BareLinkCase{"dana@zoom.us/j/1 https://a.example/zoom.us/j/1 zoommtg://zoom.us/join my_zoom.us/j/2 zoom.us zoom.us/",
+                     {"https://a.example/zoom.us/j/1"}},
+        BareLinkCase{"1.5/2 e.g./x a..b/c Zoom:zoom.us/j/3 v2.0/ x.y1/z -zoom.us/j/4", {}},
+        // A scheme right after a name is still found.
+        BareLinkCase{"notes.txt-https://b.example/q", {"https://b.example/q"}}),
+    [](const auto& p) { return "Case" + std::to_string(p.index); });
+
+TEST(MeetingTest, BareMeetingLinksGiveTheService) {
+  auto link = Meeting::videoLink({"", "Room 2 / zoom.us/j/98765", "or meet.google.com/abc-defg-hij"});
+  ASSERT_TRUE(link);
+  EXPECT_EQ(*link, "https://zoom.us/j/98765");
+  EXPECT_EQ(Meeting::service(*link), "Zoom");
+  EXPECT_EQ(Meeting::service(*Meeting::videoLink({"", "", "Link: teams.microsoft.com/l/meetup-join/19%3a1"})), "Teams");
+  EXPECT_EQ(Meeting::service(*Meeting::videoLink({"", "meet.google.com/abc-defg-hij", ""})), "Google Meet");
+}
+
+TEST(MeetingTest, ClosingBracketsAreWeighedOnce) {
+  // Brackets the link opened stay; the ones beyond them go.
+  EXPECT_EQ(weblinks::find("https://a.example/(x)[y]{z}))]]}}."),
+            (std::vector<std::string>{"https://a.example/(x)[y]{z}"}));
+  const std::string many(200000, ')');
+  EXPECT_EQ(weblinks::find("https://a.example/" + many), (std::vector<std::string>{"https://a.example/"}));
+  EXPECT_EQ(weblinks::find("https://a.example/" + std::string(100000, '(') + many),
+            (std::vector<std::string>{"https://a.example/" + std::string(100000, '(') + std::string(100000, ')')}));
+}
+
 TEST(MeetingTest, RemindersAMinuteAhead) {
   Date now = at(10000);
   Meeting soon, later, started;
