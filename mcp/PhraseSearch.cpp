@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -519,8 +520,10 @@ PhraseSearch::PhraseSearch(std::string_view phrase) : m_key(keyed(phrase).key) {
   const std::vector<char32_t> letters = caseless(m_key);
   int best = 1 << 30;
   char32_t rarest = 0;
+  // Each letter is weighed once, however often the phrase holds it.
+  std::unordered_set<char32_t> weighed;
   for (char32_t r : letters) {
-    if (u_getCombiningClass(static_cast<UChar32>(r)) != 0) continue;
+    if (u_getCombiningClass(static_cast<UChar32>(r)) != 0 || !weighed.insert(r).second) continue;
     std::vector<char32_t> all{r};
     if (const auto* more = table.formsOf(r)) all.insert(all.end(), more->begin(), more->end());
     std::vector<Form> forms;
@@ -562,10 +565,9 @@ PhraseSearch::PhraseSearch(std::string_view phrase) : m_key(keyed(phrase).key) {
     // Letters with many forms (Latin ones with their accented kin) say little and cost much.
     constexpr std::size_t kMostForms = 8;
     std::vector<char32_t> others;
+    std::unordered_set<char32_t> taken{rarest};
     for (char32_t r : letters)
-      if (r != rarest && u_getCombiningClass(static_cast<UChar32>(r)) == 0 &&
-          std::find(others.begin(), others.end(), r) == others.end())
-        others.push_back(r);
+      if (u_getCombiningClass(static_cast<UChar32>(r)) == 0 && taken.insert(r).second) others.push_back(r);
     for (char32_t r : others) {
       std::vector<Form> forms;
       auto add = [&](char32_t c) {

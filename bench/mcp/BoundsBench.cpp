@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,9 +35,10 @@ struct Outcome {
   std::string lastReply;
 };
 
-// Starts `vuro --mcp` with HOME at home, sends input from a thread of its own while the replies
-// are read, and waits for the end.
-Outcome serve(const std::string& exe, const fs::path& home, const std::string& input) {
+// Starts `vuro --mcp` with HOME at home, sends what `input` makes, from a thread of its own
+// while the replies are read, and waits for the end. The input is made only after the fork, so
+// that the server's peak memory does not count the benchmark's.
+Outcome serve(const std::string& exe, const fs::path& home, const std::function<std::string()>& input) {
   int in[2], out[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) std::abort();
   auto start = Clock::now();
@@ -53,7 +55,7 @@ Outcome serve(const std::string& exe, const fs::path& home, const std::string& i
   close(in[0]);
   close(out[1]);
   std::thread writer([&] {
-    (void)vuro::files::writeAll(in[1], input);
+    (void)vuro::files::writeAll(in[1], input());
     close(in[1]);
   });
   Outcome o;
@@ -113,27 +115,34 @@ fs::path largeFolder(int count, int megabytes, std::string& someId) {
   fs::path home = fs::temp_directory_path() / ("vuro-mcp-bounds-" + std::to_string(count) + "x" + std::to_string(megabytes));
   fs::path folder = home / "Library/Application Support/Vuro/Notes";
   if (!fs::exists(home / "ready")) {
-    fs::remove_all(home);
-    fs::create_directories(folder);
-    const auto words = vocabulary();
-    std::mt19937 r(7);
-    vuro::Note big = makeNote(0, r, words, false);
-    const auto hour = big.segments;
-    std::size_t bytes = 0;
-    for (const auto& s : hour) bytes += s.text.size() + 60;
-    const std::size_t hours = static_cast<std::size_t>(megabytes) * 1000000 / bytes;
-    for (std::size_t h = 1; h < hours; ++h)
-      for (auto s : hour) {
-        s.start += 3600.0 * static_cast<double>(h);
-        big.segments.push_back(std::move(s));
+    // Made in a child, so that the benchmark's own memory stays small for the servers it forks.
+    pid_t pid = fork();
+    if (pid == 0) {
+      fs::remove_all(home);
+      fs::create_directories(folder);
+      const auto words = vocabulary();
+      std::mt19937 r(7);
+      vuro::Note big = makeNote(0, r, words, false);
+      const auto hour = big.segments;
+      const std::size_t hourBytes = big.fileText()->size();
+      const std::size_t target = std::min<std::size_t>(static_cast<std::size_t>(megabytes) * 1000000, vuro::Note::kMaxFileBytes - (1u << 20));
+      const std::size_t hours = std::max<std::size_t>(1, target / hourBytes);
+      for (std::size_t h = 1; h < hours; ++h)
+        for (auto s : hour) {
+          s.start += 3600.0 * static_cast<double>(h);
+          big.segments.push_back(std::move(s));
+        }
+      big.duration = 3600.0 * static_cast<double>(hours);
+      for (int i = 0; i < count; ++i) {
+        big.id = vuro::Uuid::random();
+        big.title = "Long meeting " + std::to_string(i);
+        (void)vuro::files::writeAtomically(folder / (big.id.text() + ".json"), *big.fileText());
       }
-    big.duration = 3600.0 * static_cast<double>(hours);
-    for (int i = 0; i < count; ++i) {
-      big.id = vuro::Uuid::random();
-      big.title = "Long meeting " + std::to_string(i);
-      (void)vuro::files::writeAtomically(folder / (big.id.text() + ".json"), *big.fileText());
+      (void)vuro::files::writeAtomically(home / "ready", "");
+      _exit(0);
     }
-    (void)vuro::files::writeAtomically(home / "ready", "");
+    int status;
+    waitpid(pid, &status, 0);
   }
   someId = fs::directory_iterator(folder)->path().stem().string();
   return home;
@@ -161,41 +170,42 @@ int main(int argc, char** argv) {
 
   const fs::path empty = emptyHome();
   for (int mb : {25, 50, 100, 200})
-    row("one line of " + std::to_string(mb) + " MB, then a ping", serve(exe, empty, std::string(std::size_t(mb) << 20, 'x') + "\n" + kPing));
+    row("one line of " + std::to_string(mb) + " MB, then a ping", serve(exe, empty, [mb] { return std::string(std::size_t(mb) << 20, 'x') + "\n" + kPing; }));
 
-  for (int size : {1000, 10000, 100000}) {
+  auto batchOf = [](int size, const std::string& member) {
     std::string batch = "[";
-    for (int i = 0; i < size; ++i) batch += (i ? "," : "") + std::string("{\"id\":") + std::to_string(i) + ",\"method\":\"ping\"}";
-    row("a batch of " + std::to_string(size) + " pings (" + std::to_string(batch.size() >> 10) + " KiB), then a ping",
-        serve(exe, empty, batch + "]\n" + kPing));
-  }
-  {
-    std::string batch = "[";
-    for (int i = 0; i < 1000; ++i) {
-      std::string one = call(i, "list_notes", vuro::Json::object());
-      one.pop_back();
-      batch += (i ? "," : "") + one;
-    }
-    row("a batch of 1000 list_notes over 100 notes, then a ping", serve(exe, smallFolder(), batch + "]\n" + kPing));
-  }
-
+    for (int i = 0; i < size; ++i) batch += (i ? "," : "") + member;
+    return batch + "]\n" + kPing;
+  };
+  for (int size : {100, 1000, 10000, 100000})
+    row("a batch of " + std::to_string(size) + " pings, then a ping",
+        serve(exe, empty, [&] { return batchOf(size, "{\"id\":1,\"method\":\"ping\"}"); }));
   const fs::path small = smallFolder();
+  std::string list = call(1, "list_notes", vuro::Json::object());
+  list.pop_back();
+  for (int size : {100, 1000})
+    row("a batch of " + std::to_string(size) + " list_notes over 100 notes, then a ping",
+        serve(exe, small, [&] { return batchOf(size, list); }));
+
   for (int mb : {1, 2, 3, 25, 100}) {
-    std::string query;
-    std::mt19937 r(3);
-    const auto words = vocabulary();
-    while (query.size() < (std::size_t(mb) << 20)) query += words[r() % words.size()] + " ";
-    row("search_notes for a query of " + std::to_string(mb) + " MB over 100 notes, then a ping",
-        serve(exe, small, call(1, "search_notes", {{"query", query}}) + kPing));
+    auto query = [mb] {
+      std::string q;
+      std::mt19937 r(3);
+      const auto words = vocabulary();
+      while (q.size() < (std::size_t(mb) << 20)) q += words[r() % words.size()] + " ";
+      return call(1, "search_notes", {{"query", q}}) + kPing;
+    };
+    row("search_notes for a query of " + std::to_string(mb) + " MB over 100 notes, then a ping", serve(exe, small, query));
   }
 
   std::string id;
   const fs::path large = largeFolder(16, largeMB, id);
   const std::string label = "16 notes of " + std::to_string(largeMB) + " MB: ";
-  row(label + "list_notes", serve(exe, large, call(1, "list_notes", vuro::Json::object())));
-  row(label + "search_notes common word", serve(exe, large, call(1, "search_notes", {{"query", kCommon}})));
-  row(label + "search_notes rare word", serve(exe, large, call(1, "search_notes", {{"query", kRare}})));
-  row(label + "get_note part 1", serve(exe, large, call(1, "get_note", {{"id", id}})));
-  row(label + "get_note part 200", serve(exe, large, call(1, "get_note", {{"id", id}, {"part", 200}})));
+  auto one = [](std::string line) { return [line] { return line; }; };
+  row(label + "list_notes", serve(exe, large, one(call(1, "list_notes", vuro::Json::object()))));
+  row(label + "search_notes common word", serve(exe, large, one(call(1, "search_notes", {{"query", kCommon}}))));
+  row(label + "search_notes rare word", serve(exe, large, one(call(1, "search_notes", {{"query", kRare}}))));
+  row(label + "get_note part 1", serve(exe, large, one(call(1, "get_note", {{"id", id}}))));
+  row(label + "get_note part 200", serve(exe, large, one(call(1, "get_note", {{"id", id}, {"part", 200}}))));
   return 0;
 }
