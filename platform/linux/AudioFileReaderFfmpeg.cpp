@@ -9,7 +9,10 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <span>
 #include <mutex>
 #include <vector>
 
@@ -95,6 +98,10 @@ class Converter {
       int made = swr_convert(m_swr.get(), &out, room, in, count);
       if (made < 0) return Failure::system("The audio cannot be converted: " + ffmpegErrorText(made));
       if (made > 0) {
+        // Mixing loud channels down and the resampler's ringing go past full scale; float input
+        // may hold anything. The samples promised are within [-1, 1].
+        for (float& sample : std::span<float>(m_out.data(), static_cast<std::size_t>(made)))
+          sample = std::isnan(sample) ? 0.0f : std::clamp(sample, -1.0f, 1.0f);
         if (auto r = m_sink(std::span<const float>(m_out.data(), static_cast<std::size_t>(made))); !r) return r;
       }
       if (in || made == 0) return {};

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+
+#include "core/Files.h"
+#include "notes/CalendarConsent.h"
 #include "notes/Reminder.h"
 #include "notes/WebLinks.h"
 #include "tests/notes/NotesTestSupport.h"
+#include "tests/support/TempHome.h"
 
 namespace vuro::testing::notes {
 namespace {
@@ -211,6 +217,34 @@ TEST(MeetingTest, BareMeetingLinksGiveTheService) {
   EXPECT_EQ(Meeting::service(*link), "Zoom");
   EXPECT_EQ(Meeting::service(*Meeting::videoLink({"", "", "Link: teams.microsoft.com/l/meetup-join/19%3a1"})), "Teams");
   EXPECT_EQ(Meeting::service(*Meeting::videoLink({"", "meet.google.com/abc-defg-hij", ""})), "Google Meet");
+}
+
+TEST(MeetingTest, IdsOfDatesBeyondAnyIntegerAreWrittenInFull) {
+  for (double start : {1e300, -1.7e308, 9.3e18}) {
+    CalendarEvent event;
+    event.uid = "u";
+    event.start = Date{start};
+    char expected[400];
+    std::snprintf(expected, sizeof expected, "u@%.0f", std::trunc(event.start.secondsSince1970()));
+    auto far = Meeting::fromEvent(event);
+    ASSERT_TRUE(far);
+    EXPECT_EQ(far->id, expected);
+  }
+}
+
+TEST(MeetingTest, CalendarLeaveIsReadAsEveryFileOfOurs) {
+  testing::TempHome home;
+  ASSERT_TRUE(CalendarConsent::give());
+  EXPECT_TRUE(CalendarConsent::given());
+  struct Case {
+    std::string text;
+    bool given;
+  };
+  for (const Case& c : {Case{R"({"granted":true})", true}, Case{std::string("{\"granted\":true}\0x", 18), false},
+                        Case{R"({"granted":true} x)", false}, Case{R"({"granted":1})", false}, Case{"[true]", false}}) {
+    ASSERT_TRUE(files::writeAtomically(CalendarConsent::file(), c.text));
+    EXPECT_EQ(CalendarConsent::given(), c.given) << c.text;
+  }
 }
 
 TEST(MeetingTest, ClosingBracketsAreWeighedOnce) {
