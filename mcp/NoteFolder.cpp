@@ -19,7 +19,8 @@ namespace {
 
 // Files taken by a worker at a time: large enough to keep the counter cold, small enough to balance.
 constexpr std::size_t kBatch = 4;
-// A thread keeps its buffer for the next file up to this much; a larger one goes back at once.
+// A thread keeps its buffer for the next file up to this much; a larger one goes back as soon as
+// another thread waits for memory.
 constexpr std::size_t kKeptPerThread = 8u << 20;
 
 // The processors this process may run on, which a container or taskset may limit.
@@ -30,13 +31,6 @@ std::size_t usableProcessors() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// What reading one file may hold: its bytes and the note read in place, whose segment list can
-// take about as much again.
-std::size_t costOf(std::uint64_t fileBytes) {
-  const std::uint64_t bytes = std::min<std::uint64_t>(fileBytes, Note::kMaxFileBytes) + NoteDecoder::kPadding + 1;
-  return static_cast<std::size_t>(2 * bytes);
-}
-
 // Memory shared by the reading threads. A thread waits until what it needs fits beside what
 // the others hold; when nothing is held, any file goes, so that one larger than the whole
 // budget is still read, alone. Only a thread that holds nothing waits, so holders always get on.
@@ -45,8 +39,15 @@ class Budget {
   explicit Budget(std::size_t limit) : m_limit(limit) {}
   void take(std::size_t bytes) {
     std::unique_lock<std::mutex> hold(m_lock);
+    ++m_waiting;
     m_free.wait(hold, [&] { return m_used == 0 || m_used + bytes <= m_limit; });
+    --m_waiting;
     m_used += bytes;
+  }
+  // Whether a thread waits for memory that others hold.
+  bool wanted() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_waiting != 0;
   }
   void give(std::size_t bytes) {
     if (bytes == 0) return;
@@ -61,10 +62,17 @@ class Budget {
   std::mutex m_lock;
   std::condition_variable m_free;
   std::size_t m_used = 0;
+  std::size_t m_waiting = 0;
   const std::size_t m_limit;
 };
 
 }  // namespace
+
+// Its bytes and the note read in place, whose segment list can take about as much again.
+std::size_t NoteFolder::costOf(std::uint64_t fileBytes) {
+  const std::uint64_t bytes = std::min<std::uint64_t>(fileBytes, Note::kMaxFileBytes) + NoteDecoder::kPadding + 1;
+  return static_cast<std::size_t>(2 * bytes);
+}
 
 std::vector<std::filesystem::path> NoteFolder::files() { return files::listFolder(Note::folder(), ".json"); }
 
@@ -72,9 +80,9 @@ std::optional<Note> NoteFolder::read(const std::filesystem::path& file) { return
 
 void NoteFolder::forEach(const std::vector<std::filesystem::path>& files,
                          const std::function<void(std::size_t, const NoteView&)>& visit,
-                         const std::function<bool(std::string_view)>& wanted) {
+                         const std::function<bool(std::string_view)>& wanted, std::size_t limit) {
   std::atomic<std::size_t> next{0};
-  Budget budget(kMemoryBudget);
+  Budget budget(limit);
   auto work = [&] {
     // One buffer and one note per thread, refilled file after file while they stay small.
     std::string buffer;
@@ -104,7 +112,8 @@ void NoteFolder::forEach(const std::vector<std::filesystem::path>& files,
         } catch (const std::exception&) {
           // Out of memory on one file: it is skipped like any unreadable file.
         }
-        if (held > kKeptPerThread) release();
+        // A large buffer is kept for the next file only while no other thread waits for it.
+        if (held > kKeptPerThread && budget.wanted()) release();
       }
     }
     release();

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -30,9 +31,12 @@ class NoteFolder {
   // each index once. visit must only touch state of its own index and must not keep the note or
   // its texts, whose memory is reused for the next file. A file whose bytes wanted refuses is not
   // decoded.
+  // Its threads hold no more than `budget` bytes at once between them (see kMemoryBudget).
   static void forEach(const std::vector<std::filesystem::path>& files,
                       const std::function<void(std::size_t, const NoteView&)>& visit,
-                      const std::function<bool(std::string_view)>& wanted = {});
+                      const std::function<bool(std::string_view)>& wanted = {}, std::size_t budget = kMemoryBudget);
+  // What forEach counts for reading a file of this size: its bytes and the note read in place.
+  static std::size_t costOf(std::uint64_t fileBytes);
   // Newest first; equal creation times keep the order of the file names.
   static bool newerFirst(Date a, std::size_t indexA, Date b, std::size_t indexB) {
     return a != b ? a > b : indexA < indexB;
