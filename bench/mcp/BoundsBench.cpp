@@ -199,6 +199,13 @@ int main(int argc, char** argv) {
   }
 
   std::string id;
+  {
+    // Enough files for every reading thread, each larger than a sixteenth of the budget.
+    const fs::path many = largeFolder(256, 16, id);
+    auto one = [](std::string line) { return [line] { return line; }; };
+    row("256 notes of 16 MB: list_notes", serve(exe, many, one(call(1, "list_notes", vuro::Json::object()))));
+    row("256 notes of 16 MB: search_notes common word", serve(exe, many, one(call(1, "search_notes", {{"query", kCommon}}))));
+  }
   const fs::path large = largeFolder(16, largeMB, id);
   const std::string label = "16 notes of " + std::to_string(largeMB) + " MB: ";
   auto one = [](std::string line) { return [line] { return line; }; };
