@@ -13,6 +13,7 @@ extern "C" {
 #include <cmath>
 #include <memory>
 #include <span>
+#include <string>
 #include <mutex>
 #include <vector>
 
@@ -75,6 +76,12 @@ class Converter {
 
  private:
   Result<void> open() {
+    // The resampler's tables grow with the ratio of the rates: a header claiming gigahertz
+    // would cost gigabytes. No recording is made at more than this.
+    constexpr int kMostRate = 768000;
+    if (m_rate <= 0 || m_rate > kMostRate)
+      return Failure::system("The audio cannot be converted: its sample rate of " + std::to_string(m_rate) +
+                             " Hz is not supported");
     SwrContext* raw = nullptr;
     AVChannelLayout mono{};
     av_channel_layout_default(&mono, 1);

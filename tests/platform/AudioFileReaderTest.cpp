@@ -68,6 +68,16 @@ TEST(AudioFileReader, LoudInputStaysWithinFullScale) {
   EXPECT_GE(*std::min_element(samples.begin(), samples.end()), -1.0f);
 }
 
+TEST(AudioFileReader, ARateNoRecordingHasIsRefusedBeforeTheResamplerIsBuilt) {
+  testing::TempHome home;
+  AudioFileReaderFfmpeg reader;
+  auto file = home.path() / "fast.wav";
+  speech::writeWav(file, std::vector<std::int16_t>(4000, 100), 1000000000, 1);
+  auto r = reader.read(file, [](std::span<const float>) -> Result<void> { return {}; });
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.failure().description(), "The audio cannot be converted: its sample rate of 1000000000 Hz is not supported");
+}
+
 TEST(AudioFileReader, ASinkFailureStopsTheReading) {
   testing::TempHome home;
   AudioFileReaderFfmpeg reader;
