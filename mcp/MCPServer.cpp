@@ -1,6 +1,7 @@
 #include "mcp/MCPServer.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -71,6 +72,11 @@ const std::string& MCPServer::instructions() {
 void MCPServer::run() {
   // A client that closes its end must not kill the server; the write just fails.
   std::signal(SIGPIPE, SIG_IGN);
+  // Note files are read into large buffers on several threads. Left to itself, the allocator
+  // serves such buffers from each thread's own heap once one has been freed, and keeps them
+  // there; mapped apart, each goes back to the system when freed, so the reading stays within
+  // its budget.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   // Replies go to a private copy of standard output; whatever else writes to descriptor 1
   // lands in /dev/null, so the protocol stream carries protocol lines only.
   int output = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);

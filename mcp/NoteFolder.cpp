@@ -19,8 +19,7 @@ namespace {
 
 // Files taken by a worker at a time: large enough to keep the counter cold, small enough to balance.
 constexpr std::size_t kBatch = 4;
-// A thread keeps its buffer for the next file up to this much; a larger one goes back as soon as
-// another thread waits for memory.
+// A thread's buffer up to this much is kept whatever the next file's size.
 constexpr std::size_t kKeptPerThread = 8u << 20;
 
 // The processors this process may run on, which a container or taskset may limit.
@@ -68,10 +67,11 @@ class Budget {
 
 }  // namespace
 
-// Its bytes and the note read in place, whose segment list can take about as much again.
+// Its bytes and the note read in place, whose segment list takes up to half as much again
+// (48 bytes a segment of a hundred bytes or more in the file, the list grown by doubling).
 std::size_t NoteFolder::costOf(std::uint64_t fileBytes) {
   const std::uint64_t bytes = std::min<std::uint64_t>(fileBytes, Note::kMaxFileBytes) + NoteDecoder::kPadding + 1;
-  return static_cast<std::size_t>(2 * bytes);
+  return static_cast<std::size_t>(bytes + bytes / 2);
 }
 
 std::vector<std::filesystem::path> NoteFolder::files() { return files::listFolder(Note::folder(), ".json"); }
@@ -101,7 +101,11 @@ void NoteFolder::forEach(const std::vector<std::filesystem::path>& files,
         struct stat st {};
         if (::stat(files[i].c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         const std::size_t cost = costOf(static_cast<std::uint64_t>(st.st_size));
-        if (cost > held) {
+        // A buffer that fits is used again. One much larger than this file needs goes back
+        // while another thread waits for memory, so that a single large note does not keep
+        // the others waiting.
+        const bool oversized = held > kKeptPerThread && held / 2 > cost && budget.wanted();
+        if (cost > held || oversized) {
           release();
           budget.take(cost);
           held = cost;
@@ -112,8 +116,6 @@ void NoteFolder::forEach(const std::vector<std::filesystem::path>& files,
         } catch (const std::exception&) {
           // Out of memory on one file: it is skipped like any unreadable file.
         }
-        // A large buffer is kept for the next file only while no other thread waits for it.
-        if (held > kKeptPerThread && budget.wanted()) release();
       }
     }
     release();

@@ -25,7 +25,7 @@ class NoteFolder {
   static std::optional<Note> read(const std::filesystem::path& file);
   // What the threads of forEach may hold at once of files and the notes read from them; a file
   // whose share is larger is read alone.
-  static constexpr std::size_t kMemoryBudget = 128u << 20;
+  static constexpr std::size_t kMemoryBudget = 192u << 20;
 
   // Reads every file and calls visit(index, note) for each that decodes, from worker threads,
   // each index once. visit must only touch state of its own index and must not keep the note or
