@@ -191,11 +191,11 @@ Json MCPServer::searchNotes(const std::string& query, std::int64_t limit) {
           if (newest.size() > wanted) newest.erase(std::prev(newest.end()));
         }
         Found f;
+        std::vector<PhraseSearch::Range> ranges;
         auto field = [&](const char* label, std::string_view text, const NoteView::Segment* segment) {
-          auto ranges = search.ranges(text);
-          f.matches += ranges.size();
+          // Only the snippets still wanted are kept of a text's matches; the others are counted.
+          f.matches += search.count(text, kSnippetsPerNote - f.snippets.size(), ranges);
           for (const auto& r : ranges) {
-            if (f.snippets.size() >= kSnippetsPerNote) break;
             std::string snippet = PhraseSearch::snippet(text, r);
             f.snippets.push_back({{"in", label}, {"text", segment ? linePrefix(*segment) + snippet : snippet}});
           }

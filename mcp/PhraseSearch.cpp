@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -714,31 +715,52 @@ std::vector<PhraseSearch::Range> PhraseSearch::ranges(std::string_view text) con
   return exactRanges(text);
 }
 
+std::size_t PhraseSearch::count(std::string_view text, std::size_t keep, std::vector<Range>& first) const {
+  first.clear();
+  if (!mayOccur(text, false)) return 0;
+  return exactMatches(text, keep, first);
+}
+
 std::vector<PhraseSearch::Range> PhraseSearch::exactRanges(std::string_view text) const {
   std::vector<Range> out;
+  exactMatches(text, std::numeric_limits<std::size_t>::max(), out);
+  return out;
+}
+
+std::size_t PhraseSearch::exactMatches(std::string_view text, std::size_t keep, std::vector<Range>& out) const {
   const std::size_t m = m_key.size();
-  if (m == 0) return out;
+  if (m == 0) return 0;
   if (simpleText(text)) {
-    if (!m_asciiKey || text.size() < m) return out;
+    // Counted as they are found: a long text of many matches keeps only the first few.
+    if (!m_asciiKey || text.size() < m) return 0;
     const auto* t = reinterpret_cast<const unsigned char*>(text.data());
     const auto* q = reinterpret_cast<const unsigned char*>(m_key.data());
     const unsigned char first = q[0];
     const std::size_t last = text.size() - m;
+    std::size_t found = 0;
     for (std::size_t i = 0; i <= last;) {
       i = nextCandidate(t, i, last, first);
       if (i > last) break;
       std::size_t j = 1;
       while (j < m && kLower[t[i + j]] == q[j]) ++j;
       if (j == m) {
-        out.push_back({i, i + m});
+        if (found++ < keep) out.push_back({i, i + m});
         i += m;
       } else {
         ++i;
       }
     }
-    return out;
+    return found;
   }
-  return matchesIn(keyed(text), m_key);
+  auto all = matchesIn(keyed(text), m_key);
+  const std::size_t found = all.size();
+  if (found > keep) all.resize(keep);
+  if (out.empty()) {
+    out = std::move(all);
+  } else {
+    out.insert(out.end(), all.begin(), all.end());
+  }
+  return found;
 }
 
 std::vector<PhraseSearch::Range> PhraseSearch::plainRanges(std::string_view phrase, std::string_view text) {

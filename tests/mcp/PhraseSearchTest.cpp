@@ -48,6 +48,28 @@ struct SnippetCase {
   std::string snippet;
 };
 
+TEST(PhraseSearch, CountingKeepsOnlyTheFirstMatches) {
+  struct Case {
+    const char* phrase;
+    std::string text;
+  };
+  const std::string many = [] {
+    std::string t;
+    for (int i = 0; i < 1000; ++i) t += "Budget, ";
+    return t;
+  }();
+  for (const Case& c : {Case{"budget", many}, Case{"caf\u00e9", "Cafe\u0301 and CAF\u00c9 and caf\u00e9s"},
+                        Case{"budget", "none here"}, Case{"\u0431\u044e\u0434\u0436\u0435\u0442", many + "\u0411\u042e\u0414\u0416\u0415\u0422"}}) {
+    const PhraseSearch search(c.phrase);
+    const auto all = search.ranges(c.text);
+    for (std::size_t keep : {0u, 1u, 3u, 5000u}) {
+      std::vector<PhraseSearch::Range> first;
+      EXPECT_EQ(search.count(c.text, keep, first), all.size()) << c.phrase;
+      EXPECT_EQ(first, std::vector<PhraseSearch::Range>(all.begin(), all.begin() + std::min(keep, all.size())));
+    }
+  }
+}
+
 TEST(PhraseSearch, SnippetsKeepSeventyCharactersAroundTheMatch) {
   const std::string seventy(70, 'a'), seventyOne(71, 'a');
   std::string accents;
