@@ -562,6 +562,10 @@ PhraseSearch::PhraseSearch(std::string_view phrase) : m_key(keyed(phrase).key) {
     }
   }
   m_reach = 4 * letters.size() + 4;
+  // No character folds to more than one and a half code points of the caseless phrase for each
+  // of its bytes (U+0390, two bytes, gives three), so a match spans well over a quarter of a
+  // byte for each: a shorter text holds none, however long the phrase.
+  m_shortest = letters.size() / 4;
   if (!m_asciiKey && !m_forms.empty()) {
     // Letters with many forms (Latin ones with their accented kin) say little and cost much.
     constexpr std::size_t kMostForms = 8;
@@ -588,6 +592,7 @@ PhraseSearch::PhraseSearch(std::string_view phrase) : m_key(keyed(phrase).key) {
 }
 
 bool PhraseSearch::mayOccurInFile(std::string_view bytes) const {
+  if (bytes.size() < m_shortest) return false;  // escapes only lengthen a text
   if (!m_fileFilter) return true;
   if (mayOccur(bytes, true)) return true;
   // Another writer may have escaped any character as \uXXXX.
@@ -605,6 +610,7 @@ bool PhraseSearch::occurs(std::string_view text) const {
 }
 
 bool PhraseSearch::mayOccur(std::string_view text, bool fileBytes, bool* sure) const {
+  if (text.size() < m_shortest) return false;
   if (m_forms.empty()) {
     if (sure) *sure = false;
     return true;
@@ -729,7 +735,7 @@ std::vector<PhraseSearch::Range> PhraseSearch::exactRanges(std::string_view text
 
 std::size_t PhraseSearch::exactMatches(std::string_view text, std::size_t keep, std::vector<Range>& out) const {
   const std::size_t m = m_key.size();
-  if (m == 0) return 0;
+  if (m == 0 || text.size() < m_shortest) return 0;
   if (simpleText(text)) {
     // Counted as they are found: a long text of many matches keeps only the first few.
     if (!m_asciiKey || text.size() < m) return 0;

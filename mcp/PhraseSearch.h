@@ -69,6 +69,7 @@ class PhraseSearch {
   // of them holds no match.
   std::vector<std::vector<Form>> m_letters;
   std::size_t m_reach = 0;             // bytes a match can span on either side of one of them
+  std::size_t m_shortest = 0;          // fewer bytes than any match spans
   bool m_fileFilter = false;           // the stored file can be scanned as it is
 };
 
