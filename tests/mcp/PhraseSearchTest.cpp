@@ -70,6 +70,30 @@ TEST(PhraseSearch, CountingKeepsOnlyTheFirstMatches) {
   }
 }
 
+TEST(PhraseSearch, TextsOfFewerBytesThanThePhraseStillMatchWhereFoldingGrows) {
+  // Each of these characters folds to more code points than it has bytes' worth: the text is
+  // shorter than the phrase written out, and still holds it.
+  struct Case {
+    std::string phrase, text;
+  };
+  std::string iotas, iotaTexts, sharps, sharpTexts;
+  for (int i = 0; i < 40; ++i) {
+    iotas += "\u03b9\u0308\u0301";  // ι with diaeresis and acute, written out
+    iotaTexts += "\u0390";            // the same, one character of two bytes
+    sharps += "ss";
+    sharpTexts += "\u00df";
+  }
+  for (const Case& c : {Case{iotas, iotaTexts}, Case{sharps, sharpTexts}, Case{"ffi" + sharps, "\ufb03" + sharpTexts}}) {
+    const PhraseSearch search(c.phrase);
+    EXPECT_EQ(search.ranges(c.text).size(), 1u) << c.phrase;
+    EXPECT_TRUE(search.occurs(c.text));
+    EXPECT_EQ(PhraseSearch::plainRanges(c.phrase, c.text).size(), 1u);
+    // One character less holds no match.
+    const std::string shorter = c.text.substr(0, c.text.size() - 2);
+    EXPECT_FALSE(search.occurs(shorter));
+  }
+}
+
 TEST(PhraseSearch, SnippetsKeepSeventyCharactersAroundTheMatch) {
   const std::string seventy(70, 'a'), seventyOne(71, 'a');
   std::string accents;
