@@ -1,7 +1,7 @@
 #include "app/SingleInstance.h"
 
 #include <fcntl.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -17,7 +17,8 @@
 namespace vuro {
 namespace {
 
-constexpr int kAnswerMs = 500;
+// Longer than any hand-over: a peer that sends more is not one.
+constexpr std::size_t kMostBytes = 32;
 constexpr int kConnectTries = 20;  // the first copy may still be binding its socket
 
 bool samePeer(int fd) {
@@ -45,6 +46,8 @@ std::filesystem::path SingleInstance::socketPath(const std::filesystem::path& fo
 }
 
 SingleInstance::~SingleInstance() {
+  for (auto& peer : m_peers) ::close(peer.fd);
+  if (m_events >= 0) ::close(m_events);
   if (m_listener >= 0) {
     ::close(m_listener);
     std::error_code ignored;
@@ -56,6 +59,8 @@ SingleInstance::~SingleInstance() {
 SingleInstance::SingleInstance(SingleInstance&& other) noexcept
     : m_lock(std::exchange(other.m_lock, -1)),
       m_listener(std::exchange(other.m_listener, -1)),
+      m_events(std::exchange(other.m_events, -1)),
+      m_peers(std::exchange(other.m_peers, {})),
       m_socket(std::move(other.m_socket)) {}
 
 Result<SingleInstance::Claim> SingleInstance::claim(const std::filesystem::path& socket) {
@@ -118,28 +123,74 @@ Result<void> SingleInstance::listen(const std::filesystem::path& socket) {
     ::close(fd);
     return Failure::system("cannot listen for other launches: " + reason);
   }
+  int events = ::epoll_create1(EPOLL_CLOEXEC);
+  epoll_event wanted{};
+  wanted.events = EPOLLIN;
+  wanted.data.fd = fd;
+  if (events < 0 || ::epoll_ctl(events, EPOLL_CTL_ADD, fd, &wanted) != 0) {
+    std::string reason = std::strerror(errno);
+    if (events >= 0) ::close(events);
+    ::close(fd);
+    ::unlink(socket.c_str());
+    return Failure::system("cannot watch for other launches: " + reason);
+  }
   m_listener = fd;
+  m_events = events;
   m_socket = socket;
   return {};
+}
+
+void SingleInstance::drop(std::size_t index) {
+  ::epoll_ctl(m_events, EPOLL_CTL_DEL, m_peers[index].fd, nullptr);
+  ::close(m_peers[index].fd);
+  m_peers.erase(m_peers.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 void SingleInstance::acceptPending(const std::function<void()>& onActivate) {
   if (m_listener < 0) return;
   for (;;) {
-    int peer = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (peer < 0) return;
-    bool activate = false;
-    if (samePeer(peer)) {
-      pollfd wait{peer, POLLIN, 0};
-      char buffer[32] = {};
-      if (::poll(&wait, 1, kAnswerMs) == 1) {
-        ssize_t got = ::recv(peer, buffer, sizeof buffer - 1, 0);
-        activate = got > 0 && std::string_view(buffer, static_cast<std::size_t>(got)) == "activate\n";
+    int peer = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (peer < 0) break;
+    epoll_event wanted{};
+    wanted.events = EPOLLIN;
+    wanted.data.fd = peer;
+    if (!samePeer(peer) || ::epoll_ctl(m_events, EPOLL_CTL_ADD, peer, &wanted) != 0) {
+      ::close(peer);
+      continue;
+    }
+    m_peers.push_back({peer, {}});
+    if (m_peers.size() > kMostPeers) drop(0);
+  }
+  int activations = 0;
+  for (std::size_t i = 0; i < m_peers.size();) {
+    Peer& peer = m_peers[i];
+    bool done = false;
+    for (;;) {
+      char buffer[64];
+      ssize_t got = ::recv(peer.fd, buffer, sizeof buffer, 0);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        done = errno != EAGAIN && errno != EWOULDBLOCK;
+        break;
+      }
+      if (got == 0) {
+        done = true;
+        break;
+      }
+      peer.received.append(buffer, static_cast<std::size_t>(got));
+      if (peer.received.size() > kMostBytes || peer.received.find('\n') != std::string::npos) {
+        done = true;
+        break;
       }
     }
-    ::close(peer);
-    if (activate) onActivate();
+    if (!done) {
+      ++i;
+      continue;
+    }
+    if (peer.received == std::string(kActivate) + "\n") ++activations;
+    drop(i);
   }
+  for (int k = 0; k < activations; ++k) onActivate();
 }
 
 }  // namespace vuro

@@ -45,6 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const PhraseSearch search(phrase);
   const Ranges found = search.ranges(text);
   VURO_FUZZ_CHECK(search.occurs(text) == !found.empty());
+  // Counting keeps the first few of the same matches.
+  Ranges first;
+  const std::size_t keep = data[0] % 4;
+  VURO_FUZZ_CHECK(search.count(text, keep, first) == found.size());
+  VURO_FUZZ_CHECK(first == Ranges(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(std::min(keep, found.size()))));
   const auto bounds = unicode::graphemeBoundaries(text);
   const bool valid = unicode::isValidUtf8(text);
   std::size_t previous = 0;

@@ -1,11 +1,14 @@
 #include "mcp/MCPServer.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 #include "core/Files.h"
 #include "core/Unicode.h"
@@ -21,11 +24,38 @@ Json success(const Json& id, Json result) {
   return Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}};
 }
 
+// Writes the replies to one line as they are made: a batch's members go out one by one, so
+// that no more than one reply is held at a time.
+class ReplyWriter {
+ public:
+  explicit ReplyWriter(int output) : m_output(output) {}
+  ReplyWriter(const ReplyWriter&) = delete;
+  ReplyWriter& operator=(const ReplyWriter&) = delete;
+  ~ReplyWriter() {
+    if (m_inBatch) (void)files::writeAll(m_output, "]\n");
+  }
+  void operator()(const Json& reply, bool member) {
+    if (!member) return MCPServer::send(m_output, reply);
+    auto text = json::write(reply);
+    if (!text) return;
+    text->insert(text->begin(), m_inBatch ? ',' : '[');
+    m_inBatch = true;
+    (void)files::writeAll(m_output, *text);
+  }
+
+ private:
+  int m_output;
+  bool m_inBatch = false;
+};
+
 void handleLine(std::string_view line, int output) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (unicode::isBlankText(line)) return;
-  if (auto reply = MCPServer::replyTo(line)) MCPServer::send(output, *reply);
+  ReplyWriter writer(output);
+  MCPServer::replyTo(line, std::ref(writer));
 }
+
+void refuseLongLine(int output) { MCPServer::send(output, MCPServer::failure(nullptr, -32700, "Parse error")); }
 
 }  // namespace
 
@@ -42,6 +72,11 @@ const std::string& MCPServer::instructions() {
 void MCPServer::run() {
   // A client that closes its end must not kill the server; the write just fails.
   std::signal(SIGPIPE, SIG_IGN);
+  // Note files are read into large buffers on several threads. Left to itself, the allocator
+  // serves such buffers from each thread's own heap once one has been freed, and keeps them
+  // there; mapped apart, each goes back to the system when freed, so the reading stays within
+  // its budget.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   // Replies go to a private copy of standard output; whatever else writes to descriptor 1
   // lands in /dev/null, so the protocol stream carries protocol lines only.
   int output = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
@@ -60,33 +95,74 @@ void MCPServer::run() {
 }
 
 void MCPServer::serve(int input, int output) {
+  // Each byte is looked at once: a line is answered straight from the read buffer when it lies
+  // there whole, and only the start of a line that spans reads is kept. A line longer than
+  // kMaxLineBytes gets one parse error and the rest of it is read past without being kept.
   std::string pending;
-  char buffer[65536];
+  bool skipping = false;
+  std::vector<char> buffer(65536);
   for (;;) {
-    ssize_t n = ::read(input, buffer, sizeof buffer);
+    ssize_t n = ::read(input, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    pending.append(buffer, static_cast<std::size_t>(n));
-    std::size_t start = 0;
-    for (std::size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1)
-      handleLine(std::string_view(pending).substr(start, nl - start), output);
-    pending.erase(0, start);
+    std::string_view chunk(buffer.data(), static_cast<std::size_t>(n));
+    while (!chunk.empty()) {
+      const std::size_t nl = chunk.find('\n');
+      const std::string_view piece = chunk.substr(0, nl);
+      if (skipping) {
+        // Still inside a line already refused.
+      } else if (pending.size() + piece.size() > kMaxLineBytes) {
+        refuseLongLine(output);
+        std::string().swap(pending);
+        skipping = true;
+      } else if (nl == std::string_view::npos) {
+        pending.append(piece);
+      } else if (pending.empty()) {
+        handleLine(piece, output);
+      } else {
+        pending.append(piece);
+        handleLine(pending, output);
+        pending.clear();
+      }
+      if (nl == std::string_view::npos) break;
+      skipping = false;
+      chunk.remove_prefix(nl + 1);
+    }
+    // A long line's start is not kept once it is answered.
+    if (pending.empty() && pending.capacity() > buffer.size()) std::string().swap(pending);
   }
-  if (!pending.empty()) handleLine(pending, output);
+  if (!skipping && !pending.empty()) handleLine(pending, output);
 }
 
 std::optional<Json> MCPServer::replyTo(std::string_view line) {
+  std::optional<Json> out;
+  replyTo(line, [&](const Json& reply, bool member) {
+    if (!member) {
+      out = reply;
+      return;
+    }
+    if (!out) out = Json::array();
+    out->push_back(reply);
+  });
+  return out;
+}
+
+void MCPServer::replyTo(std::string_view line, const std::function<void(const Json&, bool)>& reply) {
   // The reader refuses a NUL byte and messages nested deeper than json::kMaxDepth.
   auto parsed = json::parse(line);
-  if (!parsed || !(parsed->is_object() || parsed->is_array())) return failure(nullptr, -32700, "Parse error");
+  if (!parsed || !(parsed->is_object() || parsed->is_array())) return reply(failure(nullptr, -32700, "Parse error"), false);
   const Json& message = *parsed;
-  if (message.is_object()) return answer(message);
-  if (message.empty()) return failure(nullptr, -32600, "Invalid Request");
-  Json replies = Json::array();
+  if (message.is_object()) {
+    if (auto answered = answer(message)) reply(*answered, false);
+    return;
+  }
+  if (message.empty()) return reply(failure(nullptr, -32600, "Invalid Request"), false);
+  if (message.size() > kMaxBatch)
+    return reply(failure(nullptr, -32600,
+                         "Invalid Request: a batch holds at most " + std::to_string(kMaxBatch) + " messages"),
+                 false);
   for (const auto& member : message)
-    if (auto reply = answer(member)) replies.push_back(std::move(*reply));
-  if (replies.empty()) return std::nullopt;
-  return replies;
+    if (auto answered = answer(member)) reply(*answered, true);
 }
 
 std::optional<Json> MCPServer::answer(const Json& message) {

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,8 +28,16 @@ class MCPServer {
   // The loop of run() on given descriptors; returns at end of input.
   static void serve(int input, int output);
 
+  // The longest line the server reads; a longer one is answered with a parse error and skipped.
+  static constexpr std::size_t kMaxLineBytes = 4u << 20;
+  // The most messages one batch may hold; a longer batch is refused whole.
+  static constexpr std::size_t kMaxBatch = 100;
+
   // The reply to one input line: an error, a reply, an array of replies, or nothing.
   static std::optional<Json> replyTo(std::string_view line);
+  // The same, each reply handed over as soon as it is made: `member` tells a reply to one
+  // message of a batch, which together make the batch's array.
+  static void replyTo(std::string_view line, const std::function<void(const Json& reply, bool member)>& reply);
   static std::optional<Json> answer(const Json& message);
   static Json initialize(const Json& params);
   static const Json& tools();

@@ -10,7 +10,6 @@
 
 #include "core/Files.h"
 #include "core/Unicode.h"
-#include "core/Lines.h"
 #include "mcp/MCPServer.h"
 #include "mcp/NoteFolder.h"
 #include "mcp/PhraseSearch.h"
@@ -46,7 +45,6 @@ std::string textArgument(const Json& arguments, const char* key) {
 
 std::string speaker(Note::Source source) { return source == Note::Source::me ? "Me" : "Them"; }
 
-double startOf(const Note::Segment& segment) { return segment.start; }
 double startOf(const NoteView::Segment& segment) { return segment.seconds(); }
 
 template <class S>
@@ -68,7 +66,28 @@ std::size_t characters(std::string_view text) { return unicode::graphemeCount(te
 
 std::size_t atLeastOne(std::int64_t limit) { return static_cast<std::size_t>(std::max<std::int64_t>(limit, 1)); }
 
-std::string noneWhenBlank(const std::string& text) { return unicode::isBlankText(text) ? "(none)" : text; }
+std::string noneWhenBlank(std::string_view text) { return unicode::isBlankText(text) ? "(none)" : std::string(text); }
+
+// Bytes of the line break at i (the breaks of Lines), 0 when none stands there.
+std::size_t breakAt(std::string_view text, std::size_t i) {
+  auto c = static_cast<unsigned char>(text[i]);
+  if (c >= 0x0A && c <= 0x0D) return 1;
+  if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) return 2;
+  if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+      (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9))
+    return 3;
+  return 0;
+}
+
+// The first of Lines::nonEmpty(text), without cutting the rest of a long text into lines.
+std::optional<std::string_view> firstLine(std::string_view text) {
+  std::size_t i = 0;
+  for (std::size_t b; i < text.size() && (b = breakAt(text, i)) != 0;) i += b;
+  if (i == text.size()) return std::nullopt;
+  std::size_t end = i;
+  while (end < text.size() && breakAt(text, end) == 0) ++end;
+  return text.substr(i, end - i);
+}
 
 Json toolResult(const Json& id, std::string text, bool isError) {
   return Json{{"jsonrpc", "2.0"},
@@ -115,8 +134,7 @@ Json MCPServer::listNotes(std::int64_t limit) {
   std::vector<Entry> entries(files.size());
   NoteFolder::forEach(files, [&](std::size_t i, const NoteView& note) {
     Entry& e = entries[i];
-    auto lines = Lines::nonEmpty(note.summary);
-    if (!lines.empty()) e.summary = std::string(lines.front());
+    if (auto line = firstLine(note.summary)) e.summary = std::string(*line);
     e.head = headOf(note);
     e.present = true;
   });
@@ -173,11 +191,11 @@ Json MCPServer::searchNotes(const std::string& query, std::int64_t limit) {
           if (newest.size() > wanted) newest.erase(std::prev(newest.end()));
         }
         Found f;
+        std::vector<PhraseSearch::Range> ranges;
         auto field = [&](const char* label, std::string_view text, const NoteView::Segment* segment) {
-          auto ranges = search.ranges(text);
-          f.matches += ranges.size();
+          // Only the snippets still wanted are kept of a text's matches; the others are counted.
+          f.matches += search.count(text, kSnippetsPerNote - f.snippets.size(), ranges);
           for (const auto& r : ranges) {
-            if (f.snippets.size() >= kSnippetsPerNote) break;
             std::string snippet = PhraseSearch::snippet(text, r);
             f.snippets.push_back({{"in", label}, {"text", segment ? linePrefix(*segment) + snippet : snippet}});
           }
@@ -207,27 +225,46 @@ std::string MCPServer::getNote(const std::string& id, std::int64_t part) {
   // Only a parsed identifier names a file: the client's text never becomes part of a path.
   auto uuid = Uuid::parse(t);
   if (!uuid) throw missing;
-  auto found = NoteFolder::read(Note::fileFor(*uuid));
-  if (!found) throw missing;
-  const Note& note = *found;
+  // The note is read in place and only the part asked for is put together, so that a long
+  // transcript costs its file's bytes and one part, not several copies of it.
+  std::string buffer;
+  NoteView note;
+  auto bytes = NoteDecoder::readPadded(Note::fileFor(*uuid), buffer);
+  if (!bytes || !NoteDecoder::decodePaddedView(*bytes, note)) throw missing;
 
-  std::vector<std::string> lines;
-  lines.reserve(note.segments.size());
-  for (const auto& s : note.segments) lines.push_back(linePrefix(s) + s.text);
-  auto pageTexts = pages(lines);
-  const std::int64_t count = static_cast<std::int64_t>(pageTexts.size());
+  // The same cuts as pages(), one line at a time: where each part starts.
+  std::vector<std::size_t> starts;
+  {
+    std::size_t size = 0;
+    std::string line;
+    for (std::size_t i = 0; i < note.segments.size(); ++i) {
+      const auto& s = note.segments[i];
+      line = linePrefix(s);
+      line += s.text;
+      const std::size_t length = characters(line);
+      if (starts.empty() || size + length > kPageCharacters) {
+        starts.push_back(i);
+        size = 0;
+      }
+      size += length + 1;
+    }
+  }
+  const std::int64_t count = static_cast<std::int64_t>(starts.size());
   const std::int64_t highest = std::max<std::int64_t>(count, 1);
   if (part < 1 || part > highest)
     throw Refusal{"This transcript has " + std::to_string(count) + " parts; ask for part 1 to " + std::to_string(highest) +
                   "."};
 
-  const std::string title = note.displayTitle();
+  const std::string title = unicode::isBlankText(note.title) ? "New note" : std::string(note.title);
   std::string out;
   if (part == 1) {
     std::string questions;
     for (const auto& e : note.exchanges) {
       if (!questions.empty()) questions += "\n\n";
-      questions += "Q: " + e.question + "\nA: " + e.answer;
+      questions += "Q: ";
+      questions += e.question;
+      questions += "\nA: ";
+      questions += e.answer;
     }
     if (note.exchanges.empty()) questions = "(none)";
     out = "# " + title + "\nDate: " + localDate(note.created) + "\nLength: " + Note::length(note.duration) +
@@ -237,7 +274,17 @@ std::string MCPServer::getNote(const std::string& id, std::int64_t part) {
   } else {
     out = "# " + title + ", transcript part " + std::to_string(part) + " of " + std::to_string(count) + "\n\n";
   }
-  out += count == 0 ? std::string("(nothing recorded)") : pageTexts[static_cast<std::size_t>(part - 1)];
+  if (count == 0) {
+    out += "(nothing recorded)";
+  } else {
+    const auto index = static_cast<std::size_t>(part - 1);
+    const std::size_t end = index + 1 < starts.size() ? starts[index + 1] : note.segments.size();
+    for (std::size_t i = starts[index]; i < end; ++i) {
+      if (i != starts[index]) out.push_back('\n');
+      out += linePrefix(note.segments[i]);
+      out += note.segments[i].text;
+    }
+  }
   if (part < count)
     out += "\n\n(Transcript part " + std::to_string(part) + " of " + std::to_string(count) + ". Call get_note with part " +
            std::to_string(part + 1) + " to read on.)";

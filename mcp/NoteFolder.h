@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -22,13 +23,20 @@ class NoteFolder {
   static std::vector<std::filesystem::path> files();
   // A regular file that decodes as a note; anything else gives nothing.
   static std::optional<Note> read(const std::filesystem::path& file);
+  // What the threads of forEach may hold at once of files and the notes read from them; a file
+  // whose share is larger is read alone.
+  static constexpr std::size_t kMemoryBudget = 192u << 20;
+
   // Reads every file and calls visit(index, note) for each that decodes, from worker threads,
   // each index once. visit must only touch state of its own index and must not keep the note or
   // its texts, whose memory is reused for the next file. A file whose bytes wanted refuses is not
   // decoded.
+  // Its threads hold no more than `budget` bytes at once between them (see kMemoryBudget).
   static void forEach(const std::vector<std::filesystem::path>& files,
                       const std::function<void(std::size_t, const NoteView&)>& visit,
-                      const std::function<bool(std::string_view)>& wanted = {});
+                      const std::function<bool(std::string_view)>& wanted = {}, std::size_t budget = kMemoryBudget);
+  // What forEach counts for reading a file of this size: its bytes and the note read in place.
+  static std::size_t costOf(std::uint64_t fileBytes);
   // Newest first; equal creation times keep the order of the file names.
   static bool newerFirst(Date a, std::size_t indexA, Date b, std::size_t indexB) {
     return a != b ? a > b : indexA < indexB;

@@ -4,8 +4,10 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -519,8 +521,10 @@ PhraseSearch::PhraseSearch(std::string_view phrase) : m_key(keyed(phrase).key) {
   const std::vector<char32_t> letters = caseless(m_key);
   int best = 1 << 30;
   char32_t rarest = 0;
+  // Each letter is weighed once, however often the phrase holds it.
+  std::unordered_set<char32_t> weighed;
   for (char32_t r : letters) {
-    if (u_getCombiningClass(static_cast<UChar32>(r)) != 0) continue;
+    if (u_getCombiningClass(static_cast<UChar32>(r)) != 0 || !weighed.insert(r).second) continue;
     std::vector<char32_t> all{r};
     if (const auto* more = table.formsOf(r)) all.insert(all.end(), more->begin(), more->end());
     std::vector<Form> forms;
@@ -558,14 +562,17 @@ PhraseSearch::PhraseSearch(std::string_view phrase) : m_key(keyed(phrase).key) {
     }
   }
   m_reach = 4 * letters.size() + 4;
+  // No character folds to more than one and a half code points of the caseless phrase for each
+  // of its bytes (U+0390, two bytes, gives three), so a match spans well over a quarter of a
+  // byte for each: a shorter text holds none, however long the phrase.
+  m_shortest = letters.size() / 4;
   if (!m_asciiKey && !m_forms.empty()) {
     // Letters with many forms (Latin ones with their accented kin) say little and cost much.
     constexpr std::size_t kMostForms = 8;
     std::vector<char32_t> others;
+    std::unordered_set<char32_t> taken{rarest};
     for (char32_t r : letters)
-      if (r != rarest && u_getCombiningClass(static_cast<UChar32>(r)) == 0 &&
-          std::find(others.begin(), others.end(), r) == others.end())
-        others.push_back(r);
+      if (u_getCombiningClass(static_cast<UChar32>(r)) == 0 && taken.insert(r).second) others.push_back(r);
     for (char32_t r : others) {
       std::vector<Form> forms;
       auto add = [&](char32_t c) {
@@ -585,6 +592,7 @@ PhraseSearch::PhraseSearch(std::string_view phrase) : m_key(keyed(phrase).key) {
 }
 
 bool PhraseSearch::mayOccurInFile(std::string_view bytes) const {
+  if (bytes.size() < m_shortest) return false;  // escapes only lengthen a text
   if (!m_fileFilter) return true;
   if (mayOccur(bytes, true)) return true;
   // Another writer may have escaped any character as \uXXXX.
@@ -602,6 +610,7 @@ bool PhraseSearch::occurs(std::string_view text) const {
 }
 
 bool PhraseSearch::mayOccur(std::string_view text, bool fileBytes, bool* sure) const {
+  if (text.size() < m_shortest) return false;
   if (m_forms.empty()) {
     if (sure) *sure = false;
     return true;
@@ -712,31 +721,52 @@ std::vector<PhraseSearch::Range> PhraseSearch::ranges(std::string_view text) con
   return exactRanges(text);
 }
 
+std::size_t PhraseSearch::count(std::string_view text, std::size_t keep, std::vector<Range>& first) const {
+  first.clear();
+  if (!mayOccur(text, false)) return 0;
+  return exactMatches(text, keep, first);
+}
+
 std::vector<PhraseSearch::Range> PhraseSearch::exactRanges(std::string_view text) const {
   std::vector<Range> out;
+  exactMatches(text, std::numeric_limits<std::size_t>::max(), out);
+  return out;
+}
+
+std::size_t PhraseSearch::exactMatches(std::string_view text, std::size_t keep, std::vector<Range>& out) const {
   const std::size_t m = m_key.size();
-  if (m == 0) return out;
+  if (m == 0 || text.size() < m_shortest) return 0;
   if (simpleText(text)) {
-    if (!m_asciiKey || text.size() < m) return out;
+    // Counted as they are found: a long text of many matches keeps only the first few.
+    if (!m_asciiKey || text.size() < m) return 0;
     const auto* t = reinterpret_cast<const unsigned char*>(text.data());
     const auto* q = reinterpret_cast<const unsigned char*>(m_key.data());
     const unsigned char first = q[0];
     const std::size_t last = text.size() - m;
+    std::size_t found = 0;
     for (std::size_t i = 0; i <= last;) {
       i = nextCandidate(t, i, last, first);
       if (i > last) break;
       std::size_t j = 1;
       while (j < m && kLower[t[i + j]] == q[j]) ++j;
       if (j == m) {
-        out.push_back({i, i + m});
+        if (found++ < keep) out.push_back({i, i + m});
         i += m;
       } else {
         ++i;
       }
     }
-    return out;
+    return found;
   }
-  return matchesIn(keyed(text), m_key);
+  auto all = matchesIn(keyed(text), m_key);
+  const std::size_t found = all.size();
+  if (found > keep) all.resize(keep);
+  if (out.empty()) {
+    out = std::move(all);
+  } else {
+    out.insert(out.end(), all.begin(), all.end());
+  }
+  return found;
 }
 
 std::vector<PhraseSearch::Range> PhraseSearch::plainRanges(std::string_view phrase, std::string_view text) {

@@ -24,6 +24,8 @@ class PhraseSearch {
 
   // Every match, the first from the start, each further one from the end of the previous.
   std::vector<Range> ranges(std::string_view text) const;
+  // How many ranges(text) has, keeping only the first `keep` of them in `first`.
+  std::size_t count(std::string_view text, std::size_t keep, std::vector<Range>& first) const;
   // Whether ranges(text) has any, often without folding the whole text.
   bool occurs(std::string_view text) const;
   // False only when a note file's bytes, as stored, cannot hold a match in any of its texts.
@@ -55,6 +57,8 @@ class PhraseSearch {
   bool holdsEveryLetter(std::string_view window) const;
   bool occursIn(std::string_view window) const;
   std::vector<Range> exactRanges(std::string_view text) const;
+  // The matches' count, the first `keep` of them appended to out.
+  std::size_t exactMatches(std::string_view text, std::size_t keep, std::vector<Range>& out) const;
 
   std::string m_key;
   bool m_asciiKey = true;
@@ -65,6 +69,7 @@ class PhraseSearch {
   // of them holds no match.
   std::vector<std::vector<Form>> m_letters;
   std::size_t m_reach = 0;             // bytes a match can span on either side of one of them
+  std::size_t m_shortest = 0;          // fewer bytes than any match spans
   bool m_fileFilter = false;           // the stored file can be scanned as it is
 };
 

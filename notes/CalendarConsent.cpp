@@ -12,10 +12,11 @@ std::filesystem::path CalendarConsent::file() { return paths::appData() / "calen
 bool CalendarConsent::given() {
   auto text = files::readRegularFile(file(), 4096);
   if (!text) return false;
-  auto json = Json::parse(*text, nullptr, false);
-  if (!json.is_object()) return false;
-  auto granted = json.find("granted");
-  return granted != json.end() && granted->is_boolean() && granted->get<bool>();
+  // Read as every file of ours is: a NUL byte or anything after the object makes it unreadable.
+  auto json = json::parse(*text);
+  if (!json || !json->is_object()) return false;
+  auto granted = json->find("granted");
+  return granted != json->end() && granted->is_boolean() && granted->get<bool>();
 }
 
 Result<void> CalendarConsent::give() {

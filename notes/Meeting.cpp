@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 
 #include "core/Unicode.h"
 #include "notes/WebLinks.h"
@@ -29,6 +30,12 @@ bool isMailto(const std::string& address) { return address.size() >= 7 && lower(
 std::string wholeSeconds(double seconds) {
   double truncated = std::trunc(seconds);
   if (!std::isfinite(truncated)) return "0";
+  // Beyond what a 64-bit integer holds, a date from the calendar is still given in full.
+  if (std::abs(truncated) >= 9223372036854775808.0) {
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%.0f", truncated);
+    return buffer;
+  }
   return std::to_string(static_cast<long long>(truncated));
 }
 

@@ -6,7 +6,8 @@
 
 namespace vuro::weblinks {
 
-// The http and https links written in a text, in the order they appear. A link runs to the
+// The http and https links written in a text, in the order they appear, and host names with a
+// path written without a scheme ("zoom.us/j/1"), which are given as https. A link runs to the
 // next blank, quote or angle bracket; punctuation that ends a sentence is not part of it.
 std::vector<std::string> find(std::string_view text);
 

@@ -9,7 +9,11 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <span>
+#include <string>
 #include <mutex>
 #include <vector>
 
@@ -72,6 +76,12 @@ class Converter {
 
  private:
   Result<void> open() {
+    // The resampler's tables grow with the ratio of the rates: a header claiming gigahertz
+    // would cost gigabytes. No recording is made at more than this.
+    constexpr int kMostRate = 768000;
+    if (m_rate <= 0 || m_rate > kMostRate)
+      return Failure::system("The audio cannot be converted: its sample rate of " + std::to_string(m_rate) +
+                             " Hz is not supported");
     SwrContext* raw = nullptr;
     AVChannelLayout mono{};
     av_channel_layout_default(&mono, 1);
@@ -95,6 +105,10 @@ class Converter {
       int made = swr_convert(m_swr.get(), &out, room, in, count);
       if (made < 0) return Failure::system("The audio cannot be converted: " + ffmpegErrorText(made));
       if (made > 0) {
+        // Mixing loud channels down and the resampler's ringing go past full scale; float input
+        // may hold anything. The samples promised are within [-1, 1].
+        for (float& sample : std::span<float>(m_out.data(), static_cast<std::size_t>(made)))
+          sample = std::isnan(sample) ? 0.0f : std::clamp(sample, -1.0f, 1.0f);
         if (auto r = m_sink(std::span<const float>(m_out.data(), static_cast<std::size_t>(made))); !r) return r;
       }
       if (in || made == 0) return {};

@@ -1,4 +1,5 @@
 #include "platform/qt/NotificationsDBus.h"
+#include "platform/qt/NotificationSignals.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -12,6 +13,7 @@
 #include <QtDBus/QDBusServiceWatcher>
 
 #include <atomic>
+#include <utility>
 #include <set>
 
 namespace vuro {
@@ -102,11 +104,10 @@ class NotificationsDBus::Link : public QObject {
     // A signal from anyone but the server that showed our notifications, or about one we
     // did not post, is somebody else's business (or a forgery).
     if (message.service().isEmpty() || message.service() != m_currentOwner) return;
-    const QList<QVariant> args = message.arguments();
-    if (args.size() != 2 || !args[0].canConvert<uint>()) return;
-    std::uint32_t id = args[0].toUInt();
-    if (!m_posted.count(id)) return;
-    std::string action = args[1].toString().toStdString();
+    auto invoked = notificationSignals::actionInvoked(message.arguments());
+    if (!invoked || !m_posted.count(invoked->id)) return;
+    std::uint32_t id = invoked->id;
+    std::string action = std::move(invoked->key);
     m_executor.post([alive = m_alive, owner = &m_owner, id, action] {
       if (*alive) owner->actionInvoked.emit(id, action);
     });
@@ -115,9 +116,9 @@ class NotificationsDBus::Link : public QObject {
   // A closed notification can no longer be answered: its id is forgotten.
   void notificationClosed(const QDBusMessage& message) {
     if (message.service().isEmpty() || message.service() != m_currentOwner) return;
-    const QList<QVariant> args = message.arguments();
-    if (args.isEmpty() || m_posted.erase(args[0].toUInt()) == 0) return;
-    std::uint32_t id = args[0].toUInt();
+    auto closed = notificationSignals::closed(message.arguments());
+    if (!closed || m_posted.erase(*closed) == 0) return;
+    std::uint32_t id = *closed;
     m_executor.post([alive = m_alive, owner = &m_owner, id] {
       if (*alive) owner->closed.emit(id);
     });

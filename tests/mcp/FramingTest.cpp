@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <string>
@@ -203,6 +204,67 @@ TEST(ServingLoop, AnIdNestedAsDeeplyAsTheReaderAllowsIsAnswered) {
                            ",\"method\":\"ping\"}]\n{\"id\":" + nested(512) + ",\"method\":\"ping\"}\n");
   EXPECT_EQ(out, "{\"id\":" + deepest + ",\"jsonrpc\":\"2.0\",\"result\":{}}\n[{\"id\":" + inBatch +
                      ",\"jsonrpc\":\"2.0\",\"result\":{}}]\n" + Json::parse(kParse).dump() + "\n");
+}
+
+// The serving loop over memory files, for inputs larger than a pipe holds.
+std::string servedFromMemory(const std::string& input) {
+  int in = memfd_create("input", MFD_CLOEXEC), out = memfd_create("output", MFD_CLOEXEC);
+  EXPECT_EQ(write(in, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  EXPECT_EQ(lseek(in, 0, SEEK_SET), 0);
+  MCPServer::serve(in, out);
+  std::string result(static_cast<std::size_t>(lseek(out, 0, SEEK_END)), '\0');
+  EXPECT_EQ(pread(out, result.data(), result.size(), 0), static_cast<ssize_t>(result.size()));
+  close(in);
+  close(out);
+  return result;
+}
+
+struct LongLineCase {
+  const char* name;
+  std::size_t idBytes;  // the length of a text id in a ping
+  bool answered;
+};
+
+class LongLines : public ::testing::TestWithParam<LongLineCase> {};
+
+TEST_P(LongLines, ALineOverTheBoundGetsOneParseErrorAndTheNextLinesAnswers) {
+  testing::TempHome home;
+  const std::string before = "{\"id\":1,\"method\":\"ping\"}\n", after = "{\"id\":2,\"method\":\"ping\"}";
+  const std::string head = "{\"method\":\"ping\",\"id\":\"", tail = "\"}";
+  const std::string id(GetParam().idBytes - head.size() - tail.size(), 'x');
+  const std::string out = servedFromMemory(before + head + id + tail + "\n" + after);
+  const std::string ping1 = "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n", ping2 = "{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}\n";
+  const std::string middle = GetParam().answered ? "{\"id\":\"" + id + "\",\"jsonrpc\":\"2.0\",\"result\":{}}\n"
+                                                 : Json::parse(kParse).dump() + "\n";
+  EXPECT_TRUE(out == ping1 + middle + ping2) << out.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(Bound, LongLines,
+                         ::testing::Values(LongLineCase{"AtTheBound", MCPServer::kMaxLineBytes, true},
+                                           LongLineCase{"OneByteOver", MCPServer::kMaxLineBytes + 1, false},
+                                           LongLineCase{"ManyReadsOver", 5 * MCPServer::kMaxLineBytes, false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(ServingLoop, ALongLineWithoutEndGetsOneParseError) {
+  testing::TempHome home;
+  EXPECT_EQ(servedFromMemory("{\"id\":1,\"method\":\"ping\"}\n" + std::string(MCPServer::kMaxLineBytes + 70000, '[')),
+            "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n" + Json::parse(kParse).dump() + "\n");
+}
+
+TEST(ServingLoop, ABatchIsAnsweredMemberByMemberUpToItsBound) {
+  testing::TempHome home;
+  auto batch = [](std::size_t size) {
+    std::string line = "[";
+    for (std::size_t i = 0; i < size; ++i) line += (i ? "," : "") + std::string("{\"id\":") + std::to_string(i) + ",\"method\":\"ping\"}";
+    return line + "]\n";
+  };
+  std::string expected = "[";
+  for (std::size_t i = 0; i < MCPServer::kMaxBatch; ++i)
+    expected += (i ? "," : "") + std::string("{\"id\":") + std::to_string(i) + ",\"jsonrpc\":\"2.0\",\"result\":{}}";
+  expected += "]\n";
+  expected += R"({"error":{"code":-32600,"message":"Invalid Request: a batch holds at most 100 messages"},"id":null,"jsonrpc":"2.0"})";
+  expected += "\n";
+  EXPECT_EQ(served(batch(MCPServer::kMaxBatch) + batch(MCPServer::kMaxBatch + 1)), expected);
 }
 
 TEST(ServingLoop, NothingComesOutForNothingIn) {

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "core/Files.h"
 #include "mcp/MCPServer.h"
+#include "mcp/NoteFolder.h"
 #include "tests/support/RefusingFolder.h"
 #include "tests/support/TempHome.h"
 
@@ -336,6 +339,35 @@ TEST_F(NoteTools, GetNoteOfAFileThatIsNoNote) {
   ASSERT_EQ(mkfifo(Note::fileFor(id(uuid)).c_str(), 0600), 0);
   EXPECT_EQ(refusal(call("get_note", {{"id", uuid}})),
             std::string("No note with id \"") + uuid + "\". Find the id with list_notes or search_notes.");
+}
+
+TEST_F(NoteTools, FolderReadsStayWithinTheirMemoryBudget) {
+  // Enough files for several reading threads, each file's share the whole budget.
+  for (int i = 0; i < 64; ++i) {
+    Note n = note(Uuid::random().text().c_str(), "Note " + std::to_string(i), kMarch4 + i);
+    n.segments.push_back({0, Note::Source::me, std::string(2000, 'a')});
+    save(n);
+  }
+  const auto files = NoteFolder::files();
+  ASSERT_EQ(files.size(), 64u);
+  const std::size_t one = NoteFolder::costOf(fs::file_size(files[0]));
+  for (std::size_t budget : {one, 3 * one}) {
+    std::atomic<int> inside{0}, most{0}, seen{0};
+    NoteFolder::forEach(
+        files,
+        [&](std::size_t, const NoteView&) {
+          const int now = ++inside;
+          for (int expected = most.load(); now > expected && !most.compare_exchange_weak(expected, now);) {
+          }
+          // Stay a while, so that readers that may overlap do.
+          for (int spin = 0; spin < 2000 && inside.load() == now; ++spin) std::this_thread::yield();
+          --inside;
+          ++seen;
+        },
+        {}, budget);
+    EXPECT_EQ(seen.load(), 64);
+    EXPECT_LE(static_cast<std::size_t>(most.load()), budget / one) << budget;
+  }
 }
 
 }  // namespace

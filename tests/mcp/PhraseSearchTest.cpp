@@ -48,6 +48,52 @@ struct SnippetCase {
   std::string snippet;
 };
 
+TEST(PhraseSearch, CountingKeepsOnlyTheFirstMatches) {
+  struct Case {
+    const char* phrase;
+    std::string text;
+  };
+  const std::string many = [] {
+    std::string t;
+    for (int i = 0; i < 1000; ++i) t += "Budget, ";
+    return t;
+  }();
+  for (const Case& c : {Case{"budget", many}, Case{"caf\u00e9", "Cafe\u0301 and CAF\u00c9 and caf\u00e9s"},
+                        Case{"budget", "none here"}, Case{"\u0431\u044e\u0434\u0436\u0435\u0442", many + "\u0411\u042e\u0414\u0416\u0415\u0422"}}) {
+    const PhraseSearch search(c.phrase);
+    const auto all = search.ranges(c.text);
+    for (std::size_t keep : {0u, 1u, 3u, 5000u}) {
+      std::vector<PhraseSearch::Range> first;
+      EXPECT_EQ(search.count(c.text, keep, first), all.size()) << c.phrase;
+      EXPECT_EQ(first, std::vector<PhraseSearch::Range>(all.begin(), all.begin() + std::min(keep, all.size())));
+    }
+  }
+}
+
+TEST(PhraseSearch, TextsOfFewerBytesThanThePhraseStillMatchWhereFoldingGrows) {
+  // Each of these characters folds to more code points than it has bytes' worth: the text is
+  // shorter than the phrase written out, and still holds it.
+  struct Case {
+    std::string phrase, text;
+  };
+  std::string iotas, iotaTexts, sharps, sharpTexts;
+  for (int i = 0; i < 40; ++i) {
+    iotas += "\u03b9\u0308\u0301";  // ι with diaeresis and acute, written out
+    iotaTexts += "\u0390";            // the same, one character of two bytes
+    sharps += "ss";
+    sharpTexts += "\u00df";
+  }
+  for (const Case& c : {Case{iotas, iotaTexts}, Case{sharps, sharpTexts}, Case{"ffi" + sharps, "\ufb03" + sharpTexts}}) {
+    const PhraseSearch search(c.phrase);
+    EXPECT_EQ(search.ranges(c.text).size(), 1u) << c.phrase;
+    EXPECT_TRUE(search.occurs(c.text));
+    EXPECT_EQ(PhraseSearch::plainRanges(c.phrase, c.text).size(), 1u);
+    // One character less holds no match.
+    const std::string shorter = c.text.substr(0, c.text.size() - 2);
+    EXPECT_FALSE(search.occurs(shorter));
+  }
+}
+
 TEST(PhraseSearch, SnippetsKeepSeventyCharactersAroundTheMatch) {
   const std::string seventy(70, 'a'), seventyOne(71, 'a');
   std::string accents;

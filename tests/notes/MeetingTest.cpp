@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+
+#include "core/Files.h"
+#include "notes/CalendarConsent.h"
 #include "notes/Reminder.h"
 #include "notes/WebLinks.h"
 #include "tests/notes/NotesTestSupport.h"
+#include "tests/support/TempHome.h"
 
 namespace vuro::testing::notes {
 namespace {
@@ -177,6 +183,78 @@ TEST(MeetingTest, LinkFinding) {
   EXPECT_EQ(parts->scheme, "https");
   EXPECT_EQ(parts->host, "Host.Example");
   EXPECT_EQ(parts->path, "/p/a");
+}
+
+struct BareLinkCase {
+  const char* text;
+  std::vector<std::string> links;
+};
+
+class BareLinks : public ::testing::TestWithParam<BareLinkCase> {};
+
+TEST_P(BareLinks, HostsWithAPathReadAsHttps) { EXPECT_EQ(weblinks::find(GetParam().text), GetParam().links) << GetParam().text; }
+
+INSTANTIATE_TEST_SUITE_P(
+    MeetingTest, BareLinks,
+    ::testing::Values(
+        BareLinkCase{"Join zoom.us/j/123?pwd=x.", {"https://zoom.us/j/123?pwd=x"}},
+        BareLinkCase{"(acme.Zoom.US/my/room), meet.google.com/aaa-bbbb-ccc",
+                     {"https://acme.Zoom.US/my/room", "https://meet.google.com/aaa-bbbb-ccc"}},
+        BareLinkCase{"teams.microsoft.com/l/meetup-join/19%3ameeting_x then https://a.example/y",
+                     {"https://teams.microsoft.com/l/meetup-join/19%3ameeting_x", "https://a.example/y"}},
+        // Inside an address, another link's path or a longer name, or without a path: none.
+        BareLinkCase{"dana@zoom.us/j/1 https://a.example/zoom.us/j/1 zoommtg://zoom.us/join my_zoom.us/j/2 zoom.us zoom.us/",
+                     {"https://a.example/zoom.us/j/1"}},
+        BareLinkCase{"1.5/2 e.g./x a..b/c Zoom:zoom.us/j/3 v2.0/ x.y1/z -zoom.us/j/4", {}},
+        // A scheme right after a name is still found.
+        BareLinkCase{"notes.txt-https://b.example/q", {"https://b.example/q"}}),
+    [](const auto& p) { return "Case" + std::to_string(p.index); });
+
+TEST(MeetingTest, BareMeetingLinksGiveTheService) {
+  auto link = Meeting::videoLink({"", "Room 2 / zoom.us/j/98765", "or meet.google.com/abc-defg-hij"});
+  ASSERT_TRUE(link);
+  EXPECT_EQ(*link, "https://zoom.us/j/98765");
+  EXPECT_EQ(Meeting::service(*link), "Zoom");
+  EXPECT_EQ(Meeting::service(*Meeting::videoLink({"", "", "Link: teams.microsoft.com/l/meetup-join/19%3a1"})), "Teams");
+  EXPECT_EQ(Meeting::service(*Meeting::videoLink({"", "meet.google.com/abc-defg-hij", ""})), "Google Meet");
+}
+
+TEST(MeetingTest, IdsOfDatesBeyondAnyIntegerAreWrittenInFull) {
+  for (double start : {1e300, -1.7e308, 9.3e18}) {
+    CalendarEvent event;
+    event.uid = "u";
+    event.start = Date{start};
+    char expected[400];
+    std::snprintf(expected, sizeof expected, "u@%.0f", std::trunc(event.start.secondsSince1970()));
+    auto far = Meeting::fromEvent(event);
+    ASSERT_TRUE(far);
+    EXPECT_EQ(far->id, expected);
+  }
+}
+
+TEST(MeetingTest, CalendarLeaveIsReadAsEveryFileOfOurs) {
+  testing::TempHome home;
+  ASSERT_TRUE(CalendarConsent::give());
+  EXPECT_TRUE(CalendarConsent::given());
+  struct Case {
+    std::string text;
+    bool given;
+  };
+  for (const Case& c : {Case{R"({"granted":true})", true}, Case{std::string("{\"granted\":true}\0x", 18), false},
+                        Case{R"({"granted":true} x)", false}, Case{R"({"granted":1})", false}, Case{"[true]", false}}) {
+    ASSERT_TRUE(files::writeAtomically(CalendarConsent::file(), c.text));
+    EXPECT_EQ(CalendarConsent::given(), c.given) << c.text;
+  }
+}
+
+TEST(MeetingTest, ClosingBracketsAreWeighedOnce) {
+  // Brackets the link opened stay; the ones beyond them go.
+  EXPECT_EQ(weblinks::find("https://a.example/(x)[y]{z}))]]}}."),
+            (std::vector<std::string>{"https://a.example/(x)[y]{z}"}));
+  const std::string many(200000, ')');
+  EXPECT_EQ(weblinks::find("https://a.example/" + many), (std::vector<std::string>{"https://a.example/"}));
+  EXPECT_EQ(weblinks::find("https://a.example/" + std::string(100000, '(') + many),
+            (std::vector<std::string>{"https://a.example/" + std::string(100000, '(') + std::string(100000, ')')}));
 }
 
 TEST(MeetingTest, RemindersAMinuteAhead) {

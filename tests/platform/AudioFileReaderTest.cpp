@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "tests/support/SpeechFixtures.h"
@@ -47,6 +48,34 @@ TEST(AudioFileReader, MixesDownAndResamplesTo16kHzMono) {
   double energy = 0;
   for (float s : samples) energy += static_cast<double>(s) * s;
   EXPECT_GT(std::sqrt(energy / samples.size()), 0.05);  // the left channel is heard
+}
+
+TEST(AudioFileReader, LoudInputStaysWithinFullScale) {
+  testing::TempHome home;
+  AudioFileReaderFfmpeg reader;
+  // A full-scale square wave on both channels at 8 kHz: mixed and resampled, it rings past 1.
+  std::vector<std::int16_t> stereo;
+  for (int i = 0; i < 16000; ++i) {
+    const std::int16_t v = (i / 4) % 2 ? std::int16_t{32767} : std::int16_t{-32768};
+    stereo.push_back(v);
+    stereo.push_back(v);
+  }
+  auto file = home.path() / "square.wav";
+  speech::writeWav(file, stereo, 8000, 2);
+  auto samples = readAll(reader, file);
+  ASSERT_FALSE(samples.empty());
+  EXPECT_LE(*std::max_element(samples.begin(), samples.end()), 1.0f);
+  EXPECT_GE(*std::min_element(samples.begin(), samples.end()), -1.0f);
+}
+
+TEST(AudioFileReader, ARateNoRecordingHasIsRefusedBeforeTheResamplerIsBuilt) {
+  testing::TempHome home;
+  AudioFileReaderFfmpeg reader;
+  auto file = home.path() / "fast.wav";
+  speech::writeWav(file, std::vector<std::int16_t>(4000, 100), 1000000000, 1);
+  auto r = reader.read(file, [](std::span<const float>) -> Result<void> { return {}; });
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.failure().description(), "The audio cannot be converted: its sample rate of 1000000000 Hz is not supported");
 }
 
 TEST(AudioFileReader, ASinkFailureStopsTheReading) {

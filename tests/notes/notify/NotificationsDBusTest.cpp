@@ -5,6 +5,7 @@
 #include <QtDBus/QDBusReply>
 
 #include "notes/SystemReminders.h"
+#include "platform/qt/NotificationSignals.h"
 #include "tests/notes/NotesTestSupport.h"
 #include "tests/notes/notify/NotifyTestSupport.h"
 
@@ -210,6 +211,34 @@ TEST_F(NotificationsDBusTest, AvailableOnlyWhileAServerIsThere) {
   ASSERT_TRUE(pumpUntil(executor, [&] { return posted.has_value(); }));
   EXPECT_FALSE(posted->has_value());
   standIn.handover();  // back for the tests after this one
+}
+
+// A signal in other types than the server's own (a forged "5" for an id) says nothing.
+TEST(NotificationSignals, OnlyTheSignalsOwnTypesSaySomething) {
+  struct Case {
+    QList<QVariant> arguments;
+    std::optional<std::uint32_t> action;  // the id ActionInvoked gives
+    std::optional<std::uint32_t> closed;  // the id NotificationClosed gives
+  };
+  const Case cases[] = {
+      {{uint(5), QStringLiteral("default")}, 5, std::nullopt},
+      {{uint(5), uint(2)}, std::nullopt, 5},
+      {{uint(7)}, std::nullopt, 7},
+      {{QStringLiteral("5"), QStringLiteral("default")}, std::nullopt, std::nullopt},
+      {{int(5), QStringLiteral("default")}, std::nullopt, std::nullopt},
+      {{5.0, uint(1)}, std::nullopt, std::nullopt},
+      {{uint(5), QByteArray("default")}, std::nullopt, std::nullopt},
+      {{uint(5), QStringLiteral("default"), uint(1)}, std::nullopt, std::nullopt},
+      {{}, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto action = notificationSignals::actionInvoked(c.arguments);
+    EXPECT_EQ(action ? std::optional<std::uint32_t>(action->id) : std::nullopt, c.action);
+    if (action) {
+      EXPECT_EQ(action->key, "default");
+    }
+    EXPECT_EQ(notificationSignals::closed(c.arguments), c.closed);
+  }
 }
 
 }  // namespace
