@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/Unicode.h"
+#include "dictation/SentenceWriter.h"
 
 namespace vuro {
 
@@ -15,6 +16,7 @@ Result<void> Transcriber::prepare(SpeechRecognizer& speech, const std::string& l
   auto locale = resolve(speech, localeIdentifier);
   if (!locale) return locale.failure();
   if (!speech.hasModel(*locale)) return VuroError::noSpeechModel();
+  (void)CasedWords::standard();  // read once here, so that no dictation waits for it
   return speech.prepare(*locale);
 }
 
@@ -37,7 +39,7 @@ Result<std::string> Transcriber::transcribe(SpeechRecognizer& speech, AudioFileR
   if (!stream) return std::string();
   auto results = stream->finish();
   if (!results) return results.failure();
-  return collect(*results);
+  return SentenceWriter(vocabulary).write(*results);
 }
 
 Task<Result<void>> Transcriber::prepare(WorkerPool& pool, SpeechRecognizer& speech, std::string localeIdentifier) {

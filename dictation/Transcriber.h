@@ -19,7 +19,7 @@ class Transcriber {
   static Result<std::string> resolve(const SpeechRecognizer& speech, const std::string& localeIdentifier);
   // Loads the locale's model and keeps it loaded.
   static Result<void> prepare(SpeechRecognizer& speech, const std::string& localeIdentifier);
-  // The recognized text of a whole audio file (possibly empty).
+  // The recognized text of a whole audio file, written as sentences (possibly empty).
   static Result<std::string> transcribe(SpeechRecognizer& speech, AudioFileReader& files,
                                         const std::filesystem::path& file, const std::string& localeIdentifier,
                                         const std::vector<std::string>& vocabulary);

@@ -227,7 +227,7 @@ class Watched final : public SpeechRecognizer {
       m_owner.searched += samples.size();
       return r;
     }
-    Result<std::vector<std::string>> finish() override {
+    Result<std::vector<Recognized>> finish() override {
       m_owner.finishBegan = BenchClock::now().time_since_epoch().count();
       auto r = m_inner->finish();
       m_owner.finishEnded = BenchClock::now().time_since_epoch().count();

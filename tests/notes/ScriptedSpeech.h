@@ -99,7 +99,7 @@ class ScriptedSpeech final : public SpeechRecognizer {
       m_owner.m_samples[m_index] += samples.size();
       return {};
     }
-    Result<std::vector<std::string>> finish() override {
+    Result<std::vector<Recognized>> finish() override {
       std::vector<Recognized> finals;
       OnRecognized callback;
       {
@@ -110,15 +110,13 @@ class ScriptedSpeech final : public SpeechRecognizer {
           if (stream == m_index) finals.push_back(result);
         callback = m_owner.m_callbacks[m_index];
       }
-      std::vector<std::string> texts;
       for (auto& r : finals) {
         if (callback) callback(r);
-        texts.push_back(r.text);
       }
       std::lock_guard lock(m_owner.m_mutex);
       --m_owner.m_finishing;
       m_owner.m_cv.notify_all();
-      return texts;
+      return finals;
     }
 
    private:

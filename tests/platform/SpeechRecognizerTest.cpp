@@ -16,6 +16,16 @@ namespace {
 
 namespace speech = testing::speech;
 
+// The texts of final results, for comparing what was heard.
+std::vector<std::string> texts(const std::vector<SpeechRecognizer::Recognized>& results) {
+  std::vector<std::string> out;
+  for (const auto& r : results) out.push_back(r.text);
+  return out;
+}
+std::string joined(const std::vector<SpeechRecognizer::Recognized>& results) {
+  return Transcriber::collect(texts(results));
+}
+
 std::vector<float> asFloats(const std::vector<std::int16_t>& samples) {
   std::vector<float> out;
   for (auto s : samples) out.push_back(static_cast<float>(s) / 32768.0f);
@@ -69,7 +79,7 @@ TEST(SpeechPocketsphinx, CutsUtterancesAtPausesWhileTheAudioComes) {
     }
   }
   auto results = stream->finish().value();
-  EXPECT_EQ(results, (std::vector<std::string>{speech::kGoForwardWords, speech::kGoForwardWords}));
+  EXPECT_EQ(texts(results), (std::vector<std::string>{speech::kGoForwardWords, speech::kGoForwardWords}));
 
   // Provisional words while each stretch is spoken, then its final text with its time span.
   std::vector<SpeechRecognizer::Recognized> finals;
@@ -109,7 +119,7 @@ TEST(SpeechPocketsphinx, SpeechWithoutAPauseIsCutAtTheLongestUtterance) {
       EXPECT_GE(finals[i].start, finals[i - 1].start);
     }
   }
-  EXPECT_FALSE(Transcriber::collect(stream->finish().value()).empty());
+  EXPECT_FALSE(joined(stream->finish().value()).empty());
 }
 
 // Where an utterance ends depends on the audio, never on how the caller splits it: a file
@@ -131,7 +141,8 @@ TEST(SpeechPocketsphinx, CutsAtTheSamePlacesHoweverTheAudioIsSplit) {
       auto n = std::min(piece, audio.size() - i);
       ASSERT_TRUE(stream->feed(std::span<const float>(audio.data() + i, n)).ok());
     }
-    EXPECT_EQ(stream->finish().value(), (std::vector<std::string>{speech::kGoForwardWords, speech::kGoForwardWords}));
+    EXPECT_EQ(texts(stream->finish().value()),
+              (std::vector<std::string>{speech::kGoForwardWords, speech::kGoForwardWords}));
     if (!first) {
       first = finals;
       continue;
@@ -162,11 +173,11 @@ TEST(SpeechPocketsphinx, AShortPauseFinishesTheUtteranceBeforeTheAudioEnds) {
   ASSERT_TRUE(stream->feed(pause).ok());
   EXPECT_EQ(finals, std::vector<std::string>{speech::kGoForwardWords});
   // Nothing is heard twice, and speech right up to the end of the audio is heard as well.
-  EXPECT_EQ(stream->finish().value(), std::vector<std::string>{speech::kGoForwardWords});
+  EXPECT_EQ(texts(stream->finish().value()), std::vector<std::string>{speech::kGoForwardWords});
 
   auto open = recognizer.open("en-US", {}, nullptr).value();
   ASSERT_TRUE(open->feed(words).ok());
-  EXPECT_EQ(open->finish().value(), std::vector<std::string>{speech::kGoForwardWords});
+  EXPECT_EQ(texts(open->finish().value()), std::vector<std::string>{speech::kGoForwardWords});
 }
 
 TEST(SpeechPocketsphinx, RecognitionsOnTwoThreadsEachHearTheirOwnAudio) {
@@ -177,7 +188,7 @@ TEST(SpeechPocketsphinx, RecognitionsOnTwoThreadsEachHearTheirOwnAudio) {
   auto recognize = [&](int i) {
     auto stream = recognizer.open("en-US", {}, nullptr).value();
     (void)stream->feed(i == 0 ? words : silence);
-    heard[i] = Transcriber::collect(stream->finish().value());
+    heard[i] = joined(stream->finish().value());
   };
   std::thread a(recognize, 0), b(recognize, 1);
   a.join();
@@ -187,7 +198,7 @@ TEST(SpeechPocketsphinx, RecognitionsOnTwoThreadsEachHearTheirOwnAudio) {
   // A decoder freed by both is used again.
   auto again = recognizer.open("en-US", {}, nullptr).value();
   ASSERT_TRUE(again->feed(words).ok());
-  EXPECT_EQ(Transcriber::collect(again->finish().value()), speech::kGoForwardWords);
+  EXPECT_EQ(joined(again->finish().value()), speech::kGoForwardWords);
 }
 
 }  // namespace
