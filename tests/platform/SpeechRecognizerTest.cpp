@@ -9,6 +9,7 @@
 #include "dictation/Transcriber.h"
 #include "platform/fake/FakeSpeechRecognizer.h"
 #include "platform/linux/SpeechPocketsphinx.h"
+#include "platform/linux/SpeechPocketsphinxVocabulary.h"
 #include "tests/support/SpeechFixtures.h"
 
 namespace vuro {
@@ -199,6 +200,116 @@ TEST(SpeechPocketsphinx, RecognitionsOnTwoThreadsEachHearTheirOwnAudio) {
   auto again = recognizer.open("en-US", {}, nullptr).value();
   ASSERT_TRUE(again->feed(words).ok());
   EXPECT_EQ(joined(again->finish().value()), speech::kGoForwardWords);
+}
+
+
+// Vocabulary entries come from the user's settings: each is added, folded into another or
+// left out, and none stops a recognition.
+TEST(SpeechPocketsphinxVocabulary, EntriesAreSplitFoldedOrLeftOut) {
+  using Words = std::vector<sphinx::Vocabulary::Word>;
+  struct Case {
+    std::string name;
+    std::vector<std::string> entries;
+    Words words;
+    std::vector<std::string> skipped;
+  };
+  const std::string longWord(sphinx::kMostLettersPerWord + 1, 'a');
+  const std::vector<Case> cases{
+      {"a new word", {"Kubernetes"}, {{"kubernetes", false}}, {}},
+      {"a name of two words", {"New York"}, {{"new", false}, {"york", false}}, {}},
+      {"empty and blank", {"", "   ", "\t\n"}, {}, {}},
+      {"white space around and between", {"  Claude \t Code  "}, {{"claude", false}, {"code", false}}, {}},
+      {"duplicates in different case", {"kubernetes", "Kubernetes", "AWS", "aws"},
+       {{"kubernetes", false}, {"aws", true}}, {}},
+      {"joined by apostrophes, hyphens and dots", {"O\u2019Brien", "e-mail", "Node.js"},
+       {{"o'brien", false}, {"e-mail", false}, {"node.js", false}}, {}},
+      {"letters of other Latin alphabets", {"José", "Zoë"}, {{"josé", false}, {"zoë", false}}, {}},
+      {"letters the phones cannot say", {"Иван"}, {}, {"Иван"}},
+      {"digits", {"12345", "GPT-4"}, {}, {"12345", "GPT-4"}},
+      {"punctuation and symbols", {"C++", "C#", "<s>", "a,b", "!!!"}, {}, {"C++", "C#", "<s>", "a,b", "!!!"}},
+      {"a very long word", {longWord}, {}, {longWord}},
+      {"too many words", {"one two three four five six seven eight nine"}, {},
+       {"one two three four five six seven eight nine"}},
+      {"a very long entry", {std::string(2000, 'b')}, {}, {std::string(2000, 'b')}},
+      {"not UTF-8", {"caf\xe9"}, {}, {"caf\xe9"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto vocabulary = sphinx::vocabularyOf(c.entries);
+    EXPECT_EQ(vocabulary.words, c.words);
+    EXPECT_EQ(vocabulary.skipped, c.skipped);
+  }
+  // Order and case do not make another decoder.
+  EXPECT_EQ(sphinx::vocabularyOf({"Anna", "kubernetes"}).signature(),
+            sphinx::vocabularyOf({"Kubernetes", "anna"}).signature());
+  EXPECT_NE(sphinx::vocabularyOf({"Anna"}).signature(), sphinx::vocabularyOf({"Anna", "Kubernetes"}).signature());
+}
+
+TEST(SpeechPocketsphinxVocabulary, PronunciationsInTheModelsPhones) {
+  struct Case {
+    sphinx::Vocabulary::Word word;
+    std::vector<std::string> said;
+  };
+  const std::vector<Case> cases{
+      {{"kubernetes", false}, {"K AH B ER N IY T S"}},      // flite's letter-to-sound rules
+      {{"anna", false}, {"AE N AH"}},                       // flite's lexicon
+      {{"grpc", false}, {"JH IY AA R P IY S IY"}},          // no vowel: spelled out
+      {{"aws", true}, {"AO Z", "EY D AH B AH L Y UW EH S"}},  // written in capitals: also spelled
+      {{"e-mail", false}, {"IY M EY L"}},
+      {{"josé", false}, {"HH OW Z EY"}},  // accents dropped: flite knows "jose"
+      {{"иван", false}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word.text);
+    EXPECT_EQ(sphinx::pronunciations(c.word), c.said);
+  }
+}
+
+TEST(SpeechPocketsphinx, EveryKindOfVocabularyEntryStillHearsTheSpeech) {
+  SpeechPocketsphinx recognizer;
+  auto words = asFloats(speech::readRaw(speech::kData / "goforward.raw"));
+  std::vector<std::string> thousand;
+  for (int i = 0; i < 1000; ++i) thousand.push_back("Zorblat" + std::string(1, static_cast<char>('a' + i % 26)) +
+                                                     std::string(1, static_cast<char>('a' + i / 26 % 26)));
+  const std::vector<std::vector<std::string>> vocabularies{
+      {},
+      {"Kubernetes", "Anna", "New York", "forward"},
+      {"", "  ", "12345", "C++", "<s>", "</s>", "[NOISE]", "Иван", std::string(5000, 'x'), "caf\xe9"},
+      {"kubernetes", "Kubernetes", "KUBERNETES", "AWS", "grpc", "O'Brien", "José"},
+      thousand,
+  };
+  for (const auto& vocabulary : vocabularies) {
+    SCOPED_TRACE(vocabulary.size());
+    for (int round = 0; round < 2; ++round) {  // a new decoder, then the one kept for it
+      auto stream = recognizer.open("en-US", vocabulary, nullptr);
+      ASSERT_TRUE(stream.ok()) << stream.failure().description();
+      ASSERT_TRUE((*stream)->feed(words).ok());
+      auto heard = (*stream)->finish();
+      ASSERT_TRUE(heard.ok());
+      EXPECT_EQ(joined(*heard), speech::kGoForwardWords);
+    }
+  }
+}
+
+// Final results carry their words with times inside the result's span, fillers left out.
+TEST(SpeechPocketsphinx, FinalResultsCarryTheirWordsTimed) {
+  SpeechPocketsphinx recognizer;
+  auto words = asFloats(speech::readRaw(speech::kData / "goforward.raw"));
+  auto stream = recognizer.open("en-US", {}, nullptr).value();
+  ASSERT_TRUE(stream->feed(words).ok());
+  auto results = stream->finish().value();
+  ASSERT_EQ(results.size(), 1u);
+  std::vector<std::string> spelled;
+  double last = 0;
+  for (const auto& w : results[0].words) {
+    spelled.push_back(w.text);
+    EXPECT_LT(w.start, w.end);
+    EXPECT_GE(w.start, last);
+    EXPECT_GE(w.start, results[0].start - 0.0101);
+    EXPECT_LE(w.end, results[0].end + 0.0101);
+    last = w.end;
+  }
+  EXPECT_EQ(spelled, (std::vector<std::string>{"go", "forward", "ten", "meters"}));
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ TEST(TranscriberWithFake, HandsTheVocabularyOnAndCollectsItsResults) {
   FakeSpeechRecognizer speech(script);
   AudioFileReaderFfmpeg files;
   auto wav = speech::goForwardWav(home.path());
-  EXPECT_EQ(*Transcriber::transcribe(speech, files, wav, "en-US", {"Vuro", "Anna"}), "hello Vuro");
+  EXPECT_EQ(*Transcriber::transcribe(speech, files, wav, "en-US", {"Vuro", "Anna"}), "Hello Vuro.");
   auto opened = speech.opened();
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].vocabulary, (std::vector<std::string>{"Vuro", "Anna"}));
@@ -155,7 +155,7 @@ TEST(TranscriberOnWorker, PreparesAndTranscribesOffTheExecutorsThread) {
   ASSERT_TRUE(testing::runUntil(executor, [&] { return text.has_value(); }));
   ASSERT_TRUE(prepared && text);
   EXPECT_TRUE(prepared->ok());
-  EXPECT_EQ(text->value(), "off main");
+  EXPECT_EQ(text->value(), "Off main.");
   EXPECT_EQ(speech.prepareCount(), 1);
   EXPECT_NE(fedOn, caller);
 }
