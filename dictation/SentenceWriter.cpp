@@ -16,6 +16,7 @@ namespace {
 
 // Debian's hunspell-en-us.
 constexpr const char* kStandardList = "/usr/share/hunspell/en_US.dic";
+constexpr const char* kStandardAffixes = "/usr/share/hunspell/en_US.aff";
 
 // Every code point mapped on its own, so the text keeps its letters and their number.
 template <class Map>
@@ -61,6 +62,65 @@ bool among(const std::array<std::string_view, N>& table, std::string_view word) 
   return std::find(table.begin(), table.end(), word) != table.end();
 }
 
+// Common words the list has only with capitals (a chemical symbol, a book's title) or not at
+// all: heard, they are the common word.
+constexpr std::array<std::string_view, 12> kNeverFromTheList{"is", "as", "am", "us", "an", "or",
+                                                             "at", "it", "be", "do", "no", "so"};
+// Names the list also has in lower case for a rarer sense ("march" the verb, "anna" the coin,
+// "french" the verb): in dictation the name is what is meant.
+constexpr std::array<std::string_view, 8> kNameOverLowerCase{"march",  "august", "english", "french",
+                                                             "german", "dutch",  "anna",    "christian"};
+
+// One suffix rule of a hunspell affix file: strip `strip` from the end, add `add`, where the
+// word ends as `condition` says (letters and [...] or [^...] classes; "." for any).
+struct Suffix {
+  std::string strip, add;
+  std::vector<std::pair<std::string, bool>> condition;  // per letter: the class, and whether negated
+};
+
+std::vector<std::pair<std::string, bool>> conditionOf(std::string_view text) {
+  std::vector<std::pair<std::string, bool>> out;
+  if (text == ".") return out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '[') {
+      std::size_t close = text.find(']', i);
+      if (close == std::string_view::npos) return {};
+      bool negated = i + 1 < close && text[i + 1] == '^';
+      out.emplace_back(std::string(text.substr(i + 1 + (negated ? 1 : 0), close - i - 1 - (negated ? 1 : 0))), negated);
+      i = close + 1;
+    } else {
+      out.emplace_back(std::string(1, text[i]), false);
+      ++i;
+    }
+  }
+  return out;
+}
+
+bool meets(std::string_view word, const Suffix& rule) {
+  if (word.size() < rule.condition.size() || !word.ends_with(rule.strip)) return false;
+  std::size_t at = word.size() - rule.condition.size();
+  for (std::size_t k = 0; k < rule.condition.size(); ++k) {
+    bool inClass = rule.condition[k].first.find(word[at + k]) != std::string::npos;
+    if (inClass == rule.condition[k].second) return false;
+  }
+  return true;
+}
+
+std::unordered_map<char, std::vector<Suffix>> suffixesOf(std::string_view aff) {
+  std::unordered_map<char, std::vector<Suffix>> out;
+  std::istringstream in{std::string(aff)};
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string kind, flag, strip, add, condition;
+    if (!(fields >> kind >> flag >> strip >> add) || kind != "SFX" || flag.size() != 1) continue;
+    if (add == "Y" || add == "N") continue;  // the header line of a flag's rules
+    if (!(fields >> condition)) condition = ".";
+    Suffix rule{strip == "0" ? "" : strip, add == "0" ? "" : add.substr(0, add.find('/')), conditionOf(condition)};
+    out[flag[0]].push_back(std::move(rule));
+  }
+  return out;
+}
+
 // "I" and its contractions.
 constexpr std::array<std::string_view, 5> kFirstPerson{"i", "i'm", "i'll", "i've", "i'd"};
 
@@ -85,34 +145,54 @@ constexpr std::array<std::string_view, 31> kSubjects{
 
 }  // namespace
 
-CasedWords CasedWords::fromHunspell(std::string_view dic) {
+CasedWords CasedWords::fromHunspell(std::string_view dic, std::string_view aff) {
   CasedWords out;
+  auto suffixes = suffixesOf(aff);
   std::size_t pos = dic.find('\n');  // the first line is the count
   while (pos != std::string_view::npos && pos < dic.size()) {
     std::size_t next = dic.find('\n', pos + 1);
     std::string_view line = dic.substr(pos + 1, next == std::string_view::npos ? std::string_view::npos : next - pos - 1);
     pos = next;
-    line = line.substr(0, line.find('/'));
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-    if (!line.empty()) out.add(line);
+    std::size_t slash = line.find('/');
+    std::string_view word = line.substr(0, slash);
+    std::string_view flags = slash == std::string_view::npos ? std::string_view{} : line.substr(slash + 1);
+    if (word.empty()) continue;
+    out.add(word);
+    for (char flag : flags) {
+      auto rules = suffixes.find(flag);
+      if (rules == suffixes.end()) continue;
+      for (const auto& rule : rules->second) {
+        if (!meets(word, rule)) continue;
+        std::string form(word.substr(0, word.size() - rule.strip.size()));
+        out.add(form + rule.add);
+      }
+    }
   }
   return out;
 }
 
 const CasedWords& CasedWords::standard() {
   static const CasedWords words = [] {
-    std::ifstream in(kStandardList, std::ios::binary);
-    if (!in) return CasedWords{};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return fromHunspell(text.str());
+    auto read = [](const char* path) {
+      std::ifstream in(path, std::ios::binary);
+      std::ostringstream text;
+      if (in) text << in.rdbuf();
+      return text.str();
+    };
+    std::string dic = read(kStandardList);
+    if (dic.empty()) return CasedWords{};
+    return fromHunspell(dic, read(kStandardAffixes));
   }();
   return words;
 }
 
 void CasedWords::add(std::string_view written) {
   std::string key = lower(written);
+  if (among(kNeverFromTheList, key)) return;
+  bool name = among(kNameOverLowerCase, key);
   if (key == written) {
+    if (name) return;
     m_lower.insert(key);
     m_written.erase(key);
     return;

@@ -14,8 +14,9 @@ namespace vuro {
 class CasedWords {
  public:
   CasedWords() = default;
-  // A hunspell dictionary's text: a count line, then one word a line, flags after a '/'.
-  static CasedWords fromHunspell(std::string_view dic);
+  // A hunspell dictionary's text: a count line, then one word a line, flags after a '/'; with
+  // its affix file's text, the words its suffix rules make ("numbers" of "number/S") count too.
+  static CasedWords fromHunspell(std::string_view dic, std::string_view aff = {});
   // Debian's en_US list (hunspell-en-us), read once for the process; empty when missing.
   static const CasedWords& standard();
 

@@ -11,9 +11,15 @@ namespace {
 
 using Recognized = SpeechRecognizer::Recognized;
 
-// A few words as the standard list writes them, "may" in both cases as it has it.
+// A few words as the standard list writes them: "may" in both cases, "number" only in lower
+// case but "Numbers" (the book) with a capital, "Is" and "As" only with capitals, "march" and
+// "anna" in lower case too, and the affix file's plural and possessive rules.
 CasedWords listed() {
-  return CasedWords::fromHunspell("9\nAnna/M\nFriday/MS\nMonday/SM\nmay\nMay/M\nEnglish/M\nNASA/M\nTh\nLondon/M\n");
+  return CasedWords::fromHunspell(
+      "16\nAnna/M\nanna/S\nFriday/MS\nMonday/SM\nmay\nMay/M\nEnglish/M\nNASA/M\nTh\nLondon/M\nnumber/S\n"
+      "Numbers/M\nIs\nAs/M\nMarch/MS\nmarch/S\n",
+      "SET UTF-8\nSFX S Y 4\nSFX S   y     ies        [^aeiou]y\nSFX S   0     s          [aeiou]y\n"
+      "SFX S   0     es         [sxzh]\nSFX S   0     s          [^sxzhy]\nSFX M Y 1\nSFX M   0     's         .\n");
 }
 
 // What the writer may not do: drop, add or change a word's letters; only their case and the
@@ -55,6 +61,9 @@ TEST(SentenceWriter, WritesWhatWasHeardAsASentence) {
       {"we speak english in london on monday", {}, "We speak English in London on Monday."},
       {"anna's nasa badge", {}, "Anna's NASA badge."},
       {"we meet in may", {}, "We meet in may."},
+      {"the latest numbers on fridays", {}, "The latest numbers on Fridays."},
+      {"why is the cache full as usual", {}, "Why is the cache full as usual?"},
+      {"it starts in march with anna", {}, "It starts in March with Anna."},
       // The user's vocabulary as written, also a name of several words, and only as a whole.
       {"please deploy the new build to kubernetes before lunch", {"Kubernetes"},
        "Please deploy the new build to Kubernetes before lunch."},
@@ -118,13 +127,17 @@ TEST(SentenceWriter, LongPausesBetweenWordsEndSentences) {
 TEST(CasedWords, TheStandardListWritesNamesWithCapitals) {
   const auto& standard = CasedWords::standard();
   ASSERT_FALSE(standard.empty()) << "hunspell-en-us is missing";
-  for (auto [word, written] : std::vector<std::pair<std::string, std::string>>{
-           {"friday", "Friday"}, {"january", "January"}, {"spanish", "Spanish"}, {"london", "London"}, {"monday", "Monday"}}) {
+  for (auto [word, written] : std::vector<std::pair<std::string, std::string>>{{"friday", "Friday"},
+                                                                             {"january", "January"},
+                                                                             {"english", "English"},
+                                                                             {"london", "London"},
+                                                                             {"anna", "Anna"},
+                                                                             {"fridays", "Fridays"},
+                                                                             {"londoner", "Londoner"}}) {
     ASSERT_NE(standard.find(word), nullptr) << word;
     EXPECT_EQ(*standard.find(word), written);
   }
-  // Listed in lower case too: "english" (the spin of a ball), "anna" (a coin).
-  for (const char* common : {"report", "may", "build", "deploy", "english", "anna"}) EXPECT_EQ(standard.find(common), nullptr) << common;
+  for (const char* common : {"report", "may", "build", "deploy", "numbers", "is", "as", "reports"}) EXPECT_EQ(standard.find(common), nullptr) << common;
 }
 
 }  // namespace
