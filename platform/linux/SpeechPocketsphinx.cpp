@@ -123,6 +123,7 @@ class SpeechPocketsphinx::Pool {
     if (!d) return d;
     std::lock_guard lock(m_mutex);
     ++m_live;
+    ++m_loads;
     return d;
   }
 
@@ -146,6 +147,10 @@ class SpeechPocketsphinx::Pool {
   }
 
   std::mutex& loadMutex() { return m_loadMutex; }
+  std::size_t loads() {
+    std::lock_guard lock(m_mutex);
+    return m_loads;
+  }
 
  private:
   std::filesystem::path m_folder;
@@ -227,6 +232,7 @@ class SpeechPocketsphinx::Pool {
   std::mutex m_loadMutex;  // one prepare loads; the others wait for it
   std::vector<Idle> m_idle;
   int m_live = 0;
+  std::size_t m_loads = 0;
 };
 
 class SpeechPocketsphinx::DecoderStream final : public SpeechRecognizer::Stream {
@@ -385,6 +391,8 @@ std::optional<std::string> SpeechPocketsphinx::supportedLocale(const std::string
   if (id == "en" || id == "en-us") return std::string(kLocale);
   return std::nullopt;
 }
+
+std::size_t SpeechPocketsphinx::loadCount() const { return m_pool->loads(); }
 
 bool SpeechPocketsphinx::hasModel(const std::string& locale) const {
   return locale == kLocale && m_pool->installed();

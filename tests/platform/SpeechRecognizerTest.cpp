@@ -291,6 +291,38 @@ TEST(SpeechPocketsphinx, EveryKindOfVocabularyEntryStillHearsTheSpeech) {
   }
 }
 
+// A decoder is loaded once per vocabulary and kept while that vocabulary is the current one;
+// a changed vocabulary gets a decoder of its own at the next recognition.
+TEST(SpeechPocketsphinx, DecodersAreKeptForTheVocabularyInUse) {
+  SpeechPocketsphinx recognizer;
+  auto once = [&](const std::vector<std::string>& vocabulary) {
+    auto stream = recognizer.open("en-US", vocabulary, nullptr);
+    ASSERT_TRUE(stream.ok());
+    ASSERT_TRUE((*stream)->finish().ok());
+  };
+  ASSERT_TRUE(Transcriber::prepare(recognizer, "en-US", {"Kubernetes", "Anna"}).ok());
+  EXPECT_EQ(recognizer.loadCount(), 1u);
+  once({"Anna", "kubernetes"});  // the same words in another order and case
+  EXPECT_EQ(recognizer.loadCount(), 1u);
+  once({"Anna", "Kubernetes", "Grafana"});  // changed in the settings
+  EXPECT_EQ(recognizer.loadCount(), 2u);
+  once({"Anna", "Kubernetes", "Grafana"});
+  EXPECT_EQ(recognizer.loadCount(), 2u);
+  {
+    // Two at once (a note's two sides) need two decoders; both stay for the next recording.
+    auto a = recognizer.open("en-US", {"Grafana", "Kubernetes", "Anna"}, nullptr);
+    auto b = recognizer.open("en-US", {"Grafana", "Kubernetes", "Anna"}, nullptr);
+    ASSERT_TRUE(a.ok() && b.ok());
+    EXPECT_EQ(recognizer.loadCount(), 3u);
+  }
+  once({"Anna", "Kubernetes", "Grafana"});
+  once({"Anna", "Kubernetes", "Grafana"});
+  EXPECT_EQ(recognizer.loadCount(), 3u);
+  // The model is prepared whatever vocabulary its decoders know.
+  ASSERT_TRUE(recognizer.prepare("en-US").ok());
+  EXPECT_EQ(recognizer.loadCount(), 3u);
+}
+
 // Final results carry their words with times inside the result's span, fillers left out.
 TEST(SpeechPocketsphinx, FinalResultsCarryTheirWordsTimed) {
   SpeechPocketsphinx recognizer;

@@ -136,6 +136,21 @@ TEST(TranscriberWithFake, HandsTheVocabularyOnAndCollectsItsResults) {
   EXPECT_TRUE(opened[0].closed);
 }
 
+// With the vocabulary, preparing leaves a recognizer ready for it: one opened and dropped.
+TEST(TranscriberWithFake, PreparesForTheVocabulary) {
+  FakeSpeechRecognizer speech;
+  ASSERT_TRUE(Transcriber::prepare(speech, "en-US", {"Kubernetes"}).ok());
+  auto opened = speech.opened();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].vocabulary, std::vector<std::string>{"Kubernetes"});
+  EXPECT_EQ(opened[0].samples, 0u);
+  EXPECT_TRUE(opened[0].closed);
+  // Without one, only the model is prepared.
+  ASSERT_TRUE(Transcriber::prepare(speech, "en-US").ok());
+  EXPECT_EQ(speech.opened().size(), 1u);
+  EXPECT_EQ(speech.prepareCount(), 1);
+}
+
 TEST(TranscriberOnWorker, PreparesAndTranscribesOffTheExecutorsThread) {
   testing::TempHome home;
   ManualExecutor executor;
