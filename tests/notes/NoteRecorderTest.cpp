@@ -115,6 +115,22 @@ TEST_F(NoteRecorderTest, PendingAndFinalTextsAreTrimmedPerSide) {
   EXPECT_FALSE(recorder.startedAt.get());
 }
 
+// Both sides hear the vocabulary, and their words are written with it as sentences.
+TEST_F(NoteRecorderTest, BothSidesHearTheVocabularyAndWriteItsSpelling) {
+  Config config;
+  config.vocabulary = {"Kubernetes", "New York"};
+  ASSERT_TRUE(start(note, config));
+  ASSERT_EQ(speech.opened(), 2u);
+  EXPECT_EQ(speech.vocabulary(0), config.vocabulary);
+  EXPECT_EQ(speech.vocabulary(1), config.vocabulary);
+  say(1, {"can we move kubernetes to new york", 1.0, 3.0, false});
+  EXPECT_EQ(recorder.pending.get().at(Note::Source::them), "Can we move Kubernetes to New York?");
+  say(1, {"can we move kubernetes to new york", 1.0, 3.0, true});
+  ASSERT_EQ(recorder.segments.get().size(), 1u);
+  EXPECT_EQ(recorder.segments.get()[0].text, "Can we move Kubernetes to New York?");
+  (void)stop();
+}
+
 TEST_F(NoteRecorderTest, EqualStartsKeepArrivalOrderAndStopSortsStably) {
   ASSERT_TRUE(start(note));
   engine.deliverLevel(0.3f);
