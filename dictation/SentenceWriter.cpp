@@ -146,29 +146,41 @@ constexpr std::array<std::string_view, 31> kSubjects{
 }  // namespace
 
 CasedWords CasedWords::fromHunspell(std::string_view dic, std::string_view aff) {
-  CasedWords out;
   auto suffixes = suffixesOf(aff);
-  std::size_t pos = dic.find('\n');  // the first line is the count
-  while (pos != std::string_view::npos && pos < dic.size()) {
-    std::size_t next = dic.find('\n', pos + 1);
-    std::string_view line = dic.substr(pos + 1, next == std::string_view::npos ? std::string_view::npos : next - pos - 1);
-    pos = next;
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-    std::size_t slash = line.find('/');
-    std::string_view word = line.substr(0, slash);
-    std::string_view flags = slash == std::string_view::npos ? std::string_view{} : line.substr(slash + 1);
-    if (word.empty()) continue;
-    out.add(word);
-    for (char flag : flags) {
-      auto rules = suffixes.find(flag);
-      if (rules == suffixes.end()) continue;
-      for (const auto& rule : rules->second) {
-        if (!meets(word, rule)) continue;
-        std::string form(word.substr(0, word.size() - rule.strip.size()));
-        out.add(form + rule.add);
+  // Every word of the list with the forms its suffix rules make; possessives are left to the
+  // writer, which reads them off the name.
+  auto eachForm = [&](auto with) {
+    std::size_t pos = dic.find('\n');  // the first line is the count
+    while (pos != std::string_view::npos && pos < dic.size()) {
+      std::size_t next = dic.find('\n', pos + 1);
+      std::string_view line =
+          dic.substr(pos + 1, next == std::string_view::npos ? std::string_view::npos : next - pos - 1);
+      pos = next;
+      while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+      std::size_t slash = line.find('/');
+      std::string_view word = line.substr(0, slash);
+      std::string_view flags = slash == std::string_view::npos ? std::string_view{} : line.substr(slash + 1);
+      if (word.empty()) continue;
+      with(word);
+      for (char flag : flags) {
+        auto rules = suffixes.find(flag);
+        if (rules == suffixes.end()) continue;
+        for (const auto& rule : rules->second) {
+          if (rule.add.find('\'') != std::string::npos || !meets(word, rule)) continue;
+          with(std::string(word.substr(0, word.size() - rule.strip.size())) + rule.add);
+        }
       }
     }
-  }
+  };
+  // Two passes, so that only the words with capitals are kept: the list is long, the
+  // capitalised part of it short.
+  CasedWords out;
+  eachForm([&](std::string_view form) {
+    if (hasCapital(form)) out.add(form);
+  });
+  eachForm([&](std::string_view form) {
+    if (!hasCapital(form)) out.add(form);
+  });
   return out;
 }
 
@@ -190,15 +202,11 @@ const CasedWords& CasedWords::standard() {
 void CasedWords::add(std::string_view written) {
   std::string key = lower(written);
   if (among(kNeverFromTheList, key)) return;
-  bool name = among(kNameOverLowerCase, key);
-  if (key == written) {
-    if (name) return;
-    m_lower.insert(key);
+  if (key != written) {
+    m_written.emplace(std::move(key), std::string(written));
+  } else if (!among(kNameOverLowerCase, key)) {
     m_written.erase(key);
-    return;
   }
-  if (m_lower.count(key)) return;
-  m_written.emplace(std::move(key), std::string(written));
 }
 
 const std::string* CasedWords::find(std::string_view word) const {

@@ -2,7 +2,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/SpeechRecognizer.h"
@@ -21,7 +20,7 @@ class CasedWords {
   static const CasedWords& standard();
 
   // A word the list writes this way. A word it lists in lower case as well ("may", "May")
-  // stays as it is heard.
+  // stays as it is heard: added in lower case, it takes back the capitals added before.
   void add(std::string_view written);
   // How the list writes the word, or nullptr when it has no capitals to give.
   const std::string* find(std::string_view word) const;
@@ -29,7 +28,6 @@ class CasedWords {
 
  private:
   std::unordered_map<std::string, std::string> m_written;  // lower case -> with capitals
-  std::unordered_set<std::string> m_lower;                  // listed in lower case too
 };
 
 // Writes what the recognizer heard as sentences, as a reader expects them: capitals where

@@ -239,19 +239,19 @@ void sentenceSets(const EditDistance& distance, bool verbose) {
       total[withVocabulary].named += s.named;
       total[withVocabulary].namedRight += s.namedRight;
     }
-    std::printf("  %-13s %-17s WER %5.1f%%  written %5.1f%%  (+%.1f)  vocabulary words as written %zu/%zu (%.0f%%)\n",
+    std::printf("  %-13s %-17s WER %5.1f%%  written %5.1f%%  (%+.1f)  vocabulary words as written %zu/%zu (%.0f%%)\n",
                 voice.name.c_str(), "as before", score[0].wer(), score[0].unwritten(),
                 score[0].unwritten() - score[0].wer(), std::size_t{0}, score[0].named, 0.0);
     for (int v = 0; v < 2; ++v) {
-      std::printf("  %-13s %-17s WER %5.1f%%  written %5.1f%%  (+%.1f)  vocabulary words as written %zu/%zu (%.0f%%)\n",
+      std::printf("  %-13s %-17s WER %5.1f%%  written %5.1f%%  (%+.1f)  vocabulary words as written %zu/%zu (%.0f%%)\n",
                   voice.name.c_str(), v ? "with vocabulary" : "without", score[v].wer(), score[v].written(),
                   score[v].written() - score[v].wer(), score[v].namedRight, score[v].named, score[v].spelled());
     }
   }
-  std::printf("  %-13s %-17s WER %5.1f%%  written %5.1f%%  (+%.1f)\n", "both voices", "as before", total[0].wer(),
+  std::printf("  %-13s %-17s WER %5.1f%%  written %5.1f%%  (%+.1f)\n", "both voices", "as before", total[0].wer(),
               total[0].unwritten(), total[0].unwritten() - total[0].wer());
   for (int v = 0; v < 2; ++v) {
-    std::printf("  %-13s %-17s WER %5.1f%%  written %5.1f%%  (+%.1f)  vocabulary words as written %zu/%zu (%.0f%%)\n",
+    std::printf("  %-13s %-17s WER %5.1f%%  written %5.1f%%  (%+.1f)  vocabulary words as written %zu/%zu (%.0f%%)\n",
                 "both voices", v ? "with vocabulary" : "without", total[v].wer(), total[v].written(),
                 total[v].written() - total[v].wer(), total[v].namedRight, total[v].named, total[v].spelled());
   }
