@@ -269,7 +269,13 @@ std::string SentenceWriter::write(std::string_view heard) const {
   return sentence(std::move(words));
 }
 
-std::string SentenceWriter::sentence(std::vector<std::string> words) const {
+std::string SentenceWriter::provisional(std::string_view heard) const {
+  auto words = unicode::splitAtBlanks(heard);
+  if (words.empty()) return {};
+  return sentence(std::move(words), false);
+}
+
+std::string SentenceWriter::sentence(std::vector<std::string> words, bool ended) const {
   std::vector<std::string> folded;
   folded.reserve(words.size());
   for (const auto& w : words) folded.push_back(lower(w));
@@ -328,7 +334,7 @@ std::string SentenceWriter::sentence(std::vector<std::string> words) const {
     if (!out.empty()) out += ' ';
     out += w;
   }
-  out += question ? '?' : '.';
+  if (ended) out += question ? '?' : '.';
   return out;
 }
 

@@ -46,15 +46,18 @@ class SentenceWriter {
   // The final results of one recognition, in order of speech, as written text (empty when
   // nothing was heard).
   std::string write(const std::vector<SpeechRecognizer::Recognized>& results) const;
-  // One sentence or more without timings (a provisional result): no splits at pauses.
+  // One sentence without timings: no splits at pauses.
   std::string write(std::string_view heard) const;
+  // Words still being heard (a provisional result): written like a sentence, but without its
+  // end mark, since the sentence goes on.
+  std::string provisional(std::string_view heard) const;
 
  private:
   struct Phrase {
     std::vector<std::string> lower;    // the words folded, to match what is heard
     std::vector<std::string> written;  // as the user wrote them
   };
-  std::string sentence(std::vector<std::string> words) const;
+  std::string sentence(std::vector<std::string> words, bool ended = true) const;
 
   const CasedWords& m_cased;
   std::vector<Phrase> m_phrases;  // longest first

@@ -184,7 +184,7 @@ Task<Result<void>> NoteRecorder::openCall(std::shared_ptr<Channel> channel, std:
 
 void NoteRecorder::heard(Note::Source side, std::optional<TimePoint> origin, const SpeechRecognizer::Recognized& r) {
   std::string text = trimmed(r.text);
-  if (!text.empty() && m_writer) text = r.isFinal ? m_writer->write({r}) : m_writer->write(text);
+  if (!text.empty() && m_writer) text = r.isFinal ? m_writer->write({r}) : m_writer->provisional(text);
   auto sides = pending.get();
   if (!r.isFinal) {
     sides[side] = text;

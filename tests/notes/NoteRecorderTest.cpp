@@ -101,7 +101,7 @@ TEST_F(NoteRecorderTest, PendingAndFinalTextsAreTrimmedPerSide) {
   engine.deliverLevel(0.3f);
   executor.runUntilIdle();
   say(0, {"  hello th ", 0.1, 0.5, false});
-  EXPECT_EQ(recorder.pending.get().at(Note::Source::me), "Hello Th.");
+  EXPECT_EQ(recorder.pending.get().at(Note::Source::me), "Hello Th");  // not ended yet
   say(0, {" \n ", 0.1, 0.5, false});
   EXPECT_EQ(recorder.pending.get().at(Note::Source::me), "");
   say(0, {"  \t", 0.1, 0.5, true});
@@ -124,7 +124,7 @@ TEST_F(NoteRecorderTest, BothSidesHearTheVocabularyAndWriteItsSpelling) {
   EXPECT_EQ(speech.vocabulary(0), config.vocabulary);
   EXPECT_EQ(speech.vocabulary(1), config.vocabulary);
   say(1, {"can we move kubernetes to new york", 1.0, 3.0, false});
-  EXPECT_EQ(recorder.pending.get().at(Note::Source::them), "Can we move Kubernetes to New York?");
+  EXPECT_EQ(recorder.pending.get().at(Note::Source::them), "Can we move Kubernetes to New York");
   say(1, {"can we move kubernetes to new york", 1.0, 3.0, true});
   ASSERT_EQ(recorder.segments.get().size(), 1u);
   EXPECT_EQ(recorder.segments.get()[0].text, "Can we move Kubernetes to New York?");

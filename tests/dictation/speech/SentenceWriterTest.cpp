@@ -90,6 +90,13 @@ TEST(SentenceWriter, WritesWhatWasHeardAsASentence) {
   }
 }
 
+TEST(SentenceWriter, WordsStillBeingHeardHaveNoEndMarkYet) {
+  auto cased = listed();
+  SentenceWriter writer({"Kubernetes"}, cased);
+  EXPECT_EQ(writer.provisional("can i deploy kubernetes on friday"), "Can I deploy Kubernetes on Friday");
+  EXPECT_EQ(writer.provisional(" \n "), "");
+}
+
 TEST(SentenceWriter, LongPausesBetweenWordsEndSentences) {
   auto cased = listed();
   SentenceWriter writer({}, cased);

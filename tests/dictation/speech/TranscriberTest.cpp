@@ -75,13 +75,15 @@ TEST_F(TranscribeTest, HearsTheWordsInEveryCommonFormat) {
       {"recording.m4a", "-ar 16000 -ac 1 -c:a aac -b:a 32k"},
       {"podcast.mp3", "-ar 22050 -ac 1 -c:a libmp3lame -b:a 64k"},
   };
-  EXPECT_EQ(*transcribe(wav), speech::kGoForwardWords);
+  // speech::kGoForwardWords, written as a sentence.
+  const std::string written = "Go forward ten meters.";
+  EXPECT_EQ(*transcribe(wav), written);
   for (const auto& c : cases) {
     auto file = m_home.path() / c.name;
     speech::convert(wav, file, c.options);
     auto text = transcribe(file);
     ASSERT_TRUE(text.ok()) << c.name << ": " << text.failure().description();
-    EXPECT_EQ(*text, speech::kGoForwardWords) << c.name;
+    EXPECT_EQ(*text, written) << c.name;
   }
 }
 
