@@ -157,7 +157,7 @@ TEST_F(NoteViewTest, ALiveTranscriptGrowsAndFollowsTheEnd) {
   regrab();
   // Only the rows in sight are built.
   EXPECT_LT(named(renderer.page(), "paragraph").size(), 30u);
-  EXPECT_TRUE(shownTexts(renderer.page()).contains("Almost said."));  // written as a sentence
+  EXPECT_TRUE(shownTexts(renderer.page()).contains("Almost said"));  // written, not yet ended
 }
 
 TEST_F(NoteViewTest, TheSummaryTabShowsTextsFromOutsideAsTextAndFetchesNothing) {
