@@ -202,6 +202,7 @@ struct Score {
   double wer() const { return 100.0 * static_cast<double>(wordErrors) / static_cast<double>(words); }
   double written() const { return 100.0 * static_cast<double>(tokenErrors) / static_cast<double>(tokens); }
   double spelled() const { return named ? 100.0 * static_cast<double>(namedRight) / static_cast<double>(named) : 0; }
+  double decodeSeconds = 0;  // recognition of the files, the model loaded
 };
 
 void sentenceSets(const EditDistance& distance, bool verbose) {
@@ -215,8 +216,11 @@ void sentenceSets(const EditDistance& distance, bool verbose) {
     for (int withVocabulary = 0; withVocabulary < 2; ++withVocabulary) {
       const std::vector<std::string> vocabulary = withVocabulary ? kVocabulary : std::vector<std::string>{};
       Score& s = score[withVocabulary];
+      (void)speech.open("en-US", vocabulary, nullptr);  // the decoder for it loaded before the clock
       for (std::size_t i = 0; i < files.size(); ++i) {
+        auto began = std::chrono::steady_clock::now();
         auto heard = Transcriber::transcribe(speech, reader, files[i], "en-US", vocabulary);
+        s.decodeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         std::string text = heard ? *heard : std::string();
         auto refWords = plainWords(kSentences[i]), refTokens = writtenTokens(kSentences[i]);
         s.wordErrors += distance(refWords, plainWords(text));
@@ -238,6 +242,7 @@ void sentenceSets(const EditDistance& distance, bool verbose) {
       total[withVocabulary].tokens += s.tokens;
       total[withVocabulary].named += s.named;
       total[withVocabulary].namedRight += s.namedRight;
+      total[withVocabulary].decodeSeconds += s.decodeSeconds;
     }
     std::printf("  %-13s %-17s WER %5.1f%%  written %5.1f%%  (%+.1f)  vocabulary words as written %zu/%zu (%.0f%%)\n",
                 voice.name.c_str(), "as before", score[0].wer(), score[0].unwritten(),
@@ -248,6 +253,9 @@ void sentenceSets(const EditDistance& distance, bool verbose) {
                   score[v].written() - score[v].wer(), score[v].namedRight, score[v].named, score[v].spelled());
     }
   }
+  std::printf("  recognition time of both sets (the decoder loaded): %.2f s without the vocabulary, %.2f s with it "
+              "(ratio %.2f)\n",
+              total[0].decodeSeconds, total[1].decodeSeconds, total[1].decodeSeconds / total[0].decodeSeconds);
   std::printf("  %-13s %-17s WER %5.1f%%  written %5.1f%%  (%+.1f)\n", "both voices", "as before", total[0].wer(),
               total[0].unwritten(), total[0].unwritten() - total[0].wer());
   for (int v = 0; v < 2; ++v) {
