@@ -6,11 +6,15 @@
 #include <optional>
 #include <thread>
 
+#include "core/Log.h"
+#include "core/Paths.h"
 #include "dictation/Transcriber.h"
 #include "platform/fake/FakeSpeechRecognizer.h"
 #include "platform/linux/SpeechPocketsphinx.h"
 #include "platform/linux/SpeechPocketsphinxVocabulary.h"
 #include "tests/support/SpeechFixtures.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/TextFile.h"
 
 namespace vuro {
 namespace {
@@ -289,6 +293,27 @@ TEST(SpeechPocketsphinx, EveryKindOfVocabularyEntryStillHearsTheSpeech) {
       EXPECT_EQ(joined(*heard), speech::kGoForwardWords);
     }
   }
+}
+
+// An entry left out is logged once for the process, however many recognitions leave it out,
+// and without what would break the log's line (quotes, line breaks).
+TEST(SpeechPocketsphinx, AnEntryLeftOutIsLoggedOnce) {
+  testing::TempHome home;
+  std::filesystem::create_directories(paths::logFolder());
+  const std::vector<std::string> vocabulary{"Tab\"le\n++", "Table 42x"};
+  for (int i = 0; i < 2; ++i) {
+    SpeechPocketsphinx recognizer;
+    for (int j = 0; j < 2; ++j) ASSERT_TRUE(recognizer.open("en-US", vocabulary, nullptr).ok());
+  }
+  Log::flush();
+  const std::string log = testing::readText(Log::file());
+  auto count = [&](const std::string& line) {
+    std::size_t n = 0;
+    for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("speech vocabulary skipped entry=\"Tab'le++\"\n"), 1u) << log;
+  EXPECT_EQ(count("speech vocabulary skipped entry=\"Table 42x\"\n"), 1u) << log;
 }
 
 // A decoder is loaded once per vocabulary and kept while that vocabulary is the current one;
