@@ -418,7 +418,7 @@ Task<void> AppDelegate::send(std::filesystem::path url, Focus field, Config conf
   if (field.secure) {
     // Never uploaded: recognized on this computer, kept nowhere.
     auto hearing = Transcriber::transcribe(m_services.workers(), *m_platform.speech, *m_platform.audioFiles, url,
-                                           config.locale, {});
+                                           config.locale, config.vocabulary);
     Result<std::string> heard = co_await std::move(hearing);
     if (!heard.ok()) {
       fail(heard.failure());

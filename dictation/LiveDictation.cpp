@@ -1,6 +1,7 @@
 #include "dictation/LiveDictation.h"
 
 #include "dictation/Resampler.h"
+#include "dictation/SentenceWriter.h"
 #include "dictation/Transcriber.h"
 
 namespace vuro {
@@ -13,6 +14,7 @@ LiveDictation::~LiveDictation() = default;
 void LiveDictation::start(std::string localeIdentifier, std::vector<std::string> vocabulary, std::string microphone,
                           LevelHandler level) {
   m_started = true;
+  m_vocabulary = vocabulary;
   m_scope.spawn(runSetup(std::move(localeIdentifier), std::move(vocabulary), std::move(microphone), std::move(level)));
 }
 
@@ -56,7 +58,7 @@ Task<Result<std::string>> LiveDictation::finish() {
   auto heard = m_pipeline.results();
   auto results = co_await std::move(heard);
   if (!results) co_return results.failure();
-  co_return Transcriber::collect(*results);
+  co_return SentenceWriter(m_vocabulary).write(*results);
 }
 
 void LiveDictation::cancel() { m_scope.spawn(runCancel()); }

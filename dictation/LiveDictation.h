@@ -38,8 +38,8 @@ class LiveDictation {
   // cannot (unsupported locale, missing model, the microphone's error). May be awaited by
   // any number of tasks; before start() there is nothing to wait for.
   Task<Result<void>> setup();
-  // Stops the microphone (after the setup, which it waits for) and returns everything heard;
-  // the empty text when never started. A failed setup fails here, the microphone stopped.
+  // Stops the microphone (after the setup, which it waits for) and returns everything heard,
+  // written as sentences; the empty text when never started. A failed setup fails here, the microphone stopped.
   Task<Result<std::string>> finish();
   // Returns at once; stops the microphone after the setup and drops the result.
   void cancel();
@@ -54,6 +54,7 @@ class LiveDictation {
   RecognizerPipeline m_pipeline;
   AudioInput m_mic;  // after the pipeline: it stops before the pipeline goes
   bool m_started = false;
+  std::vector<std::string> m_vocabulary;  // its spellings are how the words are written
   Completion<Result<void>> m_setup;
   TaskScope m_scope;  // last: its frames use the members above
 };

@@ -24,7 +24,7 @@ struct RecognizerPipeline::State {
   bool cancelled = false;
   bool done = false;
   std::optional<Failure> failure;  // the first error of a feed; the results report it
-  std::optional<Result<std::vector<std::string>>> outcome;
+  std::optional<Result<std::vector<SpeechRecognizer::Recognized>>> outcome;
   std::vector<Resumer> waiters;
 
   // Any of these on the main thread; the drain runs on a worker.
@@ -79,7 +79,7 @@ struct RecognizerPipeline::State {
         lock.unlock();
         auto results = stream->finish();
         lock.lock();
-        finishWith(failure ? Result<std::vector<std::string>>(*failure) : std::move(results));
+        finishWith(failure ? Result<std::vector<SpeechRecognizer::Recognized>>(*failure) : std::move(results));
         break;
       }
       break;
@@ -89,7 +89,7 @@ struct RecognizerPipeline::State {
   }
 
   // Under the lock.
-  void finishWith(Result<std::vector<std::string>> result) {
+  void finishWith(Result<std::vector<SpeechRecognizer::Recognized>> result) {
     outcome.emplace(std::move(result));
     done = true;
     for (auto& w : std::exchange(waiters, {})) w.post();
@@ -106,7 +106,7 @@ struct RecognizerPipeline::State {
       state->waiters.emplace_back(handle);
       return true;
     }
-    Result<std::vector<std::string>> await_resume() {
+    Result<std::vector<SpeechRecognizer::Recognized>> await_resume() {
       std::lock_guard lock(state->mutex);
       return *state->outcome;
     }
@@ -149,7 +149,7 @@ void RecognizerPipeline::push(std::vector<float> samples) { m_state->push(std::m
 
 void RecognizerPipeline::close() { m_state->close(m_state); }
 
-Task<Result<std::vector<std::string>>> RecognizerPipeline::results() {
+Task<Result<std::vector<SpeechRecognizer::Recognized>>> RecognizerPipeline::results() {
   auto finished = State::Awaiter{m_state.get()};
   co_return co_await finished;
 }

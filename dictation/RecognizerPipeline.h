@@ -37,9 +37,9 @@ class RecognizerPipeline {
   void push(std::vector<float> samples);
   // No more audio: the recognizer finishes once everything pushed is fed.
   void close();
-  // After close() and a successful open(): every result in order of speech, or the first
-  // error of a feed or of the finish.
-  Task<Result<std::vector<std::string>>> results();
+  // After close() and a successful open(): every final result in order of speech, or the
+  // first error of a feed or of the finish.
+  Task<Result<std::vector<SpeechRecognizer::Recognized>>> results();
   // Drops the audio and the stream; no result and no callback comes afterwards.
   void cancel();
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/Unicode.h"
+#include "dictation/SentenceWriter.h"
 
 namespace vuro {
 
@@ -11,11 +12,18 @@ Result<std::string> Transcriber::resolve(const SpeechRecognizer& speech, const s
   return VuroError::unsupportedLocale(localeIdentifier);
 }
 
-Result<void> Transcriber::prepare(SpeechRecognizer& speech, const std::string& localeIdentifier) {
+Result<void> Transcriber::prepare(SpeechRecognizer& speech, const std::string& localeIdentifier,
+                                  const std::vector<std::string>& vocabulary) {
   auto locale = resolve(speech, localeIdentifier);
   if (!locale) return locale.failure();
   if (!speech.hasModel(*locale)) return VuroError::noSpeechModel();
-  return speech.prepare(*locale);
+  (void)CasedWords::standard();  // read once here, so that no dictation waits for it
+  if (vocabulary.empty()) return speech.prepare(*locale);
+  // A recognition opened and dropped at once leaves the recognizer for this vocabulary loaded
+  // (which loads the model), so the first dictation does not load it again.
+  auto opened = speech.open(*locale, vocabulary, nullptr);
+  if (!opened) return opened.failure();
+  return {};
 }
 
 Result<std::string> Transcriber::transcribe(SpeechRecognizer& speech, AudioFileReader& files,
@@ -37,12 +45,15 @@ Result<std::string> Transcriber::transcribe(SpeechRecognizer& speech, AudioFileR
   if (!stream) return std::string();
   auto results = stream->finish();
   if (!results) return results.failure();
-  return collect(*results);
+  return SentenceWriter(vocabulary).write(*results);
 }
 
-Task<Result<void>> Transcriber::prepare(WorkerPool& pool, SpeechRecognizer& speech, std::string localeIdentifier) {
+Task<Result<void>> Transcriber::prepare(WorkerPool& pool, SpeechRecognizer& speech, std::string localeIdentifier,
+                                        std::vector<std::string> vocabulary) {
   SpeechRecognizer* recognizer = &speech;
-  auto job = onWorker(pool, [recognizer, id = std::move(localeIdentifier)] { return prepare(*recognizer, id); });
+  auto job = onWorker(pool, [recognizer, id = std::move(localeIdentifier), words = std::move(vocabulary)] {
+    return prepare(*recognizer, id, words);
+  });
   co_return co_await job;
 }
 

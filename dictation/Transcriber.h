@@ -17,15 +17,18 @@ class Transcriber {
  public:
   // The locale the recognizer supports as equivalent, or VuroError::unsupportedLocale.
   static Result<std::string> resolve(const SpeechRecognizer& speech, const std::string& localeIdentifier);
-  // Loads the locale's model and keeps it loaded.
-  static Result<void> prepare(SpeechRecognizer& speech, const std::string& localeIdentifier);
-  // The recognized text of a whole audio file (possibly empty).
+  // Loads the locale's model and keeps it loaded; with the vocabulary, so that the first
+  // dictation that uses it finds a recognizer ready for it.
+  static Result<void> prepare(SpeechRecognizer& speech, const std::string& localeIdentifier,
+                              const std::vector<std::string>& vocabulary = {});
+  // The recognized text of a whole audio file, written as sentences (possibly empty).
   static Result<std::string> transcribe(SpeechRecognizer& speech, AudioFileReader& files,
                                         const std::filesystem::path& file, const std::string& localeIdentifier,
                                         const std::vector<std::string>& vocabulary);
   // The same two on a worker, resuming on the caller's executor. The recognizer and the reader
   // must outlive the task.
-  static Task<Result<void>> prepare(WorkerPool& pool, SpeechRecognizer& speech, std::string localeIdentifier);
+  static Task<Result<void>> prepare(WorkerPool& pool, SpeechRecognizer& speech, std::string localeIdentifier,
+                                    std::vector<std::string> vocabulary = {});
   static Task<Result<std::string>> transcribe(WorkerPool& pool, SpeechRecognizer& speech, AudioFileReader& files,
                                               std::filesystem::path file, std::string localeIdentifier,
                                               std::vector<std::string> vocabulary);

@@ -91,24 +91,28 @@ Task<Result<void>> NoteRecorder::start(Note note, Config config) {
   m_callMeter.reset();
   bool withCall = config.recordCallAudio;
   m_callError.reset();
-  auto opening = openAll(note, config.locale, config.microphone, withCall);
+  m_writer = std::make_unique<SentenceWriter>(config.vocabulary);
+  auto opening = openAll(note, config.locale, config.vocabulary, config.microphone, withCall);
   auto opened = co_await std::move(opening);
   if (!opened && withCall && m_callError) {
     callProblem.set(m_callError->message());
-    auto retrying = openAll(note, config.locale, config.microphone, false);
+    auto retrying = openAll(note, config.locale, config.vocabulary, config.microphone, false);
     opened = co_await std::move(retrying);
   }
   m_starting = false;
   co_return opened;
 }
 
-Task<Result<void>> NoteRecorder::openAll(Note note, std::string localeIdentifier, std::string microphone,
-                                         bool withCall) {
+Task<Result<void>> NoteRecorder::openAll(Note note, std::string localeIdentifier, std::vector<std::string> vocabulary,
+                                         std::string microphone, bool withCall) {
   auto locale = Transcriber::resolve(m_speech, localeIdentifier);
   if (!locale) co_return locale.failure();
   // Loads the model once for the process; it stays loaded for the next runs.
   SpeechRecognizer* speech = &m_speech;
-  auto preparing = onWorker(m_workers, [speech, target = *locale] { return speech->prepare(target); });
+  auto preparing = onWorker(m_workers, [speech, target = *locale] {
+    (void)CasedWords::standard();  // read once, off the main thread
+    return speech->prepare(target);
+  });
   auto prepared = co_await preparing;
   if (!prepared) co_return prepared.failure();
 
@@ -137,7 +141,7 @@ Task<Result<void>> NoteRecorder::openAll(Note note, std::string localeIdentifier
     }
     if (started) {
       // Blocks captured while the recognizer opens wait in the pipeline.
-      auto listening = channel->recognizer->pipeline().open(*locale, {}, std::move(onHeard));
+      auto listening = channel->recognizer->pipeline().open(*locale, vocabulary, std::move(onHeard));
       started = co_await std::move(listening);
     }
     if (!started) {
@@ -205,6 +209,7 @@ Task<Result<void>> NoteRecorder::openCall(std::shared_ptr<Channel> channel, std:
 
 void NoteRecorder::heard(Note::Source side, std::optional<TimePoint> origin, const SpeechRecognizer::Recognized& r) {
   std::string text = trimmed(r.text);
+  if (!text.empty() && m_writer) text = r.isFinal ? m_writer->write({r}) : m_writer->provisional(text);
   auto sides = pending.get();
   if (!r.isFinal) {
     sides[side] = text;

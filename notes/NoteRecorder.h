@@ -19,6 +19,7 @@
 #include "dictation/AudioInput.h"
 #include "dictation/AudioStats.h"
 #include "dictation/RecognizerPipeline.h"
+#include "dictation/SentenceWriter.h"
 #include "notes/SystemAudioCapture.h"
 #include "platform/AudioEngine.h"
 #include "platform/SpeechRecognizer.h"
@@ -76,7 +77,8 @@ class NoteRecorder {
   struct Channel;
 
  private:
-  Task<Result<void>> openAll(Note note, std::string locale, std::string microphone, bool withCall);
+  Task<Result<void>> openAll(Note note, std::string locale, std::vector<std::string> vocabulary, std::string microphone,
+                             bool withCall);
   struct Meter;
   Task<Result<void>> openMic(std::shared_ptr<Channel> channel, std::string microphone);
   Task<Result<void>> openCall(std::shared_ptr<Channel> channel, std::shared_ptr<Meter> meter);
@@ -90,6 +92,7 @@ class NoteRecorder {
   SpeechRecognizer& m_speech;
   double m_offset = 0;
   bool m_starting = false;
+  std::unique_ptr<SentenceWriter> m_writer;  // the run's, with its vocabulary
   std::vector<std::shared_ptr<Channel>> m_channels;
   std::shared_ptr<AudioInput> m_mic;
   struct Meter {

@@ -42,7 +42,7 @@ class GatedStream final : public SpeechRecognizer::Stream {
     Inside inside(m_gate->inside);
     return m_inner->feed(samples);
   }
-  Result<std::vector<std::string>> finish() override {
+  Result<std::vector<SpeechRecognizer::Recognized>> finish() override {
     Inside inside(m_gate->inside);
     return m_inner->finish();
   }

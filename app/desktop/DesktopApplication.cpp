@@ -63,8 +63,9 @@ QIcon glyph(AppDelegate::Indicator indicator) {
   return Glyph::menuBar(ink);
 }
 
-Task<void> prepareSpeech(WorkerPool* pool, SpeechRecognizer* speech, HUD* hud, std::string locale) {
-  auto preparing = Transcriber::prepare(*pool, *speech, locale);
+Task<void> prepareSpeech(WorkerPool* pool, SpeechRecognizer* speech, HUD* hud, std::string locale,
+                         std::vector<std::string> vocabulary) {
+  auto preparing = Transcriber::prepare(*pool, *speech, locale, std::move(vocabulary));
   Result<void> prepared = co_await std::move(preparing);
   if (prepared.ok()) {
     Log::write("speech model ready locale=" + locale);
@@ -308,7 +309,7 @@ extern "C" int vuro_desktop_main(int argc, char** argv) {
   if (!platform.accessibility->trusted()) trustPoll = executor.postAfter(std::chrono::seconds(1), [&] { pollTrust(); });
 
   const Config& config = delegate->config();
-  scope.spawn(prepareSpeech(&services.workers(), platform.speech.get(), &hud, config.locale));
+  scope.spawn(prepareSpeech(&services.workers(), platform.speech.get(), &hud, config.locale, config.vocabulary));
   Log::write("launch speech=" + config.speech + " signed_in=" + (services.account().signedIn() ? "true" : "false"));
   // On the window's owner, so that a show while it is out asks nothing more.
   mainWindow.refreshAtLaunch();

@@ -61,7 +61,7 @@ class SpokenSpeech final : public SpeechRecognizer {
   class Quiet final : public Stream {
    public:
     Result<void> feed(std::span<const float>) override { return {}; }
-    Result<std::vector<std::string>> finish() override { return std::vector<std::string>{}; }
+    Result<std::vector<Recognized>> finish() override { return std::vector<Recognized>{}; }
   };
   std::mutex m_mutex;
   std::vector<OnRecognized> m_callbacks;

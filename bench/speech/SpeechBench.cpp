@@ -8,7 +8,10 @@
 //      audio to the finished text, against decoding the whole file in the same conditions; with
 //      how far behind the live decoder was at that moment and the live word error rate over all
 //      recordings next to pocketsphinx_continuous's.
-// Usage: vuro_speech_bench [--release] [path/to/vuro]   (--release: only part 3)
+//   4. the vocabulary and the written text: dictation-style sentences spoken by two synthetic
+//      voices, with and without the vocabulary (SentenceBench.cpp).
+// Usage: vuro_speech_bench [--release | --sentences [--verbose]] [path/to/vuro]
+//   (--release: only part 3; --sentences: only part 4)
 #include <sched.h>
 #include <sys/wait.h>
 
@@ -28,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/speech/SentenceBench.h"
 #include "core/async/ManualExecutor.h"
 #include "dictation/LiveDictation.h"
 #include "dictation/Transcriber.h"
@@ -56,6 +60,9 @@ std::vector<std::string> wordsOf(const std::string& text) {
   std::istringstream in(text);
   for (std::string w; in >> w;) {
     if (w == "<s>" || w == "</s>" || w.front() == '(') continue;
+    // Words only: the written text's end marks do not count here.
+    while (!w.empty() && (w.back() == '.' || w.back() == '?')) w.pop_back();
+    if (w.empty()) continue;
     std::transform(w.begin(), w.end(), w.begin(), [](unsigned char c) { return std::tolower(c); });
     words.push_back(w);
   }
@@ -227,7 +234,7 @@ class Watched final : public SpeechRecognizer {
       m_owner.searched += samples.size();
       return r;
     }
-    Result<std::vector<std::string>> finish() override {
+    Result<std::vector<Recognized>> finish() override {
       m_owner.finishBegan = BenchClock::now().time_since_epoch().count();
       auto r = m_inner->finish();
       m_owner.finishEnded = BenchClock::now().time_since_epoch().count();
@@ -517,13 +524,21 @@ int main(int argc, char** argv) {
 #else
   std::string vuro = "vuro";
 #endif
-  bool releaseOnly = false;
+  bool releaseOnly = false, sentencesOnly = false, verbose = false;
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--release") {
       releaseOnly = true;
+    } else if (std::string(argv[i]) == "--sentences") {
+      sentencesOnly = true;
+    } else if (std::string(argv[i]) == "--verbose") {
+      verbose = true;
     } else {
       vuro = argv[i];
     }
+  }
+  if (sentencesOnly) {
+    bench::vocabularyFigures(editDistance, verbose);
+    return 0;
   }
   fs::path home = fs::temp_directory_path() / ("vuro-speech-bench-" + std::to_string(::getpid()));
   fs::create_directories(home);
@@ -538,5 +553,6 @@ int main(int argc, char** argv) {
   const int cpu = idlestCpu();
   std::string slowed = "slowed (recognizer on processor " + std::to_string(cpu) + " beside a busy loop)";
   releaseLatency(slowed.c_str(), cpu, reference);
+  if (!releaseOnly) bench::vocabularyFigures(editDistance, verbose);
   fs::remove_all(home);
 }

@@ -1,5 +1,7 @@
 #include "platform/fake/FakeSpeechRecognizer.h"
 
+#include "core/Unicode.h"
+
 namespace vuro {
 
 class FakeSpeechRecognizer::FakeStream final : public SpeechRecognizer::Stream {
@@ -25,24 +27,35 @@ class FakeSpeechRecognizer::FakeStream final : public SpeechRecognizer::Stream {
     return {};
   }
 
-  Result<std::vector<std::string>> finish() override {
-    std::vector<std::string> results;
+  Result<std::vector<Recognized>> finish() override {
+    std::vector<std::string> texts;
     {
       std::lock_guard lock(m_state->mutex);
       if (m_state->opened[m_index].finished) return Failure::system("finished twice");
       m_state->opened[m_index].finished = true;
       if (m_state->script.finishFailure) return *m_state->script.finishFailure;
-      results = m_state->script.results;
+      texts = m_state->script.results;
     }
+    std::vector<Recognized> results;
+    for (std::size_t i = 0; i < texts.size(); ++i) results.push_back(timed(texts[i], static_cast<double>(i)));
     if (m_onRecognized) {
-      for (std::size_t i = 0; i < results.size(); ++i) {
-        m_onRecognized({results[i], static_cast<double>(i), static_cast<double>(i + 1), true});
-      }
+      for (const auto& r : results) m_onRecognized(r);
     }
     return results;
   }
 
  private:
+  // The words share the result's second evenly, with no pause between them.
+  static Recognized timed(const std::string& text, double start) {
+    Recognized r{text, start, start + 1, true, {}};
+    auto words = unicode::splitAtBlanks(text);
+    double step = words.empty() ? 0 : 1.0 / static_cast<double>(words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      r.words.push_back({words[i], start + step * static_cast<double>(i), start + step * static_cast<double>(i + 1)});
+    }
+    return r;
+  }
+
   std::shared_ptr<State> m_state;
   std::size_t m_index;
   OnRecognized m_onRecognized;

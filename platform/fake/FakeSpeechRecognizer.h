@@ -20,7 +20,7 @@ class FakeSpeechRecognizer final : public SpeechRecognizer {
     std::optional<Failure> openFailure;
     std::optional<Failure> feedFailure;
     std::optional<Failure> finishFailure;
-    std::vector<std::string> results;  // what every stream's finish answers
+    std::vector<std::string> results;  // what every stream's finish answers, one second each
   };
   struct Opened {
     std::string locale;
@@ -44,7 +44,8 @@ class FakeSpeechRecognizer final : public SpeechRecognizer {
   std::optional<std::string> supportedLocale(const std::string& identifier) const override;
   bool hasModel(const std::string& locale) const override;
   Result<void> prepare(const std::string& locale) override;
-  // Every scripted result reaches `onRecognized` as a final one, one second each, at finish.
+  // Every scripted result reaches `onRecognized` as a final one, one second each, at finish,
+  // its words spread evenly over its second.
   Result<std::unique_ptr<Stream>> open(const std::string& locale, const std::vector<std::string>& vocabulary,
                                        OnRecognized onRecognized) override;
 

@@ -8,7 +8,9 @@ namespace vuro {
 
 // pocketsphinx with the US English model. A decoder is not thread-safe and costs a model
 // load, so decoders are pooled: each recognition has one to itself, and up to two (a note's
-// two sides) stay loaded between recognitions.
+// two sides) stay loaded between recognitions. A decoder knows one vocabulary for good (its
+// words are in its dictionary and language model), so the pool keeps those of the vocabulary
+// last asked for and lets the others go.
 class SpeechPocketsphinx final : public SpeechRecognizer {
  public:
   // Continuous speech is cut into utterances of at most this many seconds, so a long stretch
@@ -21,6 +23,8 @@ class SpeechPocketsphinx final : public SpeechRecognizer {
   ~SpeechPocketsphinx() override;
 
   static std::filesystem::path defaultModelFolder();
+  // How many decoders were loaded so far: a vocabulary met again reuses its decoder.
+  std::size_t loadCount() const;
 
   std::optional<std::string> supportedLocale(const std::string& identifier) const override;
   bool hasModel(const std::string& locale) const override;

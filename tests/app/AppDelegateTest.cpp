@@ -153,10 +153,10 @@ TEST_F(AppDelegateTest, AHeldKeyDictatesOnThisComputerPastesLogsAndKeepsHistory)
   EXPECT_EQ(delegate().phase().kind, Kind::working);
   waitIdle();
   EXPECT_EQ(fake.keySynth().pastes, 1);
-  EXPECT_EQ(pasted(), "hello world");
+  EXPECT_EQ(pasted(), "Hello world.");
   ASSERT_EQ(services.history().entries().size(), 1u);
-  EXPECT_EQ(services.history().entries()[0].text, "hello world");
-  EXPECT_NE(log().find("dictation how=mac chars=11>11 total_ms="), std::string::npos);
+  EXPECT_EQ(services.history().entries()[0].text, "Hello world.");
+  EXPECT_NE(log().find("dictation how=mac chars=12>12 total_ms="), std::string::npos);
   EXPECT_NE(log().find(" app=editor\n"), std::string::npos);
   // The time from the release to the paste, step by step.
   EXPECT_TRUE(std::regex_search(
@@ -208,7 +208,7 @@ TEST_F(AppDelegateTest, AHandsFreeSessionIgnoresReleasesAndOtherKeysAndTheNextPr
   delegate().released(HotkeyKey::rightCommand);
   EXPECT_EQ(delegate().phase().kind, Kind::working);
   waitIdle();
-  EXPECT_EQ(pasted(), "hello world");
+  EXPECT_EQ(pasted(), "Hello world.");
 }
 
 TEST_F(AppDelegateTest, AnotherKeyWhileHoldingCancelsAndForgetsTheTap) {
@@ -249,7 +249,7 @@ TEST_F(AppDelegateTest, AHandsFreeSessionEndsWhenTheEndingPressIsLetGoOrCutShort
   EXPECT_TRUE(delegate().phase().listening());
   delegate().released(HotkeyKey::rightOption);
   waitIdle();
-  EXPECT_EQ(pasted(), "hello world");
+  EXPECT_EQ(pasted(), "Hello world.");
 
   // A release that never comes (the key monitor restarted under the key) still ends it.
   executor.advanceBy(1s);
@@ -323,7 +323,7 @@ TEST_F(AppDelegateTest, APasswordFieldIsTypedButNeverSentOrKept) {
       EXPECT_EQ(transport->sent().size() - sent, row.secure ? 0u : 1u) << name;
       EXPECT_EQ(services.history().entries().size() - kept, row.secure ? 0u : 1u) << name;
       EXPECT_EQ(delegate().hasLastResult(), !row.secure) << name;
-      EXPECT_EQ(pasted(), row.secure ? "hello world" : "Cleaned up.") << name;
+      EXPECT_EQ(pasted(), row.secure ? "Hello world." : "Cleaned up.") << name;
       std::string app = !appContext || row.field == Field::noApplication ? "-" : "editor";
       std::string line = log().substr(log().rfind("dictation how="));
       EXPECT_EQ(line.rfind("dictation how=mac", 0), 0u) << name << ": " << line;
@@ -378,7 +378,7 @@ TEST_F(AppDelegateTest, APasteThatCannotBeDoneIsSaidSo) {
   waitIdle();
   ASSERT_EQ(shell.last().rfind("flash ", 0), 0u) << shell.last();
   EXPECT_NE(shell.last(), "hide");
-  EXPECT_EQ(pasted(), "hello world");  // left for the user to paste
+  EXPECT_EQ(pasted(), "Hello world.");  // left for the user to paste
   EXPECT_NE(log().find("note=1"), std::string::npos);
 }
 
@@ -412,7 +412,7 @@ TEST_F(AppDelegateTest, CopyLastDictationPutsTheLastTextOnTheClipboard) {
   waitIdle();
   executor.advanceBy(1s);  // the user's clipboard is back
   delegate().copyLastText();
-  EXPECT_EQ(pasted(), "hello world");
+  EXPECT_EQ(pasted(), "Hello world.");
 }
 
 

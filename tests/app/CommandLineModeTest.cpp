@@ -209,14 +209,15 @@ TEST_F(CommandLineModeTest, AFileArgumentIsAlwaysALocalPath) {
 TEST_F(CommandLineModeTest, RecognizesAFileOnThisComputer) {
   auto wav = speech::goForwardWav(m_home.path());
   EXPECT_EQ(run({"--file", wav.string(), "--raw", "--text", "ignored"}), 0);
-  EXPECT_THAT(m_out.str(), MatchesRegex(std::string("speech [0-9]+ ms: ") + speech::kGoForwardWords + "\n"));
+  // Heard as speech::kGoForwardWords, written as a sentence.
+  EXPECT_THAT(m_out.str(), MatchesRegex("speech [0-9]+ ms: Go forward ten meters\\.\n"));
   EXPECT_TRUE(m_service.requests().empty());
 
   // The transcript becomes the instruction of a command.
   m_service.script("command", Reply::json(200, R"({"text":"Went","unchanged":false,"instruction":"x"})"));
   EXPECT_EQ(run({"--file", wav.string(), "--selected", "Go"}), 0);
-  EXPECT_THAT(m_out.str(), MatchesRegex("speech [0-9]+ ms: go forward ten meters\nserver [0-9]+ ms: Went\n"));
-  EXPECT_THAT(m_service.requests("command").at(0).body, HasSubstr(speech::kGoForwardWords));
+  EXPECT_THAT(m_out.str(), MatchesRegex("speech [0-9]+ ms: Go forward ten meters\\.\nserver [0-9]+ ms: Went\n"));
+  EXPECT_THAT(m_service.requests("command").at(0).body, HasSubstr("Go forward ten meters."));
 }
 
 TEST_F(CommandLineModeTest, CloudSendsTheFileAndIgnoresRawAndSelected) {

@@ -160,7 +160,7 @@ history="$data/history.jsonl"
 case $cases in
 main)
 dictate 1
-text=$(holds field "go forward ten meters") || fail "the field holds $text"
+text=$(holds field "Go forward ten meters.") || fail "the field holds $text"
 sleep 1.2
 clip=$(ask 'clipboard')
 [ "$clip" = '"earlier"' ] || fail "the clipboard holds $clip"
@@ -170,7 +170,7 @@ expectMenu "after a dictation" "$resultMenu"
 # A password field gets its words typed, but nothing of it is kept.
 ask 'focus secret' >/dev/null
 dictate 2
-secret=$(holds secret "go forward ten meters") || fail "the password field holds $secret"
+secret=$(holds secret "Go forward ten meters.") || fail "the password field holds $secret"
 [ "$(wc -l <"$history")" = 1 ] || fail "the password dictation went into the history"
 
 # Settings that cannot be read show as the menu's first, disabled item until they can.
@@ -195,9 +195,9 @@ sleep 0.5
 expectMenu "while listening" "$idleMenu"
 keys down 108 wait 0.1 up 108
 waitDictation 1
-text=$(holds field "go forward ten meters") || fail "after the hands-free dictation the field holds $text"
+text=$(holds field "Go forward ten meters.") || fail "after the hands-free dictation the field holds $text"
 [ "$(wc -l <"$history")" = 1 ] || fail "the hands-free dictation is not in the history"
-tail -n 1 "$history" | grep -q 'go forward ten meters' || fail "the history holds $(tail -n 1 "$history")"
+tail -n 1 "$history" | grep -qF "Go forward ten meters." || fail "the history holds $(tail -n 1 "$history")"
 
 # Another modifier pressed while the key is held cancels the dictation: nothing lands, nothing
 # is kept, and the next dictation is recognized and kept as before (its paste is the main
@@ -214,7 +214,7 @@ text=$(ask 'get field')
 [ "$(wc -l <"$history")" = 1 ] || fail "the cancelled dictation went into the history"
 dictate 2
 [ "$(wc -l <"$history")" = 2 ] || fail "the dictation after the cancel is not in the history"
-tail -n 1 "$history" | grep -q 'go forward ten meters' || fail "the history holds $(tail -n 1 "$history")"
+tail -n 1 "$history" | grep -qF "Go forward ten meters." || fail "the history holds $(tail -n 1 "$history")"
 ;;
 command)
 # Right Super held over a selection while the instruction is spoken: the service's answer

@@ -10,7 +10,8 @@ sox -t raw -r 16000 -e signed -b 16 -c 1 /usr/share/pocketsphinx/test/data/gofor
 sox "$home/go forward.wav" -r 44100 -c 2 "$home/stereo.wav"
 for file in "$home/go forward.wav" "$home/stereo.wav"; do
   out=$(cd "$home" && HOME=$home "$vuro" --file "$(basename "$file")" --raw 2>"$home/stderr")
-  if ! [[ $out =~ ^speech\ [0-9]+\ ms:\ go\ forward\ ten\ meters$ ]]; then
+  # The words written as a sentence.
+  if ! [[ $out =~ ^speech\ [0-9]+\ ms:\ Go\ forward\ ten\ meters\.$ ]]; then
     echo "unexpected output for $file: '$out' (stderr: $(cat "$home/stderr"))" >&2
     exit 1
   fi

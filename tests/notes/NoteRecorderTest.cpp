@@ -88,8 +88,8 @@ TEST_F(NoteRecorderTest, FinalsLandOnTheNoteTimelineFromEachSidesOwnOrigin) {
   auto stopped = stop();
   EXPECT_NEAR(stopped.duration, 125.0 + 302.0 - run, 1e-6);
   ASSERT_EQ(stopped.segments.size(), 2u);
-  EXPECT_EQ(stopped.segments[0].text, "go forward");
-  EXPECT_EQ(stopped.segments[1].text, "ten meters");
+  EXPECT_EQ(stopped.segments[0].text, "Go forward.");  // written as sentences
+  EXPECT_EQ(stopped.segments[1].text, "Ten meters.");
   ASSERT_TRUE(recorder.callStats.get());
   EXPECT_EQ(recorder.callStats.get()->frames, 2048);
 }
@@ -101,7 +101,7 @@ TEST_F(NoteRecorderTest, PendingAndFinalTextsAreTrimmedPerSide) {
   engine.deliverLevel(0.3f);
   executor.runUntilIdle();
   say(0, {"  hello th ", 0.1, 0.5, false});
-  EXPECT_EQ(recorder.pending.get().at(Note::Source::me), "hello th");
+  EXPECT_EQ(recorder.pending.get().at(Note::Source::me), "Hello Th");  // not ended yet
   say(0, {" \n ", 0.1, 0.5, false});
   EXPECT_EQ(recorder.pending.get().at(Note::Source::me), "");
   say(0, {"  \t", 0.1, 0.5, true});
@@ -115,6 +115,22 @@ TEST_F(NoteRecorderTest, PendingAndFinalTextsAreTrimmedPerSide) {
   EXPECT_FALSE(recorder.startedAt.get());
 }
 
+// Both sides hear the vocabulary, and their words are written with it as sentences.
+TEST_F(NoteRecorderTest, BothSidesHearTheVocabularyAndWriteItsSpelling) {
+  Config config;
+  config.vocabulary = {"Kubernetes", "New York"};
+  ASSERT_TRUE(start(note, config));
+  ASSERT_EQ(speech.opened(), 2u);
+  EXPECT_EQ(speech.vocabulary(0), config.vocabulary);
+  EXPECT_EQ(speech.vocabulary(1), config.vocabulary);
+  say(1, {"can we move kubernetes to new york", 1.0, 3.0, false});
+  EXPECT_EQ(recorder.pending.get().at(Note::Source::them), "Can we move Kubernetes to New York");
+  say(1, {"can we move kubernetes to new york", 1.0, 3.0, true});
+  ASSERT_EQ(recorder.segments.get().size(), 1u);
+  EXPECT_EQ(recorder.segments.get()[0].text, "Can we move Kubernetes to New York?");
+  (void)stop();
+}
+
 TEST_F(NoteRecorderTest, EqualStartsKeepArrivalOrderAndStopSortsStably) {
   ASSERT_TRUE(start(note));
   engine.deliverLevel(0.3f);
@@ -124,11 +140,11 @@ TEST_F(NoteRecorderTest, EqualStartsKeepArrivalOrderAndStopSortsStably) {
   say(1, {"them tie", 20.0, 21.0, true});
   say(0, {"me tie", 20.0, 21.0, true});
   ASSERT_EQ(recorder.segments.get().size(), 4u);
-  EXPECT_EQ(recorder.segments.get()[0].text, "them at fourteen");
+  EXPECT_EQ(recorder.segments.get()[0].text, "Them at fourteen.");
   auto stopped = stop();
   std::vector<std::string> order;
   for (auto& s : stopped.segments) order.push_back(s.text);
-  EXPECT_EQ(order, (std::vector<std::string>{"me at twelve", "them at fourteen", "them tie", "me tie"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"Me at twelve.", "Them at fourteen.", "Them tie.", "Me tie."}));
   EXPECT_TRUE(recorder.segments.get().empty());
 }
 
@@ -141,7 +157,7 @@ TEST_F(NoteRecorderTest, TheLastResultsOfEachSideArriveDuringStop) {
   auto stopped = stop();
   ASSERT_EQ(stopped.segments.size(), 2u);
   EXPECT_EQ(stopped.segments[0].source, Note::Source::them);
-  EXPECT_EQ(stopped.segments[1].text, "last words");
+  EXPECT_EQ(stopped.segments[1].text, "Last words.");
 }
 
 TEST_F(NoteRecorderTest, AStuckRecognizerIsGivenUpAfterTheBound) {
@@ -163,7 +179,7 @@ TEST_F(NoteRecorderTest, AStuckRecognizerIsGivenUpAfterTheBound) {
   ASSERT_TRUE(drainUntil(executor, [&] { return stopped.has_value(); }));
   EXPECT_FALSE(recorder.isRecording());
   ASSERT_EQ(stopped->segments.size(), 1u);
-  EXPECT_EQ(stopped->segments[0].text, "heard before");
+  EXPECT_EQ(stopped->segments[0].text, "Heard before.");
   EXPECT_DOUBLE_EQ(stopped->duration, 60.0);
   speech.release();
   // The released recognizer's late results reach nothing.
@@ -198,7 +214,7 @@ TEST_F(NoteRecorderTest, AGivenUpSideHoldsNeitherTheNextRecordingNorTheQuitAndIt
   executor.runUntilIdle();
   auto second = stop();
   ASSERT_EQ(second.segments.size(), 1u);
-  EXPECT_EQ(second.segments[0].text, "next words");
+  EXPECT_EQ(second.segments[0].text, "Next words.");
 }
 
 TEST_F(NoteRecorderTest, AStuckSideDoesNotHoldTheQuit) {

@@ -35,6 +35,11 @@ class ScriptedSpeech final : public SpeechRecognizer {
     std::lock_guard lock(m_mutex);
     return m_callbacks.size();
   }
+  // The vocabulary the stream was opened with.
+  std::vector<std::string> vocabulary(std::size_t stream) const {
+    std::lock_guard lock(m_mutex);
+    return m_vocabularies.at(stream);
+  }
   std::size_t samples(std::size_t stream) const {
     std::lock_guard lock(m_mutex);
     return m_samples.at(stream);
@@ -74,10 +79,11 @@ class ScriptedSpeech final : public SpeechRecognizer {
   }
   bool hasModel(const std::string&) const override { return true; }
   Result<void> prepare(const std::string&) override { return {}; }
-  Result<std::unique_ptr<Stream>> open(const std::string&, const std::vector<std::string>&,
+  Result<std::unique_ptr<Stream>> open(const std::string&, const std::vector<std::string>& vocabulary,
                                        OnRecognized onRecognized) override {
     if (openFailure) return *openFailure;
     std::lock_guard lock(m_mutex);
+    m_vocabularies.push_back(vocabulary);
     m_callbacks.push_back(std::move(onRecognized));
     m_samples.push_back(0);
     ++m_live;
@@ -99,7 +105,7 @@ class ScriptedSpeech final : public SpeechRecognizer {
       m_owner.m_samples[m_index] += samples.size();
       return {};
     }
-    Result<std::vector<std::string>> finish() override {
+    Result<std::vector<Recognized>> finish() override {
       std::vector<Recognized> finals;
       OnRecognized callback;
       {
@@ -110,15 +116,13 @@ class ScriptedSpeech final : public SpeechRecognizer {
           if (stream == m_index) finals.push_back(result);
         callback = m_owner.m_callbacks[m_index];
       }
-      std::vector<std::string> texts;
       for (auto& r : finals) {
         if (callback) callback(r);
-        texts.push_back(r.text);
       }
       std::lock_guard lock(m_owner.m_mutex);
       --m_owner.m_finishing;
       m_owner.m_cv.notify_all();
-      return texts;
+      return finals;
     }
 
    private:
@@ -133,6 +137,7 @@ class ScriptedSpeech final : public SpeechRecognizer {
   int m_finishing = 0;
   int m_live = 0;
   std::vector<OnRecognized> m_callbacks;
+  std::vector<std::vector<std::string>> m_vocabularies;
   std::vector<std::size_t> m_samples;
   std::vector<std::pair<std::size_t, Recognized>> m_atFinish;
 };

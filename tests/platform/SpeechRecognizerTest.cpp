@@ -6,15 +6,30 @@
 #include <optional>
 #include <thread>
 
+#include "core/Log.h"
+#include "core/Paths.h"
 #include "dictation/Transcriber.h"
 #include "platform/fake/FakeSpeechRecognizer.h"
 #include "platform/linux/SpeechPocketsphinx.h"
+#include "platform/linux/SpeechPocketsphinxVocabulary.h"
 #include "tests/support/SpeechFixtures.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/TextFile.h"
 
 namespace vuro {
 namespace {
 
 namespace speech = testing::speech;
+
+// The texts of final results, for comparing what was heard.
+std::vector<std::string> texts(const std::vector<SpeechRecognizer::Recognized>& results) {
+  std::vector<std::string> out;
+  for (const auto& r : results) out.push_back(r.text);
+  return out;
+}
+std::string joined(const std::vector<SpeechRecognizer::Recognized>& results) {
+  return Transcriber::collect(texts(results));
+}
 
 std::vector<float> asFloats(const std::vector<std::int16_t>& samples) {
   std::vector<float> out;
@@ -69,7 +84,7 @@ TEST(SpeechPocketsphinx, CutsUtterancesAtPausesWhileTheAudioComes) {
     }
   }
   auto results = stream->finish().value();
-  EXPECT_EQ(results, (std::vector<std::string>{speech::kGoForwardWords, speech::kGoForwardWords}));
+  EXPECT_EQ(texts(results), (std::vector<std::string>{speech::kGoForwardWords, speech::kGoForwardWords}));
 
   // Provisional words while each stretch is spoken, then its final text with its time span.
   std::vector<SpeechRecognizer::Recognized> finals;
@@ -109,7 +124,7 @@ TEST(SpeechPocketsphinx, SpeechWithoutAPauseIsCutAtTheLongestUtterance) {
       EXPECT_GE(finals[i].start, finals[i - 1].start);
     }
   }
-  EXPECT_FALSE(Transcriber::collect(stream->finish().value()).empty());
+  EXPECT_FALSE(joined(stream->finish().value()).empty());
 }
 
 // Where an utterance ends depends on the audio, never on how the caller splits it: a file
@@ -131,7 +146,8 @@ TEST(SpeechPocketsphinx, CutsAtTheSamePlacesHoweverTheAudioIsSplit) {
       auto n = std::min(piece, audio.size() - i);
       ASSERT_TRUE(stream->feed(std::span<const float>(audio.data() + i, n)).ok());
     }
-    EXPECT_EQ(stream->finish().value(), (std::vector<std::string>{speech::kGoForwardWords, speech::kGoForwardWords}));
+    EXPECT_EQ(texts(stream->finish().value()),
+              (std::vector<std::string>{speech::kGoForwardWords, speech::kGoForwardWords}));
     if (!first) {
       first = finals;
       continue;
@@ -162,11 +178,11 @@ TEST(SpeechPocketsphinx, AShortPauseFinishesTheUtteranceBeforeTheAudioEnds) {
   ASSERT_TRUE(stream->feed(pause).ok());
   EXPECT_EQ(finals, std::vector<std::string>{speech::kGoForwardWords});
   // Nothing is heard twice, and speech right up to the end of the audio is heard as well.
-  EXPECT_EQ(stream->finish().value(), std::vector<std::string>{speech::kGoForwardWords});
+  EXPECT_EQ(texts(stream->finish().value()), std::vector<std::string>{speech::kGoForwardWords});
 
   auto open = recognizer.open("en-US", {}, nullptr).value();
   ASSERT_TRUE(open->feed(words).ok());
-  EXPECT_EQ(open->finish().value(), std::vector<std::string>{speech::kGoForwardWords});
+  EXPECT_EQ(texts(open->finish().value()), std::vector<std::string>{speech::kGoForwardWords});
 }
 
 TEST(SpeechPocketsphinx, RecognitionsOnTwoThreadsEachHearTheirOwnAudio) {
@@ -177,7 +193,7 @@ TEST(SpeechPocketsphinx, RecognitionsOnTwoThreadsEachHearTheirOwnAudio) {
   auto recognize = [&](int i) {
     auto stream = recognizer.open("en-US", {}, nullptr).value();
     (void)stream->feed(i == 0 ? words : silence);
-    heard[i] = Transcriber::collect(stream->finish().value());
+    heard[i] = joined(stream->finish().value());
   };
   std::thread a(recognize, 0), b(recognize, 1);
   a.join();
@@ -187,7 +203,170 @@ TEST(SpeechPocketsphinx, RecognitionsOnTwoThreadsEachHearTheirOwnAudio) {
   // A decoder freed by both is used again.
   auto again = recognizer.open("en-US", {}, nullptr).value();
   ASSERT_TRUE(again->feed(words).ok());
-  EXPECT_EQ(Transcriber::collect(again->finish().value()), speech::kGoForwardWords);
+  EXPECT_EQ(joined(again->finish().value()), speech::kGoForwardWords);
+}
+
+
+// Vocabulary entries come from the user's settings: each is added, folded into another or
+// left out, and none stops a recognition.
+TEST(SpeechPocketsphinxVocabulary, EntriesAreSplitFoldedOrLeftOut) {
+  using Words = std::vector<sphinx::Vocabulary::Word>;
+  struct Case {
+    std::string name;
+    std::vector<std::string> entries;
+    Words words;
+    std::vector<std::string> skipped;
+  };
+  const std::string longWord(sphinx::kMostLettersPerWord + 1, 'a');
+  const std::vector<Case> cases{
+      {"a new word", {"Kubernetes"}, {{"kubernetes", false}}, {}},
+      {"a name of two words", {"New York"}, {{"new", false}, {"york", false}}, {}},
+      {"empty and blank", {"", "   ", "\t\n"}, {}, {}},
+      {"white space around and between", {"  Claude \t Code  "}, {{"claude", false}, {"code", false}}, {}},
+      {"duplicates in different case", {"kubernetes", "Kubernetes", "AWS", "aws"},
+       {{"kubernetes", false}, {"aws", true}}, {}},
+      {"joined by apostrophes, hyphens and dots", {"O\u2019Brien", "e-mail", "Node.js"},
+       {{"o'brien", false}, {"e-mail", false}, {"node.js", false}}, {}},
+      {"letters of other Latin alphabets", {"José", "Zoë"}, {{"josé", false}, {"zoë", false}}, {}},
+      {"letters the phones cannot say", {"Иван"}, {}, {"Иван"}},
+      {"digits", {"12345", "GPT-4"}, {}, {"12345", "GPT-4"}},
+      {"punctuation and symbols", {"C++", "C#", "<s>", "a,b", "!!!"}, {}, {"C++", "C#", "<s>", "a,b", "!!!"}},
+      {"a very long word", {longWord}, {}, {longWord}},
+      {"too many words", {"one two three four five six seven eight nine"}, {},
+       {"one two three four five six seven eight nine"}},
+      {"a very long entry", {std::string(2000, 'b')}, {}, {std::string(2000, 'b')}},
+      {"not UTF-8", {"caf\xe9"}, {}, {"caf\xe9"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto vocabulary = sphinx::vocabularyOf(c.entries);
+    EXPECT_EQ(vocabulary.words, c.words);
+    EXPECT_EQ(vocabulary.skipped, c.skipped);
+  }
+  // Order and case do not make another decoder.
+  EXPECT_EQ(sphinx::vocabularyOf({"Anna", "kubernetes"}).signature(),
+            sphinx::vocabularyOf({"Kubernetes", "anna"}).signature());
+  EXPECT_NE(sphinx::vocabularyOf({"Anna"}).signature(), sphinx::vocabularyOf({"Anna", "Kubernetes"}).signature());
+}
+
+TEST(SpeechPocketsphinxVocabulary, PronunciationsInTheModelsPhones) {
+  struct Case {
+    sphinx::Vocabulary::Word word;
+    std::vector<std::string> said;
+  };
+  const std::vector<Case> cases{
+      {{"kubernetes", false}, {"K AH B ER N IY T S"}},      // flite's letter-to-sound rules
+      {{"anna", false}, {"AE N AH"}},                       // flite's lexicon
+      {{"grpc", false}, {"JH IY AA R P IY S IY"}},          // no vowel: spelled out
+      {{"aws", true}, {"AO Z", "EY D AH B AH L Y UW EH S"}},  // written in capitals: also spelled
+      {{"e-mail", false}, {"IY M EY L"}},
+      {{"josé", false}, {"HH OW Z EY"}},  // accents dropped: flite knows "jose"
+      {{"иван", false}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word.text);
+    EXPECT_EQ(sphinx::pronunciations(c.word), c.said);
+  }
+}
+
+TEST(SpeechPocketsphinx, EveryKindOfVocabularyEntryStillHearsTheSpeech) {
+  SpeechPocketsphinx recognizer;
+  auto words = asFloats(speech::readRaw(speech::kData / "goforward.raw"));
+  std::vector<std::string> thousand;
+  for (int i = 0; i < 1000; ++i) thousand.push_back("Zorblat" + std::string(1, static_cast<char>('a' + i % 26)) +
+                                                     std::string(1, static_cast<char>('a' + i / 26 % 26)));
+  const std::vector<std::vector<std::string>> vocabularies{
+      {},
+      {"Kubernetes", "Anna", "New York", "forward"},
+      {"", "  ", "12345", "C++", "<s>", "</s>", "[NOISE]", "Иван", std::string(5000, 'x'), "caf\xe9"},
+      {"kubernetes", "Kubernetes", "KUBERNETES", "AWS", "grpc", "O'Brien", "José"},
+      thousand,
+  };
+  for (const auto& vocabulary : vocabularies) {
+    SCOPED_TRACE(vocabulary.size());
+    for (int round = 0; round < 2; ++round) {  // a new decoder, then the one kept for it
+      auto stream = recognizer.open("en-US", vocabulary, nullptr);
+      ASSERT_TRUE(stream.ok()) << stream.failure().description();
+      ASSERT_TRUE((*stream)->feed(words).ok());
+      auto heard = (*stream)->finish();
+      ASSERT_TRUE(heard.ok());
+      EXPECT_EQ(joined(*heard), speech::kGoForwardWords);
+    }
+  }
+}
+
+// An entry left out is logged once for the process, however many recognitions leave it out,
+// and without what would break the log's line (quotes, line breaks).
+TEST(SpeechPocketsphinx, AnEntryLeftOutIsLoggedOnce) {
+  testing::TempHome home;
+  std::filesystem::create_directories(paths::logFolder());
+  const std::vector<std::string> vocabulary{"Tab\"le\n++", "Table 42x"};
+  for (int i = 0; i < 2; ++i) {
+    SpeechPocketsphinx recognizer;
+    for (int j = 0; j < 2; ++j) ASSERT_TRUE(recognizer.open("en-US", vocabulary, nullptr).ok());
+  }
+  Log::flush();
+  const std::string log = testing::readText(Log::file());
+  auto count = [&](const std::string& line) {
+    std::size_t n = 0;
+    for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("speech vocabulary skipped entry=\"Tab'le++\"\n"), 1u) << log;
+  EXPECT_EQ(count("speech vocabulary skipped entry=\"Table 42x\"\n"), 1u) << log;
+}
+
+// A decoder is loaded once per vocabulary and kept while that vocabulary is the current one;
+// a changed vocabulary gets a decoder of its own at the next recognition.
+TEST(SpeechPocketsphinx, DecodersAreKeptForTheVocabularyInUse) {
+  SpeechPocketsphinx recognizer;
+  auto once = [&](const std::vector<std::string>& vocabulary) {
+    auto stream = recognizer.open("en-US", vocabulary, nullptr);
+    ASSERT_TRUE(stream.ok());
+    ASSERT_TRUE((*stream)->finish().ok());
+  };
+  ASSERT_TRUE(Transcriber::prepare(recognizer, "en-US", {"Kubernetes", "Anna"}).ok());
+  EXPECT_EQ(recognizer.loadCount(), 1u);
+  once({"Anna", "kubernetes"});  // the same words in another order and case
+  EXPECT_EQ(recognizer.loadCount(), 1u);
+  once({"Anna", "Kubernetes", "Grafana"});  // changed in the settings
+  EXPECT_EQ(recognizer.loadCount(), 2u);
+  once({"Anna", "Kubernetes", "Grafana"});
+  EXPECT_EQ(recognizer.loadCount(), 2u);
+  {
+    // Two at once (a note's two sides) need two decoders; both stay for the next recording.
+    auto a = recognizer.open("en-US", {"Grafana", "Kubernetes", "Anna"}, nullptr);
+    auto b = recognizer.open("en-US", {"Grafana", "Kubernetes", "Anna"}, nullptr);
+    ASSERT_TRUE(a.ok() && b.ok());
+    EXPECT_EQ(recognizer.loadCount(), 3u);
+  }
+  once({"Anna", "Kubernetes", "Grafana"});
+  once({"Anna", "Kubernetes", "Grafana"});
+  EXPECT_EQ(recognizer.loadCount(), 3u);
+  // The model is prepared whatever vocabulary its decoders know.
+  ASSERT_TRUE(recognizer.prepare("en-US").ok());
+  EXPECT_EQ(recognizer.loadCount(), 3u);
+}
+
+// Final results carry their words with times inside the result's span, fillers left out.
+TEST(SpeechPocketsphinx, FinalResultsCarryTheirWordsTimed) {
+  SpeechPocketsphinx recognizer;
+  auto words = asFloats(speech::readRaw(speech::kData / "goforward.raw"));
+  auto stream = recognizer.open("en-US", {}, nullptr).value();
+  ASSERT_TRUE(stream->feed(words).ok());
+  auto results = stream->finish().value();
+  ASSERT_EQ(results.size(), 1u);
+  std::vector<std::string> spelled;
+  double last = 0;
+  for (const auto& w : results[0].words) {
+    spelled.push_back(w.text);
+    EXPECT_LT(w.start, w.end);
+    EXPECT_GE(w.start, last);
+    EXPECT_GE(w.start, results[0].start - 0.0101);
+    EXPECT_LE(w.end, results[0].end + 0.0101);
+    last = w.end;
+  }
+  EXPECT_EQ(spelled, (std::vector<std::string>{"go", "forward", "ten", "meters"}));
 }
 
 }  // namespace

@@ -179,7 +179,7 @@ TEST_F(NoteViewTest, ALiveTranscriptGrowsAndFollowsTheEnd) {
   regrab();
   // Only the rows in sight are built.
   EXPECT_LT(named(renderer.page(), "paragraph").size(), 30u);
-  EXPECT_TRUE(shownTexts(renderer.page()).contains("almost said"));
+  EXPECT_TRUE(shownTexts(renderer.page()).contains("Almost said"));  // written, not yet ended
 }
 
 TEST_F(NoteViewTest, TheSummaryTabShowsTextsFromOutsideAsTextAndFetchesNothing) {

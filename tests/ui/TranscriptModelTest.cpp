@@ -107,12 +107,13 @@ TEST_F(TranscriptModelTest, WhileRecordingItFollowsTheEndAndShowsWordsNotYetFina
   say(0, {"we should", 1.0, 2.0, false});
   say(1, {"yes", 1.0, 2.0, false});
   EXPECT_TRUE(m->emptyText().isEmpty());
-  EXPECT_TRUE(m->volatileText() == "we should yes" || m->volatileText() == "yes we should") << m->volatileText().toStdString();
+  // Each side's words are written as they are heard.
+  EXPECT_TRUE(m->volatileText() == "We should Yes" || m->volatileText() == "Yes We should") << m->volatileText().toStdString();
   EXPECT_EQ(grew.count(), 0);
   say(0, {"we should ship", 1.0, 2.5, true});
   EXPECT_EQ(grew.count(), 1);
   EXPECT_EQ(m->rowCount(), 1);
-  EXPECT_EQ(m->volatileText(), "yes");
+  EXPECT_EQ(m->volatileText(), "Yes");
 
   // Another page shown now does not scroll for what is already there.
   auto again = std::make_unique<TranscriptModel>();

@@ -78,7 +78,7 @@ if root is not None:
 
     press(find(root, "push button", "Resume"), "Resume")
     check(wait_line("recording"), "the note records")
-    check(wait_text(root, "live sentence 2"), "the live transcript grows")
+    check(wait_text(root, "Live sentence 2."), "the live transcript grows")
     miss = wait_node(root, "push button", "What did I miss?")
     press(miss, "What did I miss?")
     check(wait_text(root, "You missed the"), "the answer to What did I miss? is shown")

@@ -80,10 +80,10 @@ if root is not None:
         for _ in range(200):
             root.clear_cache()
             text = text_of(box)
-            if "go forward ten meters" in text:
+            if "Go forward ten meters." in text:
                 break
             time.sleep(0.1)
         check(logged("dictation how=mac") > before, "the dictation finished")
-        check("go forward ten meters" in text, "the words landed in the practice box (%r)" % text)
+        check("Go forward ten meters." in text, "the words landed in the practice box (%r)" % text)
 
 finish("ok")

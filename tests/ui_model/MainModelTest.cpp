@@ -114,7 +114,7 @@ TEST_F(MainModelTest, ARecordedNoteIsSavedLiveThenStoppedAndSummarized) {
   say(0, {"go forward", 1.0, 2.0, true});
   // The live save: the run's segments sorted by start.
   ASSERT_EQ(stored(id).segments.size(), 2u);
-  EXPECT_EQ(stored(id).segments[0].text, "go forward");
+  EXPECT_EQ(stored(id).segments[0].text, "Go forward.");  // written as a sentence
   EXPECT_EQ(stored(id).duration, 0);
 
   executor.advanceBy(seconds(42));
@@ -146,7 +146,7 @@ TEST_F(MainModelTest, TheLiveSaveWritesEachFinalIntoTheNoteFile) {
   ASSERT_EQ(onDisk.size(), 1u);
   EXPECT_EQ(onDisk[0], stored(id));
   ASSERT_EQ(onDisk[0].segments.size(), 3u);
-  EXPECT_EQ(onDisk[0].segments[1].text, "go forward");
+  EXPECT_EQ(onDisk[0].segments[1].text, "Go forward.");
   run(model().stopRecording(false));
   services.notes().flush();
   EXPECT_EQ(Note::readAll().at(0), stored(id));
@@ -209,7 +209,7 @@ TEST_F(MainModelTest, TheFinalSaveWritesTheNoteTheLiveSaveWrote) {
   run(model().stopRecording(false));
   Note note = stored(id);
   ASSERT_EQ(note.segments.size(), 2u);
-  EXPECT_EQ(note.segments[1].text, "at the end");
+  EXPECT_EQ(note.segments[1].text, "At the end.");
   EXPECT_EQ(services.notes().notes().size(), 1u);
   EXPECT_TRUE(service.requests("notes/summary").empty());
 }
@@ -243,7 +243,7 @@ TEST_F(MainModelTest, StopsDuringARunningStopWaitForIt) {
   EXPECT_FALSE(model().isStopping());
   Note note = stored(id);
   ASSERT_EQ(note.segments.size(), 1u);
-  EXPECT_EQ(note.segments[0].text, "we ship on friday");
+  EXPECT_EQ(note.segments[0].text, "We ship on Friday.");
   EXPECT_DOUBLE_EQ(note.duration, 40.0);
   EXPECT_FALSE(model().noteError.get());
   EXPECT_EQ(service.requests("notes/summary").size(), 1u);

@@ -66,7 +66,7 @@ TEST(LiveDictationPulse, RecognizesSpeechPlayedIntoTheMicrophone) {
   scope.spawn(into(live.finish(), &text));
   ASSERT_TRUE(runUntil([&] { return text.has_value(); }));
   ASSERT_TRUE(text->ok()) << text->failure().description();
-  EXPECT_EQ(text->value(), speech::kGoForwardWords);
+  EXPECT_EQ(text->value(), "Go forward ten meters.");  // speech::kGoForwardWords, written
   EXPECT_EQ(live.mic().stats().device, "Built-in");  // "auto" leaves the Bluetooth headset
 }
 

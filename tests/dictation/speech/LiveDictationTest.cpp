@@ -79,7 +79,7 @@ TEST_F(LiveDictationTest, RecognizesEveryBlockAlsoThoseBeforeTheRecognizerOpened
 
   auto text = finish(live);
   ASSERT_TRUE(text.ok()) << text.failure().description();
-  EXPECT_EQ(*text, "hello world");
+  EXPECT_EQ(*text, "Hello world.");
   EXPECT_EQ(levels.size(), 4u);
   EXPECT_TRUE(m_engine.capturing().empty());
 
@@ -143,7 +143,7 @@ TEST_F(LiveDictationTest, FinishDuringSetupWaitsForItThenStops) {
   EXPECT_FALSE(text.has_value());
   m_engine.releaseOpens();
   runUntil([&] { return text.has_value(); });
-  EXPECT_EQ(text->value(), "quick");
+  EXPECT_EQ(text->value(), "Quick.");
   EXPECT_TRUE(m_engine.capturing().empty());
 }
 

@@ -43,7 +43,9 @@ TEST_F(RecognizerPipelineTest, FeedsBlocksPushedBeforeAndAfterTheOpenInOrder) {
   pipeline.push(std::vector<float>(7, 0.1f));  // after the close: dropped
   auto results = await(pipeline.results());
   ASSERT_TRUE(results && results->ok());
-  EXPECT_EQ(**results, (std::vector<std::string>{"one", "two"}));
+  ASSERT_EQ((*results)->size(), 2u);
+  EXPECT_EQ((**results)[0].text, "one");
+  EXPECT_EQ((**results)[1].text, "two");
   auto opened = m_speech.opened();
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].vocabulary, std::vector<std::string>{"Vuro"});
@@ -67,7 +69,7 @@ TEST_F(RecognizerPipelineTest, ResultsAsTheyAreHeardArriveOnTheExecutorsThread) 
   pipeline.close();
   ASSERT_TRUE(await(pipeline.results())->ok());
   ASSERT_TRUE(runUntil(m_executor, [&] { return heard.size() == 2; }));
-  EXPECT_EQ(heard, (std::vector<Recognized>{{"hello", 0, 1, true}, {"world", 1, 2, true}}));
+  EXPECT_EQ(heard, (std::vector<Recognized>{{"hello", 0, 1, true, {{"hello", 0, 1}}}, {"world", 1, 2, true, {{"world", 1, 2}}}}));
   for (auto id : threads) EXPECT_EQ(id, std::this_thread::get_id());
 }
 

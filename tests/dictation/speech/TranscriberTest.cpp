@@ -75,13 +75,15 @@ TEST_F(TranscribeTest, HearsTheWordsInEveryCommonFormat) {
       {"recording.m4a", "-ar 16000 -ac 1 -c:a aac -b:a 32k"},
       {"podcast.mp3", "-ar 22050 -ac 1 -c:a libmp3lame -b:a 64k"},
   };
-  EXPECT_EQ(*transcribe(wav), speech::kGoForwardWords);
+  // speech::kGoForwardWords, written as a sentence.
+  const std::string written = "Go forward ten meters.";
+  EXPECT_EQ(*transcribe(wav), written);
   for (const auto& c : cases) {
     auto file = m_home.path() / c.name;
     speech::convert(wav, file, c.options);
     auto text = transcribe(file);
     ASSERT_TRUE(text.ok()) << c.name << ": " << text.failure().description();
-    EXPECT_EQ(*text, speech::kGoForwardWords) << c.name;
+    EXPECT_EQ(*text, written) << c.name;
   }
 }
 
@@ -128,12 +130,27 @@ TEST(TranscriberWithFake, HandsTheVocabularyOnAndCollectsItsResults) {
   FakeSpeechRecognizer speech(script);
   AudioFileReaderFfmpeg files;
   auto wav = speech::goForwardWav(home.path());
-  EXPECT_EQ(*Transcriber::transcribe(speech, files, wav, "en-US", {"Vuro", "Anna"}), "hello Vuro");
+  EXPECT_EQ(*Transcriber::transcribe(speech, files, wav, "en-US", {"Vuro", "Anna"}), "Hello Vuro.");
   auto opened = speech.opened();
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].vocabulary, (std::vector<std::string>{"Vuro", "Anna"}));
   EXPECT_EQ(opened[0].samples, speech::readRaw(speech::kData / "goforward.raw").size());
   EXPECT_TRUE(opened[0].closed);
+}
+
+// With the vocabulary, preparing leaves a recognizer ready for it: one opened and dropped.
+TEST(TranscriberWithFake, PreparesForTheVocabulary) {
+  FakeSpeechRecognizer speech;
+  ASSERT_TRUE(Transcriber::prepare(speech, "en-US", {"Kubernetes"}).ok());
+  auto opened = speech.opened();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].vocabulary, std::vector<std::string>{"Kubernetes"});
+  EXPECT_EQ(opened[0].samples, 0u);
+  EXPECT_TRUE(opened[0].closed);
+  // Without one, only the model is prepared.
+  ASSERT_TRUE(Transcriber::prepare(speech, "en-US").ok());
+  EXPECT_EQ(speech.opened().size(), 1u);
+  EXPECT_EQ(speech.prepareCount(), 1);
 }
 
 TEST(TranscriberOnWorker, PreparesAndTranscribesOffTheExecutorsThread) {
@@ -155,7 +172,7 @@ TEST(TranscriberOnWorker, PreparesAndTranscribesOffTheExecutorsThread) {
   ASSERT_TRUE(testing::runUntil(executor, [&] { return text.has_value(); }));
   ASSERT_TRUE(prepared && text);
   EXPECT_TRUE(prepared->ok());
-  EXPECT_EQ(text->value(), "off main");
+  EXPECT_EQ(text->value(), "Off main.");
   EXPECT_EQ(speech.prepareCount(), 1);
   EXPECT_NE(fedOn, caller);
 }

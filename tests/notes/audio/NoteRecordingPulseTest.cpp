@@ -123,8 +123,9 @@ TEST(NoteRecordingPulseTest, RecordsBothSidesOfACallIntoOneNote) {
   auto stopped = pulse::await(loop, done(model.stopRecording(true)), std::chrono::seconds(30));
   ASSERT_TRUE(stopped);
   const Note& note = *services.notes().note(id);
-  EXPECT_EQ(wordsOf(note, Note::Source::me), speech::kGoForwardWords);
-  EXPECT_EQ(wordsOf(note, Note::Source::them), speech::kGoForwardWords);
+  // speech::kGoForwardWords, written as a sentence.
+  EXPECT_EQ(wordsOf(note, Note::Source::me), "Go forward ten meters.");
+  EXPECT_EQ(wordsOf(note, Note::Source::them), "Go forward ten meters.");
   ASSERT_FALSE(note.segments.empty());
   EXPECT_EQ(note.segments.front().source, Note::Source::me);
   EXPECT_EQ(note.segments.back().source, Note::Source::them);
