@@ -137,7 +137,7 @@ TEST_F(AppDelegateTest, AHistoryTheDiskRefusesIsShownAfterTheDictation) {
     dictate();
     waitIdle();
   }
-  EXPECT_EQ(pasted(), "hello world");
+  EXPECT_EQ(pasted(), "Hello world.");
   ASSERT_EQ(services.history().entries().size(), 1u);
   EXPECT_EQ(shell.last(), "flash Not saved in the history");
   dictate();

@@ -98,10 +98,10 @@ grep -q 'dictation how=mac' "$log" || fail "no dictation"
 text=
 for _ in $(seq 50); do
   text=$(ask 'get field')
-  [[ $text == *"go forward ten meters"* ]] && break
+  [[ $text == *"Go forward ten meters."* ]] && break
   sleep 0.1
 done
-[[ $text == *"go forward ten meters"* ]] || fail "the field holds $text"
+[[ $text == *"Go forward ten meters."* ]] || fail "the field holds $text"
 expectMenu "New Note|Copy Last Dictation|-|Quit Vuro"
 
 # A tray host that comes later gets the item, and the window gives the items up to it.

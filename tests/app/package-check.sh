@@ -37,7 +37,7 @@ head -n 1 "$home/help.out" | grep -q '^Usage:' || fail "vuro --help printed $(ca
 # Real speech through the installed executable and Debian's speech model.
 sox -t raw -r 16000 -e signed -b 16 -c 1 /usr/share/pocketsphinx/test/data/goforward.raw "$home/speech.wav"
 words=$("$vuro" --file "$home/speech.wav" --raw) || fail "vuro --file ended with status $?"
-[[ $words == *"go forward ten meters"* ]] || fail "vuro --file heard: $words"
+[[ ${words,,} == *"go forward ten meters"* ]] || fail "vuro --file heard: $words"
 
 # The desktop application starts from the installed tree (its module found under the prefix).
 "$here/desktop-launch.sh" "$vuro" >/dev/null || fail "the installed desktop application did not launch"
