@@ -10,6 +10,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -40,8 +42,25 @@ Result<sockaddr_un> address(const std::filesystem::path& socket) {
 }  // namespace
 
 std::filesystem::path SingleInstance::socketPath(const std::filesystem::path& folder, std::string_view display) {
+  // A display may be named by a whole socket path (WAYLAND_DISPLAY may be absolute), which would
+  // not fit a socket address: such a name keeps its last part and a stable digest of the rest.
+  constexpr std::size_t kLongestName = 32;
+  std::string_view shown = display;
+  bool digest = display.size() > kLongestName || display.find('/') != std::string_view::npos;
+  if (digest) {
+    shown = display.substr(display.find_last_of('/') + 1);
+    if (shown.size() > kLongestName) shown = shown.substr(shown.size() - kLongestName);
+  }
   std::string name = "instance-";
-  for (char c : display) name += (std::isalnum(static_cast<unsigned char>(c)) || c == '.') ? c : '_';
+  for (char c : shown) name += (std::isalnum(static_cast<unsigned char>(c)) || c == '.') ? c : '_';
+  if (digest) {
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a: the same name in every build
+    for (unsigned char c : display) hash = (hash ^ c) * 1099511628211ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    name += '-';
+    name += hex;
+  }
   return folder / name;
 }
 

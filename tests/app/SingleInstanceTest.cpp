@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -27,6 +28,24 @@ TEST(SingleInstance, ASecondLaunchHandsActivateToTheFirst) {
   int activations = 0;
   first.acceptPending([&] { ++activations; });
   EXPECT_EQ(activations, 1);
+}
+
+// Every display name gives a socket path that fits an address, one per display.
+TEST(SingleInstance, EveryDisplayNameGivesAnAddressOfItsOwn) {
+  TempHome home;
+  std::string deep = "/run/user/1000/" + std::string(150, 'd') + "/wayland-1";
+  const std::string displays[] = {":0", ":1", "wayland-0", "/run/user/1000/wayland-0", "/tmp/x/wayland-0", deep};
+  std::vector<std::filesystem::path> seen;
+  for (const auto& display : displays) {
+    auto socket = SingleInstance::socketPath(home.path(), display);
+    EXPECT_LT(socket.string().size(), sizeof(sockaddr_un::sun_path)) << display;
+    EXPECT_EQ(socket.parent_path(), home.path()) << display;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), socket), 0) << display;
+    seen.push_back(socket);
+    SingleInstance instance;
+    EXPECT_EQ(instance.claim(socket).value(), SingleInstance::Claim::first) << display;
+  }
+  EXPECT_EQ(SingleInstance::socketPath(home.path(), "wayland-0").filename(), "instance-wayland_0");
 }
 
 TEST(SingleInstance, OnlyTheWordActivateActivates) {
