@@ -254,15 +254,18 @@ TEST(SpeechPocketsphinxVocabulary, PronunciationsInTheModelsPhones) {
     sphinx::Vocabulary::Word word;
     std::vector<std::string> said;
   };
-  const std::vector<Case> cases{
-      {{"kubernetes", false}, {"K AH B ER N IY T S"}},      // flite's letter-to-sound rules
-      {{"anna", false}, {"AE N AH"}},                       // flite's lexicon
-      {{"grpc", false}, {"JH IY AA R P IY S IY"}},          // no vowel: spelled out
-      {{"aws", true}, {"AO Z", "EY D AH B AH L Y UW EH S"}},  // written in capitals: also spelled
-      {{"e-mail", false}, {"IY M EY L"}},
-      {{"josé", false}, {"HH OW Z EY"}},  // accents dropped: flite knows "jose"
-      {{"иван", false}, {}},
+  // Added one by one: g++ 12 at -O3 takes a braced table of these for partly uninitialized.
+  std::vector<Case> cases;
+  auto add = [&](std::string text, bool capitals, std::vector<std::string> said) {
+    cases.push_back(Case{sphinx::Vocabulary::Word{std::move(text), capitals}, std::move(said)});
   };
+  add("kubernetes", false, {"K AH B ER N IY T S"});         // flite's letter-to-sound rules
+  add("anna", false, {"AE N AH"});                          // flite's lexicon
+  add("grpc", false, {"JH IY AA R P IY S IY"});             // no vowel: spelled out
+  add("aws", true, {"AO Z", "EY D AH B AH L Y UW EH S"});   // written in capitals: also spelled
+  add("e-mail", false, {"IY M EY L"});
+  add("josé", false, {"HH OW Z EY"});  // accents dropped: flite knows "jose"
+  add("иван", false, {});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word.text);
     EXPECT_EQ(sphinx::pronunciations(c.word), c.said);
