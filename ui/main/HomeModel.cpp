@@ -5,9 +5,9 @@
 
 #include "core/HistoryStore.h"
 #include "core/async/Executor.h"
+#include "ui/kit/DisplayFormats.h"
 #include "ui/main/HistoryListModel.h"
 #include "ui/main/HomeContext.h"
-#include "ui/settings/DisplayFormats.h"
 
 namespace vuro {
 

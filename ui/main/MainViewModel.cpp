@@ -1,9 +1,9 @@
 #include "ui/main/MainViewModel.h"
 
 #include "core/Services.h"
+#include "ui/kit/WindowContext.h"
 #include "ui/main/HomeContext.h"
-#include "ui/main/MainModel.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/model/MainModel.h"
 
 namespace vuro {
 

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "core/Signal.h"
+#include "ui/kit/WindowContext.h"
 #include "ui/main/HomeContext.h"
-#include "ui/settings/WindowContext.h"
 
 namespace vuro {
 

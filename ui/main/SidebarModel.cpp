@@ -12,10 +12,10 @@
 #include "core/Services.h"
 #include "platform/Platform.h"
 #include "platform/UrlOpener.h"
-#include "ui/main/MainModel.h"
-#include "ui/settings/SetupModel.h"
-#include "ui/settings/Timeline.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/Timeline.h"
+#include "ui/kit/WindowContext.h"
+#include "ui/model/MainModel.h"
+#include "ui/model/SetupModel.h"
 
 namespace vuro {
 

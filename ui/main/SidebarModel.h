@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "core/Signal.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/WindowContext.h"
 
 namespace vuro {
 

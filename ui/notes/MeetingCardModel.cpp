@@ -9,11 +9,11 @@
 #include "core/async/Executor.h"
 #include "notes/Meetings.h"
 #include "platform/Platform.h"
-#include "ui/main/MainModel.h"
-#include "ui/settings/DisplayFormats.h"
-#include "ui/settings/InlineFormatter.h"
-#include "ui/settings/Timeline.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/DisplayFormats.h"
+#include "ui/kit/InlineFormatter.h"
+#include "ui/kit/Timeline.h"
+#include "ui/kit/WindowContext.h"
+#include "ui/model/MainModel.h"
 
 namespace vuro {
 namespace {

@@ -8,10 +8,10 @@
 
 #include "core/Date.h"
 #include "core/Signal.h"
-#include "ui/settings/WindowContext.h"
 #include "core/async/Clock.h"
 #include "notes/Meeting.h"
-#include "ui/settings/SyncedListModel.h"
+#include "ui/kit/SyncedListModel.h"
+#include "ui/kit/WindowContext.h"
 
 namespace vuro {
 

@@ -7,9 +7,9 @@
 #include "core/Unicode.h"
 #include "platform/Platform.h"
 #include "platform/UrlOpener.h"
-#include "ui/main/MainModel.h"
-#include "ui/settings/DisplayFormats.h"
-#include "ui/settings/InlineFormatter.h"
+#include "ui/kit/DisplayFormats.h"
+#include "ui/kit/InlineFormatter.h"
+#include "ui/model/MainModel.h"
 
 namespace vuro {
 namespace {

@@ -11,7 +11,7 @@
 #include "core/Signal.h"
 #include "core/Uuid.h"
 #include "core/async/Task.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/WindowContext.h"
 
 namespace vuro {
 

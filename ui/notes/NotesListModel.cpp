@@ -4,9 +4,9 @@
 
 #include "core/Note.h"
 #include "core/NotesStore.h"
-#include "ui/main/MainModel.h"
-#include "ui/settings/DisplayFormats.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/DisplayFormats.h"
+#include "ui/kit/WindowContext.h"
+#include "ui/model/MainModel.h"
 
 namespace vuro {
 

@@ -11,8 +11,8 @@
 #include "core/ListChange.h"
 #include "core/NoteEntry.h"
 #include "core/Signal.h"
-#include "ui/settings/WindowContext.h"
 #include "core/Uuid.h"
+#include "ui/kit/WindowContext.h"
 
 namespace vuro {
 

@@ -3,9 +3,9 @@
 #include "core/Log.h"
 #include "core/NotesStore.h"
 #include "platform/Platform.h"
-#include "ui/main/MainModel.h"
-#include "ui/settings/InlineFormatter.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/InlineFormatter.h"
+#include "ui/kit/WindowContext.h"
+#include "ui/model/MainModel.h"
 
 namespace vuro {
 

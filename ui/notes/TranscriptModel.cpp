@@ -4,9 +4,9 @@
 
 #include "core/NotesStore.h"
 #include "core/async/Executor.h"
-#include "ui/main/MainModel.h"
-#include "ui/settings/DisplayFormats.h"
-#include "ui/settings/Timeline.h"
+#include "ui/kit/DisplayFormats.h"
+#include "ui/kit/Timeline.h"
+#include "ui/model/MainModel.h"
 
 namespace vuro {
 namespace {

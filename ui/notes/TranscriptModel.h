@@ -10,7 +10,7 @@
 #include "core/Note.h"
 #include "core/Signal.h"
 #include "core/Uuid.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/WindowContext.h"
 
 namespace vuro {
 

@@ -2,8 +2,8 @@
 
 #include "notes/Meetings.h"
 #include "platform/Platform.h"
-#include "ui/main/MainModel.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/WindowContext.h"
+#include "ui/model/MainModel.h"
 
 namespace vuro {
 

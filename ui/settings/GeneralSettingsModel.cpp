@@ -1,7 +1,7 @@
 #include "ui/settings/GeneralSettingsModel.h"
 
 #include "platform/Platform.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/WindowContext.h"
 
 namespace vuro {
 

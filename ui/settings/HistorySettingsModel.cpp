@@ -2,7 +2,7 @@
 
 #include "core/HistoryStore.h"
 #include "core/Services.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/WindowContext.h"
 
 namespace vuro {
 

@@ -5,7 +5,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "core/Signal.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/WindowContext.h"
 
 namespace vuro {
 

@@ -5,7 +5,7 @@
 #include "core/Json.h"
 #include "core/Utf8.h"
 #include "core/async/Executor.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/WindowContext.h"
 
 namespace vuro {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "core/async/TimerHandle.h"
 #include "mcp/MCPSetup.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/WindowContext.h"
 
 namespace vuro {
 

@@ -6,9 +6,9 @@
 #include "core/AccountStore.h"
 #include "core/Services.h"
 #include "platform/Platform.h"
-#include "ui/main/MainModel.h"
-#include "ui/settings/SetupModel.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/WindowContext.h"
+#include "ui/model/MainModel.h"
+#include "ui/model/SetupModel.h"
 
 namespace vuro {
 namespace {

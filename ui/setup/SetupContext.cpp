@@ -2,7 +2,7 @@
 
 #include "ui/main/HomeContext.h"
 #include "ui/main/HomeModel.h"
-#include "ui/settings/SetupModel.h"
+#include "ui/model/SetupModel.h"
 
 namespace vuro {
 

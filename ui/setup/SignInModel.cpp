@@ -1,9 +1,9 @@
 #include "ui/setup/SignInModel.h"
 
 #include "core/Services.h"
-#include "ui/main/MainModel.h"
-#include "ui/settings/DictionaryModel.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/dictionary/DictionaryModel.h"
+#include "ui/kit/WindowContext.h"
+#include "ui/model/MainModel.h"
 
 namespace vuro {
 

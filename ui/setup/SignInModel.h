@@ -10,7 +10,7 @@
 #include "core/AccountStore.h"
 #include "core/Signal.h"
 #include "core/async/Task.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/WindowContext.h"
 
 namespace vuro {
 

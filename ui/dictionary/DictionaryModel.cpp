@@ -1,9 +1,9 @@
-#include "ui/settings/DictionaryModel.h"
+#include "ui/dictionary/DictionaryModel.h"
 
 #include <algorithm>
 
-#include "ui/main/MainModel.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/WindowContext.h"
+#include "ui/model/MainModel.h"
 
 namespace vuro {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/Signal.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/WindowContext.h"
 
 namespace vuro {
 
