@@ -1,7 +1,6 @@
 #include "ui/setup/SignInModel.h"
 
 #include "core/Services.h"
-#include "ui/dictionary/DictionaryModel.h"
 #include "ui/kit/WindowContext.h"
 #include "ui/model/MainModel.h"
 
@@ -71,7 +70,7 @@ void SignInModel::setEmail(const QString& email) {
   Q_EMIT emailChanged();
 }
 
-bool SignInModel::canSend() const { return !DictionaryModel::trimmed(m_email).isEmpty(); }
+bool SignInModel::canSend() const { return !m_email.trimmed().isEmpty(); }
 
 void SignInModel::send() {
   if (AccountStore* account = store()) account->startSignIn(m_email.toStdString());
