@@ -24,16 +24,13 @@ Task<void> tracked(Task<void> operation, QPointer<NotePageModel> page, bool stop
 
 }  // namespace
 
-NotePageModel::NotePageModel(QObject* parent) : QObject(parent) {}
+NotePageModel::NotePageModel(QObject* parent)
+    : QObject(parent),
+      m_window(*this, {.refresh = [this] { follow(); }, .changed = [this] { Q_EMIT windowChanged(); }}) {}
 
 NotePageModel::~NotePageModel() = default;
 
-void NotePageModel::setWindow(WindowContext* window) {
-  if (m_window == window) return;
-  m_window = window;
-  follow();
-  Q_EMIT windowChanged();
-}
+void NotePageModel::setWindow(WindowContext* window) { m_window.set(window); }
 
 void NotePageModel::setNoteId(const QString& id) {
   if (m_noteId == id) return;

@@ -10,32 +10,25 @@
 
 namespace vuro {
 
-NotesListModel::NotesListModel(QObject* parent) : QAbstractListModel(parent) {}
+NotesListModel::NotesListModel(QObject* parent)
+    : QAbstractListModel(parent),
+      m_window(*this, {.release = [this] { detach(); },
+                       .bind = [this](WindowContext& window) { bind(window); },
+                       .refresh = [this] { reload(); },
+                       .changed = [this] { Q_EMIT windowChanged(); }}) {}
 
 NotesListModel::~NotesListModel() = default;
 
-void NotesListModel::setWindow(WindowContext* window) {
-  if (m_window == window) return;
-  detach();
-  m_window = window;
-  if (window) {
-    // An owner that goes first takes the rows with it, never leaving them dangling.
-    connect(window, &QObject::destroyed, this, [this] {
-      detach();
-      reload();
-    });
-    MainModel& model = window->model();
-    m_store = model.notes().changed.connect([this](const ListChange& change) { follow(change); });
-    m_recorder = model.recorder().noteID.subscribeChanges(
-        [this](const std::optional<Uuid>& id) { recorderMoved(id); });
-    m_recording = model.recorder().noteID.get();
-  }
-  reload();
-  Q_EMIT windowChanged();
+void NotesListModel::setWindow(WindowContext* window) { m_window.set(window); }
+
+void NotesListModel::bind(WindowContext& window) {
+  MainModel& model = window.model();
+  m_store = model.notes().changed.connect([this](const ListChange& change) { follow(change); });
+  m_recorder = model.recorder().noteID.subscribeChanges([this](const std::optional<Uuid>& id) { recorderMoved(id); });
+  m_recording = model.recorder().noteID.get();
 }
 
 void NotesListModel::detach() {
-  if (m_window) m_window->disconnect(this);
   m_store.reset();
   m_recorder.reset();
   m_recording.reset();

@@ -9,33 +9,28 @@
 
 namespace vuro {
 
-NotesListPage::NotesListPage(QObject* parent) : QObject(parent) {}
+NotesListPage::NotesListPage(QObject* parent)
+    : QObject(parent),
+      m_window(*this, {.release = [this] { detach(); },
+                       .bind = [this](WindowContext& window) { bind(window); },
+                       .refresh = [this] { update(); },
+                       .changed = [this] { Q_EMIT windowChanged(); }}) {}
 
 NotesListPage::~NotesListPage() = default;
 
-void NotesListPage::setWindow(WindowContext* window) {
-  if (m_window == window) return;
-  detach();
-  m_window = window;
-  if (window) {
-    connect(window, &QObject::destroyed, this, [this] {
-      detach();
-      update();
-    });
-    MainModel& model = window->model();
-    auto refresh = [this](const auto&) { update(); };
-    m_openChanges = model.openNote.subscribeChanges(refresh);
-    m_storeChanges = model.notes().changed.connect(refresh);
-    m_recorderChanges = model.recorder().startedAt.subscribeChanges(refresh);
-    m_askingChanges = model.askingLibrary.subscribeChanges(refresh);
-    m_answerChanges = model.libraryAnswer.subscribeChanges(refresh);
-  }
-  update();
-  Q_EMIT windowChanged();
+void NotesListPage::setWindow(WindowContext* window) { m_window.set(window); }
+
+void NotesListPage::bind(WindowContext& window) {
+  MainModel& model = window.model();
+  auto refresh = [this](const auto&) { update(); };
+  m_openChanges = model.openNote.subscribeChanges(refresh);
+  m_storeChanges = model.notes().changed.connect(refresh);
+  m_recorderChanges = model.recorder().startedAt.subscribeChanges(refresh);
+  m_askingChanges = model.askingLibrary.subscribeChanges(refresh);
+  m_answerChanges = model.libraryAnswer.subscribeChanges(refresh);
 }
 
 void NotesListPage::detach() {
-  if (m_window) m_window->disconnect(this);
   m_openChanges.reset();
   m_storeChanges.reset();
   m_recorderChanges.reset();

@@ -5,14 +5,11 @@
 
 namespace vuro {
 
-GeneralSettingsModel::GeneralSettingsModel(QObject* parent) : QObject(parent) {}
+GeneralSettingsModel::GeneralSettingsModel(QObject* parent)
+    : QObject(parent),
+      m_window(*this, {.refresh = [this] { readStatus(); }, .changed = [this] { Q_EMIT windowChanged(); }}) {}
 
-void GeneralSettingsModel::setWindow(WindowContext* window) {
-  if (m_window == window) return;
-  m_window = window;
-  readStatus();
-  Q_EMIT windowChanged();
-}
+void GeneralSettingsModel::setWindow(WindowContext* window) { m_window.set(window); }
 
 void GeneralSettingsModel::setOpenAtLogin(bool enabled) {
   if (!m_window) return;

@@ -34,7 +34,17 @@ const std::string_view* valueAt(const std::array<std::string_view, N>& values, i
 
 }  // namespace
 
-SettingsModel::SettingsModel(QObject* parent) : QObject(parent) {}
+SettingsModel::SettingsModel(QObject* parent)
+    : QObject(parent),
+      m_window(*this, {.release = [this] { detach(); },
+                       .bind = [this](WindowContext& window) { bind(window); },
+                       .refresh =
+                           [this] {
+                             readConfig();
+                             readError();
+                             Q_EMIT permissionsReadyChanged();
+                           },
+                       .changed = [this] { Q_EMIT windowChanged(); }}) {}
 
 SettingsModel::~SettingsModel() { detach(); }
 
@@ -61,38 +71,29 @@ void SettingsModel::detach() {
   m_permissions.reset();
 }
 
-void SettingsModel::setWindow(WindowContext* window) {
-  if (m_window == window) return;
-  if (m_window) m_window->disconnect(this);
-  detach();
-  m_window = window;
-  if (window) {
-    connect(window, &QObject::destroyed, this, [this] { detach(); });
-    MainModel& model = window->model();
-    m_configSub = model.configChanges().subscribeChanges([this](const Config&) { readConfig(); });
-    m_errorSub = model.configError.subscribeChanges([this](const std::optional<std::string>&) { readError(); });
-    m_accountSub = window->services().account().subscribeAccount([this](const std::optional<Account>& account) {
-      m_signedInAccount = account.has_value();
-      updateOnDevice();
-    });
-    Platform& platform = window->platform();
-    UrlOpener* urls = platform.urls.get();
-    m_permissions = std::make_unique<SetupModel>(
-        window->executor(), *platform.audio, *platform.accessibility,
-        [urls](std::vector<std::vector<std::string>> candidates) { return urls->openProgram(std::move(candidates)); });
-    m_permissionsSub = m_permissions->state.subscribeChanges([this](const SetupModel::State&) {
-      bool ready = m_permissions->ready();
-      if (ready == m_permissionsReady) return;
-      m_permissionsReady = ready;
-      Q_EMIT permissionsReadyChanged();
-    });
-    m_permissionsReady = m_permissions->ready();
-    if (m_shown) cameOnScreen();
-  }
-  readConfig();
-  readError();
-  Q_EMIT permissionsReadyChanged();
-  Q_EMIT windowChanged();
+void SettingsModel::setWindow(WindowContext* window) { m_window.set(window); }
+
+void SettingsModel::bind(WindowContext& window) {
+  MainModel& model = window.model();
+  m_configSub = model.configChanges().subscribeChanges([this](const Config&) { readConfig(); });
+  m_errorSub = model.configError.subscribeChanges([this](const std::optional<std::string>&) { readError(); });
+  m_accountSub = window.services().account().subscribeAccount([this](const std::optional<Account>& account) {
+    m_signedInAccount = account.has_value();
+    updateOnDevice();
+  });
+  Platform& platform = window.platform();
+  UrlOpener* urls = platform.urls.get();
+  m_permissions = std::make_unique<SetupModel>(
+      window.executor(), *platform.audio, *platform.accessibility,
+      [urls](std::vector<std::vector<std::string>> candidates) { return urls->openProgram(std::move(candidates)); });
+  m_permissionsSub = m_permissions->state.subscribeChanges([this](const SetupModel::State&) {
+    bool ready = m_permissions->ready();
+    if (ready == m_permissionsReady) return;
+    m_permissionsReady = ready;
+    Q_EMIT permissionsReadyChanged();
+  });
+  m_permissionsReady = m_permissions->ready();
+  if (m_shown) cameOnScreen();
 }
 
 void SettingsModel::setShown(bool shown) {

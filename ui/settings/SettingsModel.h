@@ -1,6 +1,5 @@
 #pragma once
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
@@ -9,6 +8,7 @@
 
 #include "core/Config.h"
 #include "core/Signal.h"
+#include "ui/kit/WindowBinding.h"
 #include "ui/kit/WindowContext.h"
 
 namespace vuro {
@@ -107,6 +107,8 @@ class SettingsModel : public QObject {
   void permissionsReadyChanged();
 
  private:
+  // What the model follows of a window bound to it.
+  void bind(WindowContext& window);
   static QString qt(const std::string& s) { return QString::fromStdString(s); }
   void detach();
   void cameOnScreen();
@@ -115,7 +117,7 @@ class SettingsModel : public QObject {
   void readError();
   void updateOnDevice();
 
-  QPointer<WindowContext> m_window;
+  WindowBinding m_window;
   bool m_shown = true;
   Config m_config;
   QString m_configError;

@@ -6,34 +6,31 @@
 
 namespace vuro {
 
-SignInModel::SignInModel(QObject* parent) : QObject(parent) {}
+SignInModel::SignInModel(QObject* parent)
+    : QObject(parent),
+      m_window(*this, {.release =
+                           [this] {
+                             m_signIn.reset();
+                             m_signedIn.reset();
+                             setBusy(false);
+                           },
+                       .bind = [this](WindowContext& window) { bind(window); },
+                       .refresh = [this] { update(); },
+                       .changed = [this] { Q_EMIT windowChanged(); }}) {}
 
 SignInModel::~SignInModel() = default;
 
 AccountStore* SignInModel::store() const { return m_window ? &m_window->services().account() : nullptr; }
 
-void SignInModel::setWindow(WindowContext* window) {
-  if (m_window == window) return;
-  if (m_window) m_window->disconnect(this);
-  m_signIn.reset();
-  m_signedIn.reset();
-  setBusy(false);
-  m_window = window;
-  if (window) {
-    connect(window, &QObject::destroyed, this, [this] {
-      m_signIn.reset();
-      m_signedIn.reset();
-      setBusy(false);
-      update();
-    });
-    m_signIn = store()->subscribeSignIn([this](const AccountStore::SignIn&) { update(); });
-    m_signedIn = store()->subscribeEmail([this](const std::optional<std::string>& email) {
-      if (!email) setBusy(false);
-      update();
-    });
-  }
-  update();
-  Q_EMIT windowChanged();
+void SignInModel::setWindow(WindowContext* window) { m_window.set(window); }
+
+void SignInModel::bind(WindowContext& window) {
+  AccountStore& account = window.services().account();
+  m_signIn = account.subscribeSignIn([this](const AccountStore::SignIn&) { update(); });
+  m_signedIn = account.subscribeEmail([this](const std::optional<std::string>& email) {
+    if (!email) setBusy(false);
+    update();
+  });
 }
 
 void SignInModel::update() {
