@@ -39,9 +39,9 @@
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/qt/QtExecutor.h"
 #include "platform/qt/QtPlatform.h"
-#include "ui/main/MainModel.h"
-#include "ui/settings/SetupModel.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/model/MainModel.h"
+#include "ui/model/SetupModel.h"
+#include "ui/kit/WindowContext.h"
 
 // The windows' Qt Quick module, linked in statically.
 Q_IMPORT_QML_PLUGIN(Vuro_UiPlugin)

@@ -15,9 +15,9 @@
 #include "core/Paths.h"
 #include "core/Services.h"
 #include "platform/Platform.h"
-#include "ui/settings/Palette.h"
-#include "ui/settings/UiSetup.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/Palette.h"
+#include "ui/kit/UiSetup.h"
+#include "ui/kit/WindowContext.h"
 
 namespace vuro {
 namespace {

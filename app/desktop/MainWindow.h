@@ -9,8 +9,8 @@
 #include "notes/CalendarSource.h"
 #include "notes/Meetings.h"
 #include "notes/SystemReminders.h"
-#include "ui/main/MainModel.h"
-#include "ui/settings/DisplayFormats.h"
+#include "ui/model/MainModel.h"
+#include "ui/kit/DisplayFormats.h"
 
 class QQmlEngine;
 class QQuickItem;

@@ -8,10 +8,10 @@
 #include <QQuickWindow>
 
 #include "core/Log.h"
-#include "ui/settings/Palette.h"
-#include "ui/settings/SetupModel.h"
-#include "ui/settings/UiSetup.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/Palette.h"
+#include "ui/model/SetupModel.h"
+#include "ui/kit/UiSetup.h"
+#include "ui/kit/WindowContext.h"
 #include "ui/setup/SetupContext.h"
 
 namespace vuro {

@@ -28,11 +28,11 @@
 #include "notes/CalendarSource.h"
 #include "notes/Meetings.h"
 #include "platform/fake/FakePlatform.h"
-#include "ui/main/MainModel.h"
+#include "ui/kit/DisplayFormats.h"
+#include "ui/kit/UiSetup.h"
+#include "ui/kit/WindowContext.h"
+#include "ui/model/MainModel.h"
 #include "ui/render/PageRenderer.h"
-#include "ui/settings/DisplayFormats.h"
-#include "ui/settings/UiSetup.h"
-#include "ui/settings/WindowContext.h"
 
 Q_IMPORT_QML_PLUGIN(Vuro_UiPlugin)
 

@@ -38,12 +38,12 @@
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/qt/QtExecutor.h"
 #include "platform/qt/QtPlatform.h"
+#include "ui/kit/DisplayFormats.h"
+#include "ui/kit/Palette.h"
+#include "ui/kit/UiSetup.h"
+#include "ui/kit/WindowContext.h"
 #include "ui/main/HomeContext.h"
-#include "ui/main/MainModel.h"
-#include "ui/settings/DisplayFormats.h"
-#include "ui/settings/Palette.h"
-#include "ui/settings/UiSetup.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/model/MainModel.h"
 
 Q_IMPORT_QML_PLUGIN(Vuro_UiPlugin)
 

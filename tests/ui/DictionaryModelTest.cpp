@@ -1,4 +1,4 @@
-#include "ui/settings/DictionaryModel.h"
+#include "ui/dictionary/DictionaryModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

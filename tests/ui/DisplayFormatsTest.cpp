@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/settings/DisplayFormats.h"
+#include "ui/kit/DisplayFormats.h"
 
 namespace vuro {
 namespace {

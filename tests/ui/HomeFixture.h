@@ -8,8 +8,8 @@
 #include "core/async/ManualExecutor.h"
 #include "tests/support/TempHome.h"
 #include "tests/ui/QtTestApp.h"
+#include "ui/kit/DisplayFormats.h"
 #include "ui/main/HomeContext.h"
-#include "ui/settings/DisplayFormats.h"
 
 namespace vuro::testing {
 

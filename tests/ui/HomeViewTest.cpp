@@ -9,7 +9,7 @@
 
 #include "tests/ui/HomeFixture.h"
 #include "tests/ui/ViewTestSupport.h"
-#include "ui/settings/Palette.h"
+#include "ui/kit/Palette.h"
 
 namespace vuro {
 namespace {

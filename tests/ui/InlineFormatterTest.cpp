@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/QtTestApp.h"
-#include "ui/settings/InlineFormatter.h"
+#include "ui/kit/InlineFormatter.h"
 
 namespace vuro {
 namespace {

@@ -24,11 +24,11 @@
 #include "tests/support/TempHome.h"
 #include "tests/support/TestServices.h"
 #include "tests/ui/PageShow.h"
-#include "ui/main/MainModel.h"
+#include "ui/kit/DisplayFormats.h"
+#include "ui/kit/UiSetup.h"
+#include "ui/kit/WindowContext.h"
+#include "ui/model/MainModel.h"
 #include "ui/render/PageRenderer.h"
-#include "ui/settings/DisplayFormats.h"
-#include "ui/settings/UiSetup.h"
-#include "ui/settings/WindowContext.h"
 
 Q_IMPORT_QML_PLUGIN(Vuro_UiPlugin)
 

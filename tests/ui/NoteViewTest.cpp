@@ -13,7 +13,7 @@
 
 #include "tests/ui/NoteFixture.h"
 #include "tests/ui/ViewTestSupport.h"
-#include "ui/settings/Palette.h"
+#include "ui/kit/Palette.h"
 
 namespace vuro {
 namespace {

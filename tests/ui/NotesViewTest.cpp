@@ -11,7 +11,7 @@
 #include "platform/fake/FakeCalendar.h"
 #include "tests/ui/ViewTestSupport.h"
 #include "tests/ui/WindowFixture.h"
-#include "ui/settings/Palette.h"
+#include "ui/kit/Palette.h"
 
 namespace vuro {
 namespace {

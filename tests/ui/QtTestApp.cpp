@@ -4,7 +4,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <mutex>
 
-#include "ui/settings/UiSetup.h"
+#include "ui/kit/UiSetup.h"
 
 Q_IMPORT_QML_PLUGIN(Vuro_UiPlugin)
 

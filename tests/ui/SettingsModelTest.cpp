@@ -9,12 +9,12 @@
 #include "notes/CalendarConsent.h"
 #include "tests/support/TextFile.h"
 #include "tests/ui/WindowFixture.h"
+#include "ui/model/SetupModel.h"
 #include "ui/settings/CalendarSettingsModel.h"
 #include "ui/settings/GeneralSettingsModel.h"
 #include "ui/settings/HistorySettingsModel.h"
 #include "ui/settings/NotesServerModel.h"
 #include "ui/settings/SettingsModel.h"
-#include "ui/settings/SetupModel.h"
 
 namespace vuro {
 namespace {

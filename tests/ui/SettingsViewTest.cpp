@@ -8,7 +8,7 @@
 #include "core/Config.h"
 #include "tests/ui/ViewTestSupport.h"
 #include "tests/ui/WindowFixture.h"
-#include "ui/settings/Palette.h"
+#include "ui/kit/Palette.h"
 
 namespace vuro {
 namespace {

@@ -22,12 +22,12 @@
 #include "tests/support/StandInService.h"
 #include "tests/support/TestServices.h"
 #include "tests/ui/PageShow.h"
-#include "ui/main/MainModel.h"
+#include "ui/kit/DisplayFormats.h"
+#include "ui/kit/UiSetup.h"
+#include "ui/kit/WindowContext.h"
+#include "ui/model/MainModel.h"
+#include "ui/model/SetupModel.h"
 #include "ui/render/PageRenderer.h"
-#include "ui/settings/DisplayFormats.h"
-#include "ui/settings/SetupModel.h"
-#include "ui/settings/UiSetup.h"
-#include "ui/settings/WindowContext.h"
 #include "ui/setup/SetupContext.h"
 
 Q_IMPORT_QML_PLUGIN(Vuro_UiPlugin)

@@ -4,13 +4,13 @@
 #include <QSignalSpy>
 
 #include "platform/fake/FakeAccessibility.h"
-#include "tests/support/Async.h"
 #include "platform/fake/FakeAudioEngine.h"
+#include "tests/support/Async.h"
 #include "tests/ui/ViewTestSupport.h"
 #include "tests/ui/WindowFixture.h"
+#include "ui/kit/Palette.h"
+#include "ui/model/SetupModel.h"
 #include "ui/render/PageRenderer.h"
-#include "ui/settings/Palette.h"
-#include "ui/settings/SetupModel.h"
 #include "ui/setup/SetupContext.h"
 
 namespace vuro {

@@ -7,7 +7,7 @@
 #include "platform/fake/FakeAccessibility.h"
 #include "platform/fake/FakeAudioEngine.h"
 #include "tests/ui/WindowFixture.h"
-#include "ui/settings/SetupModel.h"
+#include "ui/model/SetupModel.h"
 
 namespace vuro {
 namespace {

@@ -5,9 +5,9 @@
 
 #include "core/AccountFile.h"
 #include "tests/ui/WindowFixture.h"
-#include "ui/main/MainViewModel.h"
 #include "ui/main/HomeContext.h"
-#include "ui/settings/SetupModel.h"
+#include "ui/main/MainViewModel.h"
+#include "ui/model/SetupModel.h"
 
 namespace vuro {
 namespace {

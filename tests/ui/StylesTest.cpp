@@ -13,8 +13,8 @@
 #include <QQuickStyle>
 
 #include "platform/fake/FakeClipboard.h"
-#include "ui/settings/Palette.h"
-#include "ui/settings/UiSetup.h"
+#include "ui/kit/Palette.h"
+#include "ui/kit/UiSetup.h"
 
 namespace vuro {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "core/async/ManualExecutor.h"
 #include "tests/ui/QtTestApp.h"
-#include "ui/settings/Timeline.h"
+#include "ui/kit/Timeline.h"
 
 namespace vuro {
 namespace {

@@ -18,9 +18,9 @@
 #include "tests/support/TempHome.h"
 #include "tests/support/TestServices.h"
 #include "tests/ui/QtTestApp.h"
-#include "ui/main/MainModel.h"
-#include "ui/settings/DisplayFormats.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/DisplayFormats.h"
+#include "ui/kit/WindowContext.h"
+#include "ui/model/MainModel.h"
 
 namespace vuro::testing {
 

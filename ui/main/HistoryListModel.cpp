@@ -6,8 +6,8 @@
 
 #include "core/HistoryStore.h"
 #include "core/async/Executor.h"
+#include "ui/kit/DisplayFormats.h"
 #include "ui/main/HomeContext.h"
-#include "ui/settings/DisplayFormats.h"
 
 namespace vuro {
 namespace {

@@ -6,7 +6,7 @@
 #include "core/Dictation.h"
 #include "core/Signal.h"
 #include "core/async/TimerHandle.h"
-#include "ui/settings/SyncedListModel.h"
+#include "ui/kit/SyncedListModel.h"
 
 namespace vuro {
 

@@ -5,9 +5,10 @@
 
 #include "core/HistoryStore.h"
 #include "core/async/Executor.h"
+#include "ui/kit/DisplayFormats.h"
+#include "ui/kit/KeyName.h"
 #include "ui/main/HistoryListModel.h"
 #include "ui/main/HomeContext.h"
-#include "ui/settings/DisplayFormats.h"
 
 namespace vuro {
 
@@ -41,19 +42,11 @@ void HomeModel::setContext(HomeContext* context) {
   Q_EMIT contextChanged();
 }
 
-// The stored names are the other keyboard's: here "rightOption" is the right Alt key and
-// "rightCommand" the right Super key, so the sentence names the keys on this keyboard.
 QStringList HomeModel::widestTimes() const {
   QStringList times;
   if (m_context)
     for (const auto& t : m_context->formats().widestClockTimes()) times << QString::fromStdString(t);
   return times;
-}
-
-QString HomeModel::keyName(const QString& hotkey) {
-  if (hotkey == u"fn") return QStringLiteral("Fn");
-  if (hotkey == u"rightCommand") return QStringLiteral("right Super");
-  return QStringLiteral("right Alt");
 }
 
 double HomeModel::typicalDelay(const std::vector<Dictation>& newestFirst) {

@@ -47,8 +47,6 @@ class HomeModel : public QObject {
 
   Q_INVOKABLE void signIn();
 
-  // The dictation key as running text names it, by this keyboard's names.
-  static QString keyName(const QString& hotkey);
   // The middle delay of the newest entries (the upper middle for an even count).
   static double typicalDelay(const std::vector<Dictation>& newestFirst);
 

@@ -1,13 +1,17 @@
 #include "ui/main/MainViewModel.h"
 
 #include "core/Services.h"
+#include "ui/kit/WindowContext.h"
 #include "ui/main/HomeContext.h"
-#include "ui/main/MainModel.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/model/MainModel.h"
 
 namespace vuro {
 
-MainViewModel::MainViewModel(QObject* parent) : QObject(parent) {}
+MainViewModel::MainViewModel(QObject* parent)
+    : QObject(parent),
+      m_window(*this, {.release = [this] { detach(); },
+                       .bind = [this](WindowContext& window) { bind(window); },
+                       .changed = [this] { Q_EMIT windowChanged(); }}) {}
 
 MainViewModel::~MainViewModel() { detach(); }
 
@@ -17,40 +21,31 @@ void MainViewModel::detach() {
   m_home.reset();
 }
 
-void MainViewModel::setWindow(WindowContext* window) {
-  if (m_window == window) return;
-  if (m_window) m_window->disconnect(this);
-  detach();
-  m_window = window;
-  if (window) {
-    connect(window, &QObject::destroyed, this, [this] {
-      detach();
-      Q_EMIT windowChanged();
-    });
-    MainModel& model = window->model();
-    QPointer<WindowContext> context = window;
-    m_home = std::make_unique<HomeContext>(
-        window->services().history(), window->executor(), window->formats(),
-        [context](const QString& text) {
-          if (context) context->copy(text);
-        },
-        [context] { return context ? context->now() : Date::now(); });
-    m_home->followAccount(window->services().account());
-    connect(m_home.get(), &HomeContext::signInRequested, this, [this] {
-      if (m_window) m_window->model().section.set(MainModel::Section::settings);
-    });
-    m_config = model.configChanges().subscribe([this](const Config& config) {
-      m_home->setHotkey(QString::fromStdString(config.hotkey));
-      m_home->setKeepHistory(config.keepHistory);
-    });
-    m_section = model.section.subscribe([this](const std::optional<MainModel::Section>& section) {
-      int page = section ? static_cast<int>(*section) : 0;
-      if (page == m_page) return;
-      m_page = page;
-      Q_EMIT pageChanged();
-    });
-  }
-  Q_EMIT windowChanged();
+void MainViewModel::setWindow(WindowContext* window) { m_window.set(window); }
+
+void MainViewModel::bind(WindowContext& window) {
+  MainModel& model = window.model();
+  QPointer<WindowContext> context = &window;
+  m_home = std::make_unique<HomeContext>(
+      window.services().history(), window.executor(), window.formats(),
+      [context](const QString& text) {
+        if (context) context->copy(text);
+      },
+      [context] { return context ? context->now() : Date::now(); });
+  m_home->followAccount(window.services().account());
+  connect(m_home.get(), &HomeContext::signInRequested, this, [this] {
+    if (m_window) m_window->model().section.set(MainModel::Section::settings);
+  });
+  m_config = model.configChanges().subscribe([this](const Config& config) {
+    m_home->setHotkey(QString::fromStdString(config.hotkey));
+    m_home->setKeepHistory(config.keepHistory);
+  });
+  m_section = model.section.subscribe([this](const std::optional<MainModel::Section>& section) {
+    int page = section ? static_cast<int>(*section) : 0;
+    if (page == m_page) return;
+    m_page = page;
+    Q_EMIT pageChanged();
+  });
 }
 
 }  // namespace vuro

@@ -1,12 +1,12 @@
 #pragma once
 #include <QObject>
-#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
 #include "core/Signal.h"
+#include "ui/kit/WindowBinding.h"
+#include "ui/kit/WindowContext.h"
 #include "ui/main/HomeContext.h"
-#include "ui/settings/WindowContext.h"
 
 namespace vuro {
 
@@ -34,9 +34,11 @@ class MainViewModel : public QObject {
   void pageChanged();
 
  private:
+  // What the model follows of a window bound to it.
+  void bind(WindowContext& window);
   void detach();
 
-  QPointer<WindowContext> m_window;
+  WindowBinding m_window;
   std::unique_ptr<HomeContext> m_home;
   int m_page = 0;
   Subscription m_section;

@@ -12,14 +12,23 @@
 #include "core/Services.h"
 #include "platform/Platform.h"
 #include "platform/UrlOpener.h"
-#include "ui/main/MainModel.h"
-#include "ui/settings/SetupModel.h"
-#include "ui/settings/Timeline.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/Timeline.h"
+#include "ui/kit/WindowContext.h"
+#include "ui/model/MainModel.h"
+#include "ui/model/SetupModel.h"
 
 namespace vuro {
 
-SidebarModel::SidebarModel(QObject* parent) : QObject(parent) {}
+SidebarModel::SidebarModel(QObject* parent)
+    : QObject(parent),
+      m_window(*this, {.release = [this] { detach(); },
+                       .bind = [this](WindowContext& window) { bind(window); },
+                       .refresh =
+                           [this] {
+                             updateSteps();
+                             updateRecording();
+                           },
+                       .changed = [this] { Q_EMIT windowChanged(); }}) {}
 
 SidebarModel::~SidebarModel() { detach(); }
 
@@ -36,62 +45,47 @@ void SidebarModel::detach() {
   m_access.reset();
 }
 
-void SidebarModel::setWindow(WindowContext* window) {
-  if (m_window == window) return;
-  if (m_window) m_window->disconnect(this);
-  detach();
-  m_window = window;
-  if (window) {
-    connect(window, &QObject::destroyed, this, [this] {
-      detach();
-      m_window = nullptr;
-      updateRecording();
-      Q_EMIT windowChanged();
-    });
-    Services& services = window->services();
-    MainModel& model = window->model();
-    UrlOpener& opener = *window->platform().urls;
-    m_access = std::make_unique<SetupModel>(window->executor(), *window->platform().audio,
-                                            *window->platform().accessibility,
-                                            [&opener](std::vector<std::vector<std::string>> candidates) {
-                                              return opener.openProgram(std::move(candidates));
-                                            });
-    if (m_watching) m_access->startWatching();
-    m_sectionWatch = model.section.subscribe([this](const std::optional<MainModel::Section>& section) {
-      int selected = section ? static_cast<int>(*section) : 0;
-      if (selected == m_section) return;
-      m_section = selected;
-      Q_EMIT sectionChanged();
-    });
-    m_noteWatch = model.recorder().noteID.subscribeChanges([this](const auto&) { updateRecording(); });
-    m_startWatch = model.recorder().startedAt.subscribeChanges([this](const auto&) { updateClock(); });
-    m_historyWatch = services.history().changed.connect([this](const ListChange&) { updateSteps(); });
-    m_notesWatch = services.notes().changed.connect([this](const ListChange&) { updateSteps(); });
-    m_accountWatch = services.account().subscribeEmail([this](const std::optional<std::string>& email) {
-      std::optional<QString> shown;
-      if (email) shown = QString::fromStdString(*email);
-      if (shown != m_email) {
-        m_email = std::move(shown);
-        Q_EMIT accountChanged();
-      }
-      updateSteps();
-    });
-    m_accessWatch = m_access->state.subscribeChanges([this](const SetupModel::State&) { updateSteps(); });
-    m_shellWatch = model.shellMenu.subscribe([this](const std::vector<MainModel::ShellItem>& items) {
-      QVariantList shown;
-      for (const auto& item : items) {
-        shown.append(QVariantMap{{"title", QString::fromStdString(item.title)},
-                                 {"enabled", item.enabled},
-                                 {"separator", item.title.empty()}});
-      }
-      if (shown == m_shellItems) return;
-      m_shellItems = std::move(shown);
-      Q_EMIT shellItemsChanged();
-    });
-  }
-  updateSteps();
-  updateRecording();
-  Q_EMIT windowChanged();
+void SidebarModel::setWindow(WindowContext* window) { m_window.set(window); }
+
+void SidebarModel::bind(WindowContext& window) {
+  Services& services = window.services();
+  MainModel& model = window.model();
+  UrlOpener& opener = *window.platform().urls;
+  m_access = std::make_unique<SetupModel>(window.executor(), *window.platform().audio, *window.platform().accessibility,
+                                          [&opener](std::vector<std::vector<std::string>> candidates) {
+                                            return opener.openProgram(std::move(candidates));
+                                          });
+  if (m_watching) m_access->startWatching();
+  m_sectionWatch = model.section.subscribe([this](const std::optional<MainModel::Section>& section) {
+    int selected = section ? static_cast<int>(*section) : 0;
+    if (selected == m_section) return;
+    m_section = selected;
+    Q_EMIT sectionChanged();
+  });
+  m_noteWatch = model.recorder().noteID.subscribeChanges([this](const auto&) { updateRecording(); });
+  m_startWatch = model.recorder().startedAt.subscribeChanges([this](const auto&) { updateClock(); });
+  m_historyWatch = services.history().changed.connect([this](const ListChange&) { updateSteps(); });
+  m_notesWatch = services.notes().changed.connect([this](const ListChange&) { updateSteps(); });
+  m_accountWatch = services.account().subscribeEmail([this](const std::optional<std::string>& email) {
+    std::optional<QString> shown;
+    if (email) shown = QString::fromStdString(*email);
+    if (shown != m_email) {
+      m_email = std::move(shown);
+      Q_EMIT accountChanged();
+    }
+    updateSteps();
+  });
+  m_accessWatch = m_access->state.subscribeChanges([this](const SetupModel::State&) { updateSteps(); });
+  m_shellWatch = model.shellMenu.subscribe([this](const std::vector<MainModel::ShellItem>& items) {
+    QVariantList shown;
+    for (const auto& item : items) {
+      shown.append(QVariantMap{
+          {"title", QString::fromStdString(item.title)}, {"enabled", item.enabled}, {"separator", item.title.empty()}});
+    }
+    if (shown == m_shellItems) return;
+    m_shellItems = std::move(shown);
+    Q_EMIT shellItemsChanged();
+  });
 }
 
 void SidebarModel::setWatching(bool watching) {

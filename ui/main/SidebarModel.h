@@ -1,6 +1,5 @@
 #pragma once
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -9,7 +8,8 @@
 #include <optional>
 
 #include "core/Signal.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/WindowBinding.h"
+#include "ui/kit/WindowContext.h"
 
 namespace vuro {
 
@@ -89,12 +89,14 @@ class SidebarModel : public QObject {
   void shellItemsChanged();
 
  private:
+  // What the model follows of a window bound to it.
+  void bind(WindowContext& window);
   void detach();
   void updateSteps();
   void updateRecording();
   void updateClock();
 
-  QPointer<WindowContext> m_window;
+  WindowBinding m_window;
   std::unique_ptr<SetupModel> m_access;
   std::unique_ptr<Timeline> m_badge;
   bool m_watching = false;

@@ -9,11 +9,11 @@
 #include "core/async/Executor.h"
 #include "notes/Meetings.h"
 #include "platform/Platform.h"
-#include "ui/main/MainModel.h"
-#include "ui/settings/DisplayFormats.h"
-#include "ui/settings/InlineFormatter.h"
-#include "ui/settings/Timeline.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/DisplayFormats.h"
+#include "ui/kit/InlineFormatter.h"
+#include "ui/kit/Timeline.h"
+#include "ui/kit/WindowContext.h"
+#include "ui/model/MainModel.h"
 
 namespace vuro {
 namespace {
@@ -22,34 +22,28 @@ QString qt(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-MeetingCardModel::MeetingCardModel(QObject* parent) : SyncedListModel(parent) {}
+MeetingCardModel::MeetingCardModel(QObject* parent)
+    : SyncedListModel(parent),
+      m_window(*this, {.release = [this] { detach(); },
+                       .bind = [this](WindowContext& window) { bind(window); },
+                       .refresh = [this] { update(); },
+                       .changed = [this] { Q_EMIT windowChanged(); }}) {}
 
 MeetingCardModel::~MeetingCardModel() = default;
 
-void MeetingCardModel::setWindow(WindowContext* window) {
-  if (m_window == window) return;
-  detach();
-  m_window = window;
-  if (window) {
-    // An owner that goes first takes the rows and the timer with it.
-    connect(window, &QObject::destroyed, this, [this] {
-      detach();
-      update();
-    });
-    MainModel& model = window->model();
-    auto refresh = [this](const auto&) { update(); };
-    m_access = model.meetings().access.subscribeChanges(refresh);
-    m_today = model.meetings().today.subscribeChanges(refresh);
-    m_recorder = model.recorder().startedAt.subscribeChanges(refresh);
-    m_minutes = std::make_unique<Timeline>(window->executor(), Timeline::Schedule::everyMinute, [this] { return now(); });
-    connect(m_minutes.get(), &Timeline::ticked, this, &MeetingCardModel::update);
-  }
-  update();
-  Q_EMIT windowChanged();
+void MeetingCardModel::setWindow(WindowContext* window) { m_window.set(window); }
+
+void MeetingCardModel::bind(WindowContext& window) {
+  MainModel& model = window.model();
+  auto refresh = [this](const auto&) { update(); };
+  m_access = model.meetings().access.subscribeChanges(refresh);
+  m_today = model.meetings().today.subscribeChanges(refresh);
+  m_recorder = model.recorder().startedAt.subscribeChanges(refresh);
+  m_minutes = std::make_unique<Timeline>(window.executor(), Timeline::Schedule::everyMinute, [this] { return now(); });
+  connect(m_minutes.get(), &Timeline::ticked, this, &MeetingCardModel::update);
 }
 
 void MeetingCardModel::detach() {
-  if (m_window) m_window->disconnect(this);
   m_access.reset();
   m_today.reset();
   m_recorder.reset();

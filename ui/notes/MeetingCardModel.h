@@ -1,5 +1,4 @@
 #pragma once
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
@@ -8,10 +7,11 @@
 
 #include "core/Date.h"
 #include "core/Signal.h"
-#include "ui/settings/WindowContext.h"
 #include "core/async/Clock.h"
 #include "notes/Meeting.h"
-#include "ui/settings/SyncedListModel.h"
+#include "ui/kit/SyncedListModel.h"
+#include "ui/kit/WindowBinding.h"
+#include "ui/kit/WindowContext.h"
 
 namespace vuro {
 
@@ -83,6 +83,8 @@ class MeetingCardModel : public vuro::SyncedListModel {
   void recordingChanged();
 
  private:
+  // What the model follows of a window bound to it.
+  void bind(WindowContext& window);
   struct Row {
     Meeting meeting;
     bool started = false;
@@ -95,7 +97,7 @@ class MeetingCardModel : public vuro::SyncedListModel {
   void sync(std::vector<Row> wanted);
   void detach();
 
-  QPointer<WindowContext> m_window;
+  WindowBinding m_window;
   State m_state = State::connect;
   QString m_message;
   QString m_connectLabel;

@@ -7,9 +7,9 @@
 #include "core/Unicode.h"
 #include "platform/Platform.h"
 #include "platform/UrlOpener.h"
-#include "ui/main/MainModel.h"
-#include "ui/settings/DisplayFormats.h"
-#include "ui/settings/InlineFormatter.h"
+#include "ui/kit/DisplayFormats.h"
+#include "ui/kit/InlineFormatter.h"
+#include "ui/model/MainModel.h"
 
 namespace vuro {
 namespace {
@@ -24,16 +24,13 @@ Task<void> tracked(Task<void> operation, QPointer<NotePageModel> page, bool stop
 
 }  // namespace
 
-NotePageModel::NotePageModel(QObject* parent) : QObject(parent) {}
+NotePageModel::NotePageModel(QObject* parent)
+    : QObject(parent),
+      m_window(*this, {.refresh = [this] { follow(); }, .changed = [this] { Q_EMIT windowChanged(); }}) {}
 
 NotePageModel::~NotePageModel() = default;
 
-void NotePageModel::setWindow(WindowContext* window) {
-  if (m_window == window) return;
-  m_window = window;
-  follow();
-  Q_EMIT windowChanged();
-}
+void NotePageModel::setWindow(WindowContext* window) { m_window.set(window); }
 
 void NotePageModel::setNoteId(const QString& id) {
   if (m_noteId == id) return;

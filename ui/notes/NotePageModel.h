@@ -1,6 +1,5 @@
 #pragma once
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -11,7 +10,8 @@
 #include "core/Signal.h"
 #include "core/Uuid.h"
 #include "core/async/Task.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/WindowBinding.h"
+#include "ui/kit/WindowContext.h"
 
 namespace vuro {
 
@@ -116,7 +116,7 @@ class NotePageModel : public QObject {
   void edit(bool title, const QString& text);
   void track(Task<void> operation, bool stop);
 
-  QPointer<WindowContext> m_window;
+  WindowBinding m_window;
   QString m_noteId;
   std::optional<Uuid> m_id;
   Tab m_tab = Tab::transcript;

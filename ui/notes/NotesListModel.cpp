@@ -4,38 +4,31 @@
 
 #include "core/Note.h"
 #include "core/NotesStore.h"
-#include "ui/main/MainModel.h"
-#include "ui/settings/DisplayFormats.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/DisplayFormats.h"
+#include "ui/kit/WindowContext.h"
+#include "ui/model/MainModel.h"
 
 namespace vuro {
 
-NotesListModel::NotesListModel(QObject* parent) : QAbstractListModel(parent) {}
+NotesListModel::NotesListModel(QObject* parent)
+    : QAbstractListModel(parent),
+      m_window(*this, {.release = [this] { detach(); },
+                       .bind = [this](WindowContext& window) { bind(window); },
+                       .refresh = [this] { reload(); },
+                       .changed = [this] { Q_EMIT windowChanged(); }}) {}
 
 NotesListModel::~NotesListModel() = default;
 
-void NotesListModel::setWindow(WindowContext* window) {
-  if (m_window == window) return;
-  detach();
-  m_window = window;
-  if (window) {
-    // An owner that goes first takes the rows with it, never leaving them dangling.
-    connect(window, &QObject::destroyed, this, [this] {
-      detach();
-      reload();
-    });
-    MainModel& model = window->model();
-    m_store = model.notes().changed.connect([this](const ListChange& change) { follow(change); });
-    m_recorder = model.recorder().noteID.subscribeChanges(
-        [this](const std::optional<Uuid>& id) { recorderMoved(id); });
-    m_recording = model.recorder().noteID.get();
-  }
-  reload();
-  Q_EMIT windowChanged();
+void NotesListModel::setWindow(WindowContext* window) { m_window.set(window); }
+
+void NotesListModel::bind(WindowContext& window) {
+  MainModel& model = window.model();
+  m_store = model.notes().changed.connect([this](const ListChange& change) { follow(change); });
+  m_recorder = model.recorder().noteID.subscribeChanges([this](const std::optional<Uuid>& id) { recorderMoved(id); });
+  m_recording = model.recorder().noteID.get();
 }
 
 void NotesListModel::detach() {
-  if (m_window) m_window->disconnect(this);
   m_store.reset();
   m_recorder.reset();
   m_recording.reset();

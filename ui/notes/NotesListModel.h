@@ -1,6 +1,5 @@
 #pragma once
 #include <QAbstractListModel>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
@@ -11,8 +10,9 @@
 #include "core/ListChange.h"
 #include "core/NoteEntry.h"
 #include "core/Signal.h"
-#include "ui/settings/WindowContext.h"
 #include "core/Uuid.h"
+#include "ui/kit/WindowBinding.h"
+#include "ui/kit/WindowContext.h"
 
 namespace vuro {
 
@@ -58,6 +58,8 @@ class NotesListModel : public QAbstractListModel {
   void countChanged();
 
  private:
+  // What the model follows of a window bound to it.
+  void bind(WindowContext& window);
   struct Row {
     Uuid id;
     QString title;
@@ -73,7 +75,7 @@ class NotesListModel : public QAbstractListModel {
   int rowOf(const Uuid& id) const;
   void detach();
 
-  QPointer<WindowContext> m_window;
+  WindowBinding m_window;
   std::vector<Row> m_rows;
   std::optional<Uuid> m_recording;
   Subscription m_store;

@@ -3,39 +3,34 @@
 #include "core/Log.h"
 #include "core/NotesStore.h"
 #include "platform/Platform.h"
-#include "ui/main/MainModel.h"
-#include "ui/settings/InlineFormatter.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/InlineFormatter.h"
+#include "ui/kit/WindowContext.h"
+#include "ui/model/MainModel.h"
 
 namespace vuro {
 
-NotesListPage::NotesListPage(QObject* parent) : QObject(parent) {}
+NotesListPage::NotesListPage(QObject* parent)
+    : QObject(parent),
+      m_window(*this, {.release = [this] { detach(); },
+                       .bind = [this](WindowContext& window) { bind(window); },
+                       .refresh = [this] { update(); },
+                       .changed = [this] { Q_EMIT windowChanged(); }}) {}
 
 NotesListPage::~NotesListPage() = default;
 
-void NotesListPage::setWindow(WindowContext* window) {
-  if (m_window == window) return;
-  detach();
-  m_window = window;
-  if (window) {
-    connect(window, &QObject::destroyed, this, [this] {
-      detach();
-      update();
-    });
-    MainModel& model = window->model();
-    auto refresh = [this](const auto&) { update(); };
-    m_openChanges = model.openNote.subscribeChanges(refresh);
-    m_storeChanges = model.notes().changed.connect(refresh);
-    m_recorderChanges = model.recorder().startedAt.subscribeChanges(refresh);
-    m_askingChanges = model.askingLibrary.subscribeChanges(refresh);
-    m_answerChanges = model.libraryAnswer.subscribeChanges(refresh);
-  }
-  update();
-  Q_EMIT windowChanged();
+void NotesListPage::setWindow(WindowContext* window) { m_window.set(window); }
+
+void NotesListPage::bind(WindowContext& window) {
+  MainModel& model = window.model();
+  auto refresh = [this](const auto&) { update(); };
+  m_openChanges = model.openNote.subscribeChanges(refresh);
+  m_storeChanges = model.notes().changed.connect(refresh);
+  m_recorderChanges = model.recorder().startedAt.subscribeChanges(refresh);
+  m_askingChanges = model.askingLibrary.subscribeChanges(refresh);
+  m_answerChanges = model.libraryAnswer.subscribeChanges(refresh);
 }
 
 void NotesListPage::detach() {
-  if (m_window) m_window->disconnect(this);
   m_openChanges.reset();
   m_storeChanges.reset();
   m_recorderChanges.reset();

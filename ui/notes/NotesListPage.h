@@ -1,11 +1,11 @@
 #pragma once
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include "core/Signal.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/WindowBinding.h"
+#include "ui/kit/WindowContext.h"
 
 namespace vuro {
 
@@ -52,10 +52,12 @@ class NotesListPage : public QObject {
   void answerChanged();
 
  private:
+  // What the model follows of a window bound to it.
+  void bind(WindowContext& window);
   void update();
   void detach();
 
-  QPointer<WindowContext> m_window;
+  WindowBinding m_window;
   QString m_openNote;
   bool m_recording = false;
   bool m_asking = false;

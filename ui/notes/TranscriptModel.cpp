@@ -4,9 +4,9 @@
 
 #include "core/NotesStore.h"
 #include "core/async/Executor.h"
-#include "ui/main/MainModel.h"
-#include "ui/settings/DisplayFormats.h"
-#include "ui/settings/Timeline.h"
+#include "ui/kit/DisplayFormats.h"
+#include "ui/kit/Timeline.h"
+#include "ui/model/MainModel.h"
 
 namespace vuro {
 namespace {
@@ -15,7 +15,9 @@ QString qt(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-TranscriptModel::TranscriptModel(QObject* parent) : QAbstractListModel(parent) {}
+TranscriptModel::TranscriptModel(QObject* parent)
+    : QAbstractListModel(parent),
+      m_window(*this, {.refresh = [this] { follow(); }, .changed = [this] { Q_EMIT windowChanged(); }}) {}
 
 TranscriptModel::~TranscriptModel() = default;
 
@@ -55,12 +57,7 @@ std::vector<Note::Segment> TranscriptModel::paragraphs(const std::vector<Note::S
   return out;
 }
 
-void TranscriptModel::setWindow(WindowContext* window) {
-  if (m_window == window) return;
-  m_window = window;
-  follow();
-  Q_EMIT windowChanged();
-}
+void TranscriptModel::setWindow(WindowContext* window) { m_window.set(window); }
 
 void TranscriptModel::setNoteId(const QString& id) {
   if (m_noteId == id) return;

@@ -1,6 +1,5 @@
 #pragma once
 #include <QAbstractListModel>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
@@ -10,7 +9,8 @@
 #include "core/Note.h"
 #include "core/Signal.h"
 #include "core/Uuid.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/WindowBinding.h"
+#include "ui/kit/WindowContext.h"
 
 namespace vuro {
 
@@ -75,7 +75,7 @@ class TranscriptModel : public QAbstractListModel {
   void updateState();
   void tick();
 
-  QPointer<WindowContext> m_window;
+  WindowBinding m_window;
   QString m_noteId;
   std::optional<Uuid> m_id;
   std::vector<Note::Segment> m_rows;

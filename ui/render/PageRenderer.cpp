@@ -6,8 +6,8 @@
 #include <QQuickWindow>
 #include <QTimer>
 
-#include "ui/settings/Palette.h"
-#include "ui/settings/UiSetup.h"
+#include "ui/kit/Palette.h"
+#include "ui/kit/UiSetup.h"
 
 namespace vuro {
 

@@ -16,21 +16,21 @@
 #include <filesystem>
 
 #include "core/HistoryStore.h"
-#include "core/async/ManualExecutor.h"
-#include "platform/qt/QtExecutor.h"
 #include "core/Paths.h"
 #include "core/Services.h"
+#include "core/async/ManualExecutor.h"
 #include "notes/CalendarSource.h"
 #include "notes/Meetings.h"
 #include "platform/fake/FakeAudioEngine.h"
 #include "platform/fake/FakePlatform.h"
+#include "platform/qt/QtExecutor.h"
+#include "ui/kit/DisplayFormats.h"
+#include "ui/kit/UiSetup.h"
+#include "ui/kit/WindowContext.h"
 #include "ui/main/HomeContext.h"
-#include "ui/main/MainModel.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/model/MainModel.h"
+#include "ui/model/SetupModel.h"
 #include "ui/render/PageRenderer.h"
-#include "ui/settings/DisplayFormats.h"
-#include "ui/settings/UiSetup.h"
-#include "ui/settings/SetupModel.h"
 #include "ui/setup/SetupContext.h"
 
 Q_IMPORT_QML_PLUGIN(Vuro_UiPlugin)

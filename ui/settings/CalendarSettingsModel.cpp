@@ -2,12 +2,26 @@
 
 #include "notes/Meetings.h"
 #include "platform/Platform.h"
-#include "ui/main/MainModel.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/WindowContext.h"
+#include "ui/model/MainModel.h"
 
 namespace vuro {
 
-CalendarSettingsModel::CalendarSettingsModel(QObject* parent) : QObject(parent) {}
+CalendarSettingsModel::CalendarSettingsModel(QObject* parent)
+    : QObject(parent),
+      m_window(*this, {.release =
+                           [this] {
+                             detach();
+                             m_access = static_cast<int>(CalendarAccess::notAsked);
+                             m_notificationsOff = false;
+                           },
+                       .bind = [this](WindowContext& window) { bind(window); },
+                       .refresh =
+                           [this] {
+                             Q_EMIT accessChanged();
+                             Q_EMIT notificationsOffChanged();
+                           },
+                       .changed = [this] { Q_EMIT windowChanged(); }}) {}
 
 CalendarSettingsModel::~CalendarSettingsModel() { detach(); }
 
@@ -16,31 +30,21 @@ void CalendarSettingsModel::detach() {
   m_notificationsSub.reset();
 }
 
-void CalendarSettingsModel::setWindow(WindowContext* window) {
-  if (m_window == window) return;
-  if (m_window) m_window->disconnect(this);
-  detach();
-  m_window = window;
-  m_access = static_cast<int>(CalendarAccess::notAsked);
-  m_notificationsOff = false;
-  if (window) {
-    connect(window, &QObject::destroyed, this, [this] { detach(); });
-    Meetings& meetings = window->model().meetings();
-    m_accessSub = meetings.access.subscribe([this](const CalendarAccess& access) {
-      if (static_cast<int>(access) == m_access) return;
-      m_access = static_cast<int>(access);
-      if (access == CalendarAccess::granted) setOpenHint({});
-      Q_EMIT accessChanged();
-    });
-    m_notificationsSub = meetings.notificationsOff.subscribe([this](const bool& off) {
-      if (off == m_notificationsOff) return;
-      m_notificationsOff = off;
-      Q_EMIT notificationsOffChanged();
-    });
-  }
-  Q_EMIT accessChanged();
-  Q_EMIT notificationsOffChanged();
-  Q_EMIT windowChanged();
+void CalendarSettingsModel::setWindow(WindowContext* window) { m_window.set(window); }
+
+void CalendarSettingsModel::bind(WindowContext& window) {
+  Meetings& meetings = window.model().meetings();
+  m_accessSub = meetings.access.subscribe([this](const CalendarAccess& access) {
+    if (static_cast<int>(access) == m_access) return;
+    m_access = static_cast<int>(access);
+    if (access == CalendarAccess::granted) setOpenHint({});
+    Q_EMIT accessChanged();
+  });
+  m_notificationsSub = meetings.notificationsOff.subscribe([this](const bool& off) {
+    if (off == m_notificationsOff) return;
+    m_notificationsOff = off;
+    Q_EMIT notificationsOffChanged();
+  });
 }
 
 bool CalendarSettingsModel::connected() const { return m_access == static_cast<int>(CalendarAccess::granted); }

@@ -1,11 +1,11 @@
 #pragma once
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include "core/Signal.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/WindowBinding.h"
+#include "ui/kit/WindowContext.h"
 
 namespace vuro {
 
@@ -47,10 +47,12 @@ class CalendarSettingsModel : public QObject {
   void openHintChanged();
 
  private:
+  // What the model follows of a window bound to it.
+  void bind(WindowContext& window);
   void detach();
   void setOpenHint(const QString& hint);
 
-  QPointer<WindowContext> m_window;
+  WindowBinding m_window;
   int m_access = 0;  // CalendarAccess
   bool m_notificationsOff = false;
   QString m_openHint;

@@ -1,18 +1,15 @@
 #include "ui/settings/GeneralSettingsModel.h"
 
 #include "platform/Platform.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/WindowContext.h"
 
 namespace vuro {
 
-GeneralSettingsModel::GeneralSettingsModel(QObject* parent) : QObject(parent) {}
+GeneralSettingsModel::GeneralSettingsModel(QObject* parent)
+    : QObject(parent),
+      m_window(*this, {.refresh = [this] { readStatus(); }, .changed = [this] { Q_EMIT windowChanged(); }}) {}
 
-void GeneralSettingsModel::setWindow(WindowContext* window) {
-  if (m_window == window) return;
-  m_window = window;
-  readStatus();
-  Q_EMIT windowChanged();
-}
+void GeneralSettingsModel::setWindow(WindowContext* window) { m_window.set(window); }
 
 void GeneralSettingsModel::setOpenAtLogin(bool enabled) {
   if (!m_window) return;

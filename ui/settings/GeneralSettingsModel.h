@@ -1,10 +1,10 @@
 #pragma once
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/WindowBinding.h"
+#include "ui/kit/WindowContext.h"
 
 namespace vuro {
 
@@ -36,7 +36,7 @@ class GeneralSettingsModel : public QObject {
  private:
   void readStatus();
 
-  QPointer<WindowContext> m_window;
+  WindowBinding m_window;
   bool m_openAtLogin = false;
   QString m_loginError;
 };

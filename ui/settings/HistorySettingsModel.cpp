@@ -2,25 +2,23 @@
 
 #include "core/HistoryStore.h"
 #include "core/Services.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/WindowContext.h"
 
 namespace vuro {
 
-HistorySettingsModel::HistorySettingsModel(QObject* parent) : QObject(parent) {}
+HistorySettingsModel::HistorySettingsModel(QObject* parent)
+    : QObject(parent),
+      m_window(*this, {.release = [this] { m_history.reset(); },
+                       .bind = [this](WindowContext& window) { bind(window); },
+                       .refresh = [this] { readCount(); },
+                       .changed = [this] { Q_EMIT windowChanged(); }}) {}
 
 HistorySettingsModel::~HistorySettingsModel() = default;
 
-void HistorySettingsModel::setWindow(WindowContext* window) {
-  if (m_window == window) return;
-  if (m_window) m_window->disconnect(this);
-  m_history.reset();
-  m_window = window;
-  if (window) {
-    connect(window, &QObject::destroyed, this, [this] { m_history.reset(); });
-    m_history = window->services().history().changed.connect([this](const ListChange&) { readCount(); });
-  }
-  readCount();
-  Q_EMIT windowChanged();
+void HistorySettingsModel::setWindow(WindowContext* window) { m_window.set(window); }
+
+void HistorySettingsModel::bind(WindowContext& window) {
+  m_history = window.services().history().changed.connect([this](const ListChange&) { readCount(); });
 }
 
 QString HistorySettingsModel::countText() const {

@@ -1,11 +1,11 @@
 #pragma once
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include "core/Signal.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/WindowBinding.h"
+#include "ui/kit/WindowContext.h"
 
 namespace vuro {
 
@@ -36,9 +36,11 @@ class HistorySettingsModel : public QObject {
   void countChanged();
 
  private:
+  // What the model follows of a window bound to it.
+  void bind(WindowContext& window);
   void readCount();
 
-  QPointer<WindowContext> m_window;
+  WindowBinding m_window;
   int m_count = 0;
   Subscription m_history;
 };

@@ -5,7 +5,7 @@
 #include "core/Json.h"
 #include "core/Utf8.h"
 #include "core/async/Executor.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/WindowContext.h"
 
 namespace vuro {
 namespace {
@@ -27,7 +27,13 @@ std::string validUtf8(const std::string& text) {
 
 }  // namespace
 
-NotesServerModel::NotesServerModel(QObject* parent) : QObject(parent) {
+NotesServerModel::NotesServerModel(QObject* parent)
+    : QObject(parent),
+      m_window(*this, {.refresh =
+                           [this] {
+                             if (!m_window || m_shown) cameOnScreen();
+                           },
+                       .changed = [this] { Q_EMIT windowChanged(); }}) {
   const std::string program = MCPSetup::command();
   m_command = qt(claudeCodeCommand(program));
   m_json = qt(otherAppsJson(program));
@@ -52,12 +58,7 @@ std::string NotesServerModel::otherAppsJson(const std::string& program) {
   return text ? std::move(*text) : std::string();
 }
 
-void NotesServerModel::setWindow(WindowContext* window) {
-  if (m_window == window) return;
-  m_window = window;
-  if (!window || m_shown) cameOnScreen();
-  Q_EMIT windowChanged();
-}
+void NotesServerModel::setWindow(WindowContext* window) { m_window.set(window); }
 
 void NotesServerModel::setShown(bool shown) {
   if (m_shown == shown) return;

@@ -1,6 +1,5 @@
 #pragma once
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <string>
@@ -8,7 +7,8 @@
 
 #include "core/async/TimerHandle.h"
 #include "mcp/MCPSetup.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/WindowBinding.h"
+#include "ui/kit/WindowContext.h"
 
 namespace vuro {
 
@@ -73,7 +73,7 @@ class NotesServerModel : public QObject {
   void setDesktop(MCPSetup::State state);
   void setCopied(const QString& title);
 
-  QPointer<WindowContext> m_window;
+  WindowBinding m_window;
   bool m_shown = true;
   MCPSetup::State m_desktop;
   bool m_addedNow = false;

@@ -7,9 +7,9 @@
 #include "core/HotkeyKey.h"
 #include "core/Services.h"
 #include "platform/Platform.h"
-#include "ui/main/MainModel.h"
-#include "ui/settings/SetupModel.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/WindowContext.h"
+#include "ui/model/MainModel.h"
+#include "ui/model/SetupModel.h"
 
 namespace vuro {
 namespace {
@@ -82,7 +82,21 @@ QString unseenNote(const std::string& stored, const std::vector<SettingsModel::K
 }  // namespace
 
 SettingsModel::SettingsModel(QObject* parent)
-    : QObject(parent), m_hotkeys(offered(kAllHotkeys, nullptr)), m_commandHotkeys(offered(kAllCommandHotkeys, nullptr)) {}
+    : QObject(parent),
+      m_window(*this, {.release = [this] { detach(); },
+                       .bind = [this](WindowContext& window) { bind(window); },
+                       .refresh =
+                           [this] {
+                             // The keys offered are the ones the bound desktop can see.
+                             m_hotkeys = offered(kAllHotkeys, keys());
+                             m_commandHotkeys = offered(kAllCommandHotkeys, keys());
+                             readConfig();
+                             readError();
+                             Q_EMIT permissionsReadyChanged();
+                           },
+                       .changed = [this] { Q_EMIT windowChanged(); }}),
+      m_hotkeys(offered(kAllHotkeys, nullptr)),
+      m_commandHotkeys(offered(kAllCommandHotkeys, nullptr)) {}
 
 SettingsModel::~SettingsModel() { detach(); }
 
@@ -117,40 +131,29 @@ void SettingsModel::detach() {
   m_permissions.reset();
 }
 
-void SettingsModel::setWindow(WindowContext* window) {
-  if (m_window == window) return;
-  if (m_window) m_window->disconnect(this);
-  detach();
-  m_window = window;
-  m_hotkeys = offered(kAllHotkeys, keys());
-  m_commandHotkeys = offered(kAllCommandHotkeys, keys());
-  if (window) {
-    connect(window, &QObject::destroyed, this, [this] { detach(); });
-    MainModel& model = window->model();
-    m_configSub = model.configChanges().subscribeChanges([this](const Config&) { readConfig(); });
-    m_errorSub = model.configError.subscribeChanges([this](const std::optional<std::string>&) { readError(); });
-    m_accountSub = window->services().account().subscribeAccount([this](const std::optional<Account>& account) {
-      m_signedInAccount = account.has_value();
-      updateOnDevice();
-    });
-    Platform& platform = window->platform();
-    UrlOpener* urls = platform.urls.get();
-    m_permissions = std::make_unique<SetupModel>(
-        window->executor(), *platform.audio, *platform.accessibility,
-        [urls](std::vector<std::vector<std::string>> candidates) { return urls->openProgram(std::move(candidates)); });
-    m_permissionsSub = m_permissions->state.subscribeChanges([this](const SetupModel::State&) {
-      bool ready = m_permissions->ready();
-      if (ready == m_permissionsReady) return;
-      m_permissionsReady = ready;
-      Q_EMIT permissionsReadyChanged();
-    });
-    m_permissionsReady = m_permissions->ready();
-    if (m_shown) cameOnScreen();
-  }
-  readConfig();
-  readError();
-  Q_EMIT permissionsReadyChanged();
-  Q_EMIT windowChanged();
+void SettingsModel::setWindow(WindowContext* window) { m_window.set(window); }
+
+void SettingsModel::bind(WindowContext& window) {
+  MainModel& model = window.model();
+  m_configSub = model.configChanges().subscribeChanges([this](const Config&) { readConfig(); });
+  m_errorSub = model.configError.subscribeChanges([this](const std::optional<std::string>&) { readError(); });
+  m_accountSub = window.services().account().subscribeAccount([this](const std::optional<Account>& account) {
+    m_signedInAccount = account.has_value();
+    updateOnDevice();
+  });
+  Platform& platform = window.platform();
+  UrlOpener* urls = platform.urls.get();
+  m_permissions = std::make_unique<SetupModel>(
+      window.executor(), *platform.audio, *platform.accessibility,
+      [urls](std::vector<std::vector<std::string>> candidates) { return urls->openProgram(std::move(candidates)); });
+  m_permissionsSub = m_permissions->state.subscribeChanges([this](const SetupModel::State&) {
+    bool ready = m_permissions->ready();
+    if (ready == m_permissionsReady) return;
+    m_permissionsReady = ready;
+    Q_EMIT permissionsReadyChanged();
+  });
+  m_permissionsReady = m_permissions->ready();
+  if (m_shown) cameOnScreen();
 }
 
 void SettingsModel::setShown(bool shown) {

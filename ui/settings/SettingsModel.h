@@ -1,6 +1,5 @@
 #pragma once
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
@@ -11,7 +10,8 @@
 
 #include "core/Config.h"
 #include "core/Signal.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/WindowBinding.h"
+#include "ui/kit/WindowContext.h"
 
 namespace vuro {
 
@@ -127,6 +127,8 @@ class SettingsModel : public QObject {
   void permissionsReadyChanged();
 
  private:
+  // What the model follows of a window bound to it.
+  void bind(WindowContext& window);
   static QString qt(const std::string& s) { return QString::fromStdString(s); }
   void detach();
   void cameOnScreen();
@@ -136,7 +138,7 @@ class SettingsModel : public QObject {
   void updateOnDevice();
   KeyMonitor* keys() const;
 
-  QPointer<WindowContext> m_window;
+  WindowBinding m_window;
   bool m_shown = true;
   std::vector<KeyOption> m_hotkeys;
   std::vector<KeyOption> m_commandHotkeys;

@@ -1,8 +1,7 @@
 #include "ui/setup/SetupContext.h"
 
-#include "ui/main/HomeContext.h"
-#include "ui/main/HomeModel.h"
-#include "ui/settings/SetupModel.h"
+#include "ui/kit/KeyName.h"
+#include "ui/model/SetupModel.h"
 
 namespace vuro {
 
@@ -31,7 +30,7 @@ QString SetupContext::accessibilityHint() const {
 }
 
 // The keys by this keyboard's names, as the Home page names them.
-QString SetupContext::keyName() const { return HomeModel::keyName(QString::fromStdString(m_model.config().hotkey)); }
+QString SetupContext::keyName() const { return vuro::keyName(QString::fromStdString(m_model.config().hotkey)); }
 
 QString SetupContext::title() const {
   return ready() ? QStringLiteral("Vuro is ready") : QStringLiteral("Give Vuro access");

@@ -1,40 +1,36 @@
 #include "ui/setup/SignInModel.h"
 
 #include "core/Services.h"
-#include "ui/main/MainModel.h"
-#include "ui/settings/DictionaryModel.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/WindowContext.h"
+#include "ui/model/MainModel.h"
 
 namespace vuro {
 
-SignInModel::SignInModel(QObject* parent) : QObject(parent) {}
+SignInModel::SignInModel(QObject* parent)
+    : QObject(parent),
+      m_window(*this, {.release =
+                           [this] {
+                             m_signIn.reset();
+                             m_signedIn.reset();
+                             setBusy(false);
+                           },
+                       .bind = [this](WindowContext& window) { bind(window); },
+                       .refresh = [this] { update(); },
+                       .changed = [this] { Q_EMIT windowChanged(); }}) {}
 
 SignInModel::~SignInModel() = default;
 
 AccountStore* SignInModel::store() const { return m_window ? &m_window->services().account() : nullptr; }
 
-void SignInModel::setWindow(WindowContext* window) {
-  if (m_window == window) return;
-  if (m_window) m_window->disconnect(this);
-  m_signIn.reset();
-  m_signedIn.reset();
-  setBusy(false);
-  m_window = window;
-  if (window) {
-    connect(window, &QObject::destroyed, this, [this] {
-      m_signIn.reset();
-      m_signedIn.reset();
-      setBusy(false);
-      update();
-    });
-    m_signIn = store()->subscribeSignIn([this](const AccountStore::SignIn&) { update(); });
-    m_signedIn = store()->subscribeEmail([this](const std::optional<std::string>& email) {
-      if (!email) setBusy(false);
-      update();
-    });
-  }
-  update();
-  Q_EMIT windowChanged();
+void SignInModel::setWindow(WindowContext* window) { m_window.set(window); }
+
+void SignInModel::bind(WindowContext& window) {
+  AccountStore& account = window.services().account();
+  m_signIn = account.subscribeSignIn([this](const AccountStore::SignIn&) { update(); });
+  m_signedIn = account.subscribeEmail([this](const std::optional<std::string>& email) {
+    if (!email) setBusy(false);
+    update();
+  });
 }
 
 void SignInModel::update() {
@@ -71,7 +67,7 @@ void SignInModel::setEmail(const QString& email) {
   Q_EMIT emailChanged();
 }
 
-bool SignInModel::canSend() const { return !DictionaryModel::trimmed(m_email).isEmpty(); }
+bool SignInModel::canSend() const { return !m_email.trimmed().isEmpty(); }
 
 void SignInModel::send() {
   if (AccountStore* account = store()) account->startSignIn(m_email.toStdString());

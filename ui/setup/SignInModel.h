@@ -1,6 +1,5 @@
 #pragma once
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
@@ -10,7 +9,8 @@
 #include "core/AccountStore.h"
 #include "core/Signal.h"
 #include "core/async/Task.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/WindowBinding.h"
+#include "ui/kit/WindowContext.h"
 
 namespace vuro {
 
@@ -60,11 +60,13 @@ class SignInModel : public QObject {
   void busyChanged();
 
  private:
+  // What the model follows of a window bound to it.
+  void bind(WindowContext& window);
   void update();
   void setBusy(bool busy);
   AccountStore* store() const;
 
-  QPointer<WindowContext> m_window;
+  WindowBinding m_window;
   Stage m_stage = Stage::Form;
   QString m_address;
   QString m_failure;

@@ -14,7 +14,7 @@
 #include "tests/support/StandInService.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestServices.h"
-#include "ui/main/MainModel.h"
+#include "ui/model/MainModel.h"
 
 namespace vuro::testing::notes {
 namespace {

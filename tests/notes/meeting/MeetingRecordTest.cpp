@@ -27,7 +27,7 @@
 #include "tests/notes/notify/NotifyTestSupport.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestServices.h"
-#include "ui/main/MainModel.h"
+#include "ui/model/MainModel.h"
 
 // As in the calendar suite: the client library keeps its object manager until the end.
 extern "C" const char* __lsan_default_suppressions() { return "leak:e_dbus_object_manager_client_new_for_bus_sync\n"; }

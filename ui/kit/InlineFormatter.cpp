@@ -1,4 +1,4 @@
-#include "ui/settings/InlineFormatter.h"
+#include "ui/kit/InlineFormatter.h"
 
 #include <optional>
 #include <vector>

@@ -1,13 +1,13 @@
 #pragma once
 #include <QAbstractListModel>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <string>
 #include <vector>
 
 #include "core/Signal.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/WindowBinding.h"
+#include "ui/kit/WindowContext.h"
 
 namespace vuro {
 
@@ -61,9 +61,11 @@ class DictionaryModel : public QAbstractListModel {
   void countChanged();
 
  private:
+  // What the model follows of a window bound to it.
+  void bind(WindowContext& window);
   void follow(const std::vector<std::string>& words);
 
-  QPointer<WindowContext> m_window;
+  WindowBinding m_window;
   bool m_shown = true;
   QString m_word;
   std::vector<std::string> m_words;

@@ -1,4 +1,4 @@
-#include "ui/main/MainModel.h"
+#include "ui/model/MainModel.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "ui/settings/DisplayFormats.h"
+#include "ui/kit/DisplayFormats.h"
 
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>

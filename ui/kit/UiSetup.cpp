@@ -1,4 +1,4 @@
-#include "ui/settings/UiSetup.h"
+#include "ui/kit/UiSetup.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -7,9 +7,9 @@
 #include <QQuickStyle>
 
 #include "platform/Clipboard.h"
-#include "ui/settings/AssistiveControl.h"
-#include "ui/settings/Fonts.h"
-#include "ui/settings/Palette.h"
+#include "ui/kit/AssistiveControl.h"
+#include "ui/kit/Fonts.h"
+#include "ui/kit/Palette.h"
 
 namespace vuro::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/settings/SetupModel.h"
+#include "ui/model/SetupModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/settings/Symbol.h"
+#include "ui/kit/Symbol.h"
 
 #include <QFile>
 #include <QPainter>

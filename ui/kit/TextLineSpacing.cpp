@@ -1,4 +1,4 @@
-#include "ui/settings/TextLineSpacing.h"
+#include "ui/kit/TextLineSpacing.h"
 
 #include <QQuickTextDocument>
 #include <QTextBlock>

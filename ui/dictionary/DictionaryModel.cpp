@@ -1,33 +1,30 @@
-#include "ui/settings/DictionaryModel.h"
+#include "ui/dictionary/DictionaryModel.h"
 
 #include <algorithm>
 
-#include "ui/main/MainModel.h"
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/WindowContext.h"
+#include "ui/model/MainModel.h"
 
 namespace vuro {
 
-DictionaryModel::DictionaryModel(QObject* parent) : QAbstractListModel(parent) {}
+DictionaryModel::DictionaryModel(QObject* parent)
+    : QAbstractListModel(parent),
+      m_window(*this, {.release = [this] { m_config.reset(); },
+                       .bind = [this](WindowContext& window) { bind(window); },
+                       .refresh =
+                           [this] {
+                             if (!m_window) follow({});
+                           },
+                       .changed = [this] { Q_EMIT windowChanged(); }}) {}
 
 DictionaryModel::~DictionaryModel() = default;
 
-void DictionaryModel::setWindow(WindowContext* window) {
-  if (m_window == window) return;
-  if (m_window) m_window->disconnect(this);
-  m_config.reset();
-  m_window = window;
-  if (window) {
-    connect(window, &QObject::destroyed, this, [this] {
-      m_config.reset();
-      follow({});
-    });
-    // Shown: the list shows what the file holds now.
-    if (m_shown) window->model().reloadConfig();
-    m_config = window->model().configChanges().subscribe([this](const Config& c) { follow(c.vocabulary); });
-  } else {
-    follow({});
-  }
-  Q_EMIT windowChanged();
+void DictionaryModel::setWindow(WindowContext* window) { m_window.set(window); }
+
+void DictionaryModel::bind(WindowContext& window) {
+  // Shown: the list shows what the file holds now.
+  if (m_shown) window.model().reloadConfig();
+  m_config = window.model().configChanges().subscribe([this](const Config& c) { follow(c.vocabulary); });
 }
 
 void DictionaryModel::setShown(bool shown) {

@@ -1,4 +1,4 @@
-#include "ui/settings/AssistiveControl.h"
+#include "ui/kit/AssistiveControl.h"
 
 #include <QQuickWindow>
 

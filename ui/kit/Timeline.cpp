@@ -1,4 +1,4 @@
-#include "ui/settings/Timeline.h"
+#include "ui/kit/Timeline.h"
 
 #include <algorithm>
 #include <chrono>

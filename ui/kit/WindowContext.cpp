@@ -1,4 +1,4 @@
-#include "ui/settings/WindowContext.h"
+#include "ui/kit/WindowContext.h"
 
 #include "core/Services.h"
 

@@ -1,0 +1,1 @@
+#include "ui/model/MainModel.h"
