@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "ui/settings/InlineFormatter.h"
+#include "ui/kit/InlineFormatter.h"
 
 using namespace vuro;
 
