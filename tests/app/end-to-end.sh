@@ -94,7 +94,7 @@ activate "$xid"
 
 # The tray host comes first: the application looks for it once, at start.
 mkfifo "$home/tray.in" "$home/tray.out"
-/usr/bin/python3 "$(dirname "$0")/../desktop/tray-host.py" <"$home/tray.in" >"$home/tray.out" &
+/usr/bin/python3 "$(dirname "$0")/../platform/desktop/tray-host.py" <"$home/tray.in" >"$home/tray.out" &
 tray=$!
 exec 7>"$home/tray.in" 8<"$home/tray.out"
 read -r -t 10 ready <&8 || fail "the tray host did not start"

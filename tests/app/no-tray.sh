@@ -106,7 +106,7 @@ expectMenu "New Note|Copy Last Dictation|-|Quit Vuro"
 
 # A tray host that comes later gets the item, and the window gives the items up to it.
 mkfifo "$home/tray.in" "$home/tray.out"
-/usr/bin/python3 "$here/../desktop/tray-host.py" <"$home/tray.in" >"$home/tray.out" &
+/usr/bin/python3 "$here/../platform/desktop/tray-host.py" <"$home/tray.in" >"$home/tray.out" &
 tray=$!
 exec 7>"$home/tray.in" 8<"$home/tray.out"
 read -r -t 10 ready <&8 || fail "the tray host did not start"

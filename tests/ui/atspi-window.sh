@@ -121,7 +121,7 @@ for part in evolution-source-registry:Sources5 evolution-calendar-factory:Calend
 done
 
 mkfifo "$home/tray.in" "$home/tray.out"
-/usr/bin/python3 "$here/../desktop/tray-host.py" <"$home/tray.in" >"$home/tray.out" &
+/usr/bin/python3 "$here/../platform/desktop/tray-host.py" <"$home/tray.in" >"$home/tray.out" &
 tray=$!
 exec 7>"$home/tray.in" 8<"$home/tray.out"
 read -r -t 10 ready <&8 || fail "the tray host did not start"

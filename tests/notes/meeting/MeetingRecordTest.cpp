@@ -23,29 +23,17 @@
 #include "platform/qt/NotificationsDBus.h"
 #include "tests/notes/NotesTestSupport.h"
 #include "tests/notes/ScriptedSpeech.h"
-#include "tests/notes/calendar/EdsSeeder.h"
-#include "tests/notes/notify/NotifyTestSupport.h"
+#include "tests/platform/calendar/CalendarClient.h"
+#include "tests/platform/calendar/EdsSeeder.h"
+#include "tests/platform/notify/NotifyTestSupport.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestServices.h"
 #include "ui/main/MainModel.h"
 
-// As in the calendar suite: the client library keeps its object manager until the end.
-extern "C" const char* __lsan_default_suppressions() { return "leak:e_dbus_object_manager_client_new_for_bus_sync\n"; }
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
-
 namespace vuro::testing::notes {
 namespace {
 
-const bool kEnvironment = [] {
-  setenv("TZ", "Europe/Berlin", 1);
-  tzset();
-  const std::string dir = VURO_CALENDAR_DIR "/client";
-  setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
-  setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
-  setenv("GSETTINGS_BACKEND", "memory", 1);
-  return true;
-}();
+const bool kEnvironment = useCalendarService("Europe/Berlin", "client");
 
 std::string utc(std::time_t t) {
   std::tm parts{};
