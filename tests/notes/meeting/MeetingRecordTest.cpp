@@ -112,12 +112,15 @@ TEST(MeetingRecordTest, ARemindersRecordRecordsANoteTitledAfterTheMeeting) {
   EXPECT_EQ(meeting.title, "Board <review>");
   EXPECT_EQ(meeting.link, std::optional<std::string>("https://meet.google.com/abc-defg-hij"));
 
+  // The server keeps what earlier runs showed: only this run's reminder counts.
+  const qsizetype earlier = records().size();
   ahead = 30;
   executor.advanceBy(SystemReminders::kRecheckEvery);
   std::uint32_t shown = 0;
   ASSERT_TRUE(pumpUntil(executor, [&] {
-    for (const auto& r : records()) {
-      auto o = r.toObject();
+    const QJsonArray all = records();
+    for (qsizetype i = earlier; i < all.size(); ++i) {
+      auto o = all[i].toObject();
       if (o["summary"].toString() == QStringLiteral("Board <review> starts in a minute")) shown = o["id"].toInt();
     }
     return shown != 0;
