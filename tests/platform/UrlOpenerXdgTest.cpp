@@ -42,8 +42,8 @@ class UrlOpenerXdgSpawnTest : public ::testing::Test {
       auto script = bin / name;
       // Written aside and renamed: once the file is there, it is whole.
       const std::string args = (home.path() / name).string() + ".args";
-      std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << args << ".part\" && mv \""
-                            << args << ".part\" \"" << args << "\"\n";
+      std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << args
+                            << ".part\" && mv \"" << args << ".part\" \"" << args << "\"\n";
       chmod(script.c_str(), 0755);
     }
     setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);

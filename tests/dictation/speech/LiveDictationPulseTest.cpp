@@ -33,7 +33,9 @@ TEST(LiveDictationPulse, RecognizesSpeechPlayedIntoTheMicrophone) {
   ASSERT_TRUE(recognizer.prepare("en-US").ok());
   TaskScope scope(executor);
 
-  auto runUntil = [&](const std::function<bool()>& done) { return testing::runUntil(executor, done, std::chrono::seconds(20)); };
+  auto runUntil = [&](const std::function<bool()>& done) {
+    return testing::runUntil(executor, done, std::chrono::seconds(20));
+  };
 
   LiveDictation live(executor, pool, engine, recognizer);
   std::atomic<int> blocks{0};
