@@ -16,7 +16,7 @@
 #include "core/async/WorkerPool.h"
 #include "notes/CalendarSource.h"
 #include "platform/linux/CalendarEds.h"
-#include "tests/notes/calendar/EdsSeeder.h"
+#include "tests/platform/calendar/EdsSeeder.h"
 
 using namespace vuro;
 using Steady = std::chrono::steady_clock;

@@ -14,11 +14,11 @@ cleanup() {
   [ -n "$field" ] && kill "$field" 2>/dev/null || true
   [ -n "$tray" ] && kill "$tray" 2>/dev/null || true
   "$ROOT/tests/platform/pulse-fixture.sh" stop "$D/pulse" || true
-  "$ROOT/tests/desktop/desktop-fixture.sh" stop "$D/session" || true
+  "$ROOT/tests/platform/desktop/desktop-fixture.sh" stop "$D/session" || true
   rm -rf "$D"
 }
 trap cleanup EXIT
-"$ROOT/tests/desktop/desktop-fixture.sh" start "$D/session"
+"$ROOT/tests/platform/desktop/desktop-fixture.sh" start "$D/session"
 "$ROOT/tests/platform/pulse-fixture.sh" start "$D/pulse"
 set -a
 . "$D/session/env"
@@ -32,7 +32,7 @@ now() { date +%s%N; }
 ms() { echo $(( ($2 - $1) / 1000000 )); }
 
 mkfifo "$D/tray.in" "$D/tray.out"
-/usr/bin/python3 "$ROOT/tests/desktop/tray-host.py" <"$D/tray.in" >"$D/tray.out" &
+/usr/bin/python3 "$ROOT/tests/platform/desktop/tray-host.py" <"$D/tray.in" >"$D/tray.out" &
 tray=$!
 exec 7>"$D/tray.in" 8<"$D/tray.out"
 read -r -t 10 _ <&8

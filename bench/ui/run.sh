@@ -12,11 +12,11 @@ COUNTS=(1000 10000)
 D=$(mktemp -d)
 cleanup() {
   "$ROOT/tests/platform/pulse-fixture.sh" stop "$D/pulse" || true
-  "$ROOT/tests/desktop/desktop-fixture.sh" stop "$D/session" || true
+  "$ROOT/tests/platform/desktop/desktop-fixture.sh" stop "$D/session" || true
   rm -rf "$D"
 }
 trap cleanup EXIT
-"$ROOT/tests/desktop/desktop-fixture.sh" start "$D/session"
+"$ROOT/tests/platform/desktop/desktop-fixture.sh" start "$D/session"
 "$ROOT/tests/platform/pulse-fixture.sh" start "$D/pulse"
 set -a
 . "$D/session/env"
@@ -34,6 +34,6 @@ for count in "${COUNTS[@]}"; do
   cp -al "$src/Notes" "$home/Library/Application Support/Vuro/"
   cp "$src/history.jsonl" "$src/config.json" "$home/Library/Application Support/Vuro/"
   echo "== $count notes: the program"
-  /usr/bin/python3 "$ROOT/bench/ui/window.py" "$BUILD/vuro" "$home" "$ROOT/tests/desktop/tray-host.py" ||
+  /usr/bin/python3 "$ROOT/bench/ui/window.py" "$BUILD/vuro" "$home" "$ROOT/tests/platform/desktop/tray-host.py" ||
     { tail -n 20 "$home/app.out" | grep -v '^qt.scenegraph' >&2; exit 1; }
 done

@@ -2,6 +2,7 @@
 # The desktop application in a headless X server: it launches and logs, a second launch hands
 # over to it and exits at once, and SIGTERM ends it through its quit.   desktop-launch.sh VURO
 set -euo pipefail
+. "$(dirname "$0")/../support/sh/wait.sh"
 vuro=${1:?the vuro executable}
 home=$(mktemp -d)
 chmod 700 "$home"
@@ -19,10 +20,11 @@ export HOME=$home DISPLAY=:$display XDG_RUNTIME_DIR=$home ASAN_OPTIONS=detect_le
 log="$home/Library/Logs/Vuro.log"
 "$vuro" >"$home/first.out" 2>&1 &
 first=$!
-for _ in $(seq 100); do grep -q 'launch speech=' "$log" 2>/dev/null && break; sleep 0.1; done
+logged() { [ "$(log_count "$log" "$1")" -ge 1 ]; }
+wait_for 10 logged 'launch speech=' || true
 grep -q 'launch speech=cloud signed_in=false' "$log" || { echo "no launch line: $(cat "$log" "$home/first.out" 2>&1)" >&2; exit 1; }
 # The notes load after the launch line, from the workers: their line is the first launch's too.
-for _ in $(seq 100); do grep -q 'notes loaded' "$log" 2>/dev/null && break; sleep 0.1; done
+wait_for 10 logged 'notes loaded' || { echo "no notes line: $(cat "$log")" >&2; exit 1; }
 lines=$(wc -l <"$log")
 timeout 10 "$vuro" >"$home/second.out" 2>&1 || { echo "the second launch failed: $(cat "$home/second.out")" >&2; exit 1; }
 [ "$(wc -l <"$log")" = "$lines" ] || { echo "the second launch logged: $(cat "$log")" >&2; exit 1; }

@@ -9,6 +9,7 @@
 #          stand-in service (its executable is the sixth argument), the command key rewrites
 #          the selection
 set -euo pipefail
+. "$(dirname "$0")/../support/sh/wait.sh"
 vuro=${1:?vuro} desktop=${2:?desktop folder} pulse=${3:?pulse folder} window=${4:?field window}
 cases=${5:-main}
 standin=${6:-}
@@ -38,13 +39,13 @@ field=$FIELD_PID
 ask() { echo "$1" >&"${FIELD[1]}"; read -r -t 10 reply <&"${FIELD[0]}"; echo "$reply"; }
 # A paste reaches the field a moment after the application logs it (the field asks for the
 # clipboard and takes the keys in its own time): read the field until it holds the words.
+got=
+reads() {
+  got=$(ask "$1")
+  [[ $got == *"$2"* ]]
+}
 holds() {
-  local got=
-  for _ in $(seq 50); do
-    got=$(ask "get $1")
-    [[ $got == *"$2"* ]] && return 0
-    sleep 0.1
-  done
+  wait_for 5 reads "get $1" "$2" && return 0
   echo "$got"
   return 1
 }
@@ -94,7 +95,7 @@ activate "$xid"
 
 # The tray host comes first: the application looks for it once, at start.
 mkfifo "$home/tray.in" "$home/tray.out"
-/usr/bin/python3 "$(dirname "$0")/../desktop/tray-host.py" <"$home/tray.in" >"$home/tray.out" &
+/usr/bin/python3 "$(dirname "$0")/../platform/desktop/tray-host.py" <"$home/tray.in" >"$home/tray.out" &
 tray=$!
 exec 7>"$home/tray.in" 8<"$home/tray.out"
 read -r -t 10 ready <&8 || fail "the tray host did not start"
@@ -129,10 +130,10 @@ waitRequest() { echo "wait $1 $2" >&5; read -r -t 15 got <&6; [ "$got" = ok ]; }
 
 "$vuro" >"$home/app.out" 2>&1 &
 app=$!
-for _ in $(seq 150); do grep -q 'speech model ready' "$log" 2>/dev/null && break; sleep 0.1; done
-grep -q 'speech model ready' "$log" || fail "the application did not get ready: $(cat "$home/app.out")"
-sleep 0.5
-for _ in $(seq 50); do [ "$(menu)" != none ] && break; sleep 0.1; done
+logged() { [ "$(log_count "$log" "$1")" -ge "${2:-1}" ]; }
+wait_for 15 logged 'speech model ready' || fail "the application did not get ready: $(cat "$home/app.out")"
+registered() { [ "$(menu)" != none ]; }
+wait_for 5 registered || fail "the application's tray item did not register"
 idleMenu="Open Vuro|New Note|-|Settings…|Quit Vuro"
 resultMenu="Open Vuro|New Note|Copy Last Dictation|-|Settings…|Quit Vuro"
 expectMenu "at launch" "$idleMenu"
@@ -142,28 +143,31 @@ echo first >&7
 read -r -t 10 items <&8
 [ "$items" = "$idleMenu" ] || fail "on registering, the tray menu read $items"
 
-sox -t raw -r 16000 -e signed -b 16 -c 1 /usr/share/pocketsphinx/test/data/goforward.raw "$home/speech.wav"
+# The speech, then the half second of quiet in which the speaker lets go of the key.
+sox -t raw -r 16000 -e signed -b 16 -c 1 /usr/share/pocketsphinx/test/data/goforward.raw "$home/speech.wav" pad 0 0.5
+# The application's recording stream on the sound server: the microphone is open.
+recording() { pactl list source-outputs | grep -q "application.process.id = \"$app\""; }
+# Presses a key and waits for the microphone to open on it.
+press() {
+  key down "$1"
+  wait_for 5 recording || fail "key $1 opened no recording"
+}
 # Holds right Alt while the speech plays, then waits for the n-th dictation's log line.
 dictate() {
-  key down 108
-  sleep 0.5
+  press 108
   paplay --device=feed "$home/speech.wav"
-  sleep 0.5
   key up 108
   waitDictation "$1"
 }
-waitDictation() {
-  for _ in $(seq 200); do [ "$(grep -c 'dictation how=mac' "$log")" -ge "$1" ] && break; sleep 0.1; done
-  [ "$(grep -c 'dictation how=mac' "$log")" -ge "$1" ] || fail "no dictation $1"
-}
+waitDictation() { wait_for 20 logged 'dictation how=mac' "$1" || fail "no dictation $1"; }
+# The user's clipboard comes back once the paste has taken it.
+restored() { [ "$(ask clipboard)" = '"earlier"' ]; }
 history="$data/history.jsonl"
 case $cases in
 main)
 dictate 1
 text=$(holds field "Go forward ten meters.") || fail "the field holds $text"
-sleep 1.2
-clip=$(ask 'clipboard')
-[ "$clip" = '"earlier"' ] || fail "the clipboard holds $clip"
+wait_for 5 restored || fail "the clipboard holds $(ask clipboard)"
 [ "$(wc -l <"$history")" = 1 ] || fail "the history holds $(cat "$history")"
 expectMenu "after a dictation" "$resultMenu"
 
@@ -188,10 +192,10 @@ keys)
 # A double tap locks the session: the release after the second press leaves it running, and
 # a third press ends it once it is let go, so the paste never reaches the field as Ctrl+Alt+V.
 keys down 108 wait 0.1 up 108 wait 0.1 down 108 wait 0.1 up 108
-sleep 0.5
+wait_for 5 recording || fail "the double tap opened no recording"
 paplay --device=feed "$home/speech.wav"
-sleep 0.5
-[ "$(grep -c 'dictation how=mac' "$log")" = 0 ] || fail "the hands-free session ended on a release"
+recording || fail "the hands-free session stopped listening on a release"
+[ "$(log_count "$log" 'dictation how=mac')" = 0 ] || fail "the hands-free session ended on a release"
 expectMenu "while listening" "$idleMenu"
 keys down 108 wait 0.1 up 108
 waitDictation 1
@@ -203,16 +207,22 @@ tail -n 1 "$history" | grep -qF "Go forward ten meters." || fail "the history ho
 # is kept, and the next dictation is recognized and kept as before (its paste is the main
 # case's to check).
 ask 'set field ""' >/dev/null
-key down 108
-sleep 0.5
+press 108
 paplay --device=feed "$home/speech.wav"
 keys down 50 wait 0.1 up 50 wait 0.2 up 108
-sleep 2
-[ "$(grep -c 'dictation how=mac' "$log")" = 1 ] || fail "the cancelled dictation was finished"
+notRecording() { ! recording; }
+wait_for 5 notRecording || fail "the cancel left the microphone open"
+# The next press opens the microphone only once the session before it has ended: a cancelled
+# dictation that was finished instead has logged and pasted by then.
+press 108
+[ "$(log_count "$log" 'dictation how=mac')" = 1 ] || fail "the cancelled dictation was finished"
+[ "$(log_count "$log" 'recorded ')" = 1 ] || fail "the cancelled dictation was recognized"
 text=$(ask 'get field')
 [ "$text" = '""' ] || fail "after the cancelled dictation the field holds $text"
 [ "$(wc -l <"$history")" = 1 ] || fail "the cancelled dictation went into the history"
-dictate 2
+paplay --device=feed "$home/speech.wav"
+key up 108
+waitDictation 2
 [ "$(wc -l <"$history")" = 2 ] || fail "the dictation after the cancel is not in the history"
 tail -n 1 "$history" | grep -qF "Go forward ten meters." || fail "the history holds $(tail -n 1 "$history")"
 ;;
@@ -222,19 +232,15 @@ command)
 waitRequest account 1 || fail "the account was not refreshed at launch"
 ask 'set field "then go forward ten meters now"' >/dev/null
 ask 'select field 5 26' >/dev/null
-key down 134
-sleep 0.5
+press 134
 paplay --device=feed "$home/speech.wav"
-sleep 0.5
 key up 134
 waitRequest command 1 || fail "no voice command reached the service"
 grep -aq 'go forward ten meters' "$home/service/command.1" || fail "the command did not carry the selection"
-for _ in $(seq 100); do grep -q ' command chars=' "$log" && break; sleep 0.1; done
+wait_for 10 logged ' command chars=' || fail "the command was not logged"
 grep -q 'command chars=21>19 .* result=replaced' "$log" || fail "the command was not replaced: $(grep ' command ' "$log" | tail -n 1)"
 text=$(holds field '"then go back five meters now"') || fail "after the command the field holds $text"
-sleep 1.2
-clip=$(ask 'clipboard')
-[ "$clip" = '"earlier"' ] || fail "after the command the clipboard holds $clip"
+wait_for 5 restored || fail "after the command the clipboard holds $(ask clipboard)"
 [ "$(wc -l <"$history")" = 1 ] || fail "the history holds $(cat "$history" 2>/dev/null)"
 grep -q '"kind":"command"' "$history" || fail "the history holds $(cat "$history")"
 ;;

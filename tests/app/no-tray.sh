@@ -8,6 +8,7 @@
 set -euo pipefail
 vuro=${1:?vuro} desktop=${2:?desktop folder} pulse=${3:?pulse folder} window=${4:?field window}
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../support/sh/wait.sh"
 set -a
 . "$desktop/env"
 set +a
@@ -45,8 +46,8 @@ ask 'focus field' >/dev/null
 
 "$vuro" >"$home/app.out" 2>&1 &
 app=$!
-for _ in $(seq 150); do grep -q 'speech model ready' "$log" 2>/dev/null && break; sleep 0.1; done
-grep -q 'speech model ready' "$log" || fail "the application did not get ready"
+logged() { [ "$(log_count "$log" "$1")" -ge 1 ]; }
+wait_for 15 logged 'speech model ready' || fail "the application did not get ready"
 grep -q 'no tray host: the window carries the menu' "$log" || fail "the application did not see that there is no tray"
 
 mkfifo "$home/checks.in" "$home/checks.out"
@@ -87,37 +88,36 @@ x.XSync(d, 0)
 x.XCloseDisplay(d)
 PY
 }
-sox -t raw -r 16000 -e signed -b 16 -c 1 /usr/share/pocketsphinx/test/data/goforward.raw "$home/speech.wav"
+# The speech, then the half second of quiet in which the speaker lets go of the key.
+sox -t raw -r 16000 -e signed -b 16 -c 1 /usr/share/pocketsphinx/test/data/goforward.raw "$home/speech.wav" pad 0 0.5
+recording() { pactl list source-outputs | grep -q "application.process.id = \"$app\""; }
 key down 108
-sleep 0.5
+wait_for 5 recording || fail "the key opened no recording"
 paplay --device=feed "$home/speech.wav"
-sleep 0.5
 key up 108
-for _ in $(seq 200); do grep -q 'dictation how=mac' "$log" && break; sleep 0.1; done
-grep -q 'dictation how=mac' "$log" || fail "no dictation"
+wait_for 20 logged 'dictation how=mac' || fail "no dictation"
 text=
-for _ in $(seq 50); do
+holds() {
   text=$(ask 'get field')
-  [[ $text == *"Go forward ten meters."* ]] && break
-  sleep 0.1
-done
-[[ $text == *"Go forward ten meters."* ]] || fail "the field holds $text"
+  [[ $text == *"Go forward ten meters."* ]]
+}
+wait_for 5 holds || fail "the field holds $text"
 expectMenu "New Note|Copy Last Dictation|-|Quit Vuro"
 
 # A tray host that comes later gets the item, and the window gives the items up to it.
 mkfifo "$home/tray.in" "$home/tray.out"
-/usr/bin/python3 "$here/../desktop/tray-host.py" <"$home/tray.in" >"$home/tray.out" &
+/usr/bin/python3 "$here/../platform/desktop/tray-host.py" <"$home/tray.in" >"$home/tray.out" &
 tray=$!
 exec 7>"$home/tray.in" 8<"$home/tray.out"
 read -r -t 10 ready <&8 || fail "the tray host did not start"
 [ "$ready" = ready ] || fail "the tray host said $ready"
 items=none
-for _ in $(seq 100); do
+registered() {
   echo menu >&7
   read -r -t 10 items <&8
-  [ "$items" != none ] && break
-  sleep 0.1
-done
+  [ "$items" != none ]
+}
+wait_for 10 registered || true
 [ "$items" = "Open Vuro|New Note|Copy Last Dictation|-|Settings…|Quit Vuro" ] || fail "the tray menu reads $items"
 expect gone
 # It goes again: the window carries the items once more.
@@ -129,7 +129,6 @@ expectMenu "New Note|Copy Last Dictation|-|Quit Vuro"
 
 expect "choose Quit Vuro"
 status=0
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 wait "$app" || status=$?
 app=
 [ "$status" = 0 ] || fail "Quit Vuro from the window ended the program with status $status"

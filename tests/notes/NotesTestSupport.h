@@ -4,7 +4,6 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "core/Date.h"
@@ -12,6 +11,7 @@
 #include "core/async/Task.h"
 #include "core/async/TaskScope.h"
 #include "platform/Calendar.h"
+#include "tests/support/Async.h"
 
 namespace vuro::testing::notes {
 
@@ -29,22 +29,14 @@ std::optional<T> finish(ManualExecutor& executor, Task<T> task, std::chrono::sec
   };
   TaskScope scope(executor);
   scope.spawn(Runner::run(std::move(task), &result, &done));
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done && std::chrono::steady_clock::now() < deadline) {
-    if (executor.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  runUntil(executor, [&] { return done; }, limit);
   return result;
 }
 
 // Keeps draining until `ready` holds; false after the deadline.
 inline bool drainUntil(ManualExecutor& executor, const std::function<bool()>& ready,
                        std::chrono::seconds limit = std::chrono::seconds(10)) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    if (executor.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
+  return runUntil(executor, ready, limit);
 }
 
 // A wall clock that tests set and move by hand, apart from the executor's clock.

@@ -33,12 +33,10 @@ class SettingsModelTest : public testing::WindowFixture {
 
   // The account store answers from the stand-in service on its workers.
   bool waitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 2000 && !done(); ++i) {
+    return testing::waitUntil(done, std::chrono::seconds(10), [&] {
       executor.runUntilIdle();
       executor.advanceBy(std::chrono::milliseconds(10));
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
+    });
   }
   void show(SettingsModel& settings) {
     settings.setWindow(&window());

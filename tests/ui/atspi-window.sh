@@ -13,6 +13,7 @@
 set -euo pipefail
 vuro=${1:?vuro} desktop=${2:?desktop folder} pulse=${3:?pulse folder} server=${4:?stand-in server}
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../support/sh/wait.sh"
 set -a
 . "$desktop/env"
 set +a
@@ -30,12 +31,12 @@ cleanup() {
   local p
   for p in "${calendar[@]}"; do kill -- "-$p" 2>/dev/null || true; done
   for p in "${calendar[@]}"; do
-    for _ in $(seq 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.02; done
-    kill -9 -- "-$p" 2>/dev/null || true
+    wait_for 1 gone "$p" || kill -9 -- "-$p" 2>/dev/null || true
   done
   rm -rf "$home"
 }
 trap cleanup EXIT
+gone() { ! kill -0 "$1" 2>/dev/null; }
 export HOME=$home PULSE_SERVER=unix:$pulse/native ASAN_OPTIONS=detect_leaks=0
 unset XDG_CURRENT_DESKTOP
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_FONT_DPI=96 QT_SCALE_FACTOR=1
@@ -116,21 +117,23 @@ for part in evolution-source-registry:Sources5 evolution-calendar-factory:Calend
     setsid "/usr/libexec/${part%%:*}" </dev/null >"$eds/${part%%:*}.log" 2>&1 &
   calendar+=($!)
   # The factory asks for the registry at start: it must be ours by then.
-  for _ in $(seq 200); do owned "org.gnome.evolution.dataserver.${part#*:}" && break; sleep 0.05; done
-  owned "org.gnome.evolution.dataserver.${part#*:}" || fail "${part%%:*} did not start: $(cat "$eds/${part%%:*}.log")"
+  wait_for 10 owned "org.gnome.evolution.dataserver.${part#*:}" || fail "${part%%:*} did not start: $(cat "$eds/${part%%:*}.log")"
 done
 
 mkfifo "$home/tray.in" "$home/tray.out"
-/usr/bin/python3 "$here/../desktop/tray-host.py" <"$home/tray.in" >"$home/tray.out" &
+/usr/bin/python3 "$here/../platform/desktop/tray-host.py" <"$home/tray.in" >"$home/tray.out" &
 tray=$!
 exec 7>"$home/tray.in" 8<"$home/tray.out"
 read -r -t 10 ready <&8 || fail "the tray host did not start"
 [ "$ready" = ready ] || fail "the tray host said $ready"
 tray() { echo "$1" >&7; read -r -t 10 answer <&8; echo "$answer"; }
+registered() { [ "$(tray menu)" != none ]; }
+noteRecords() { [[ $(tray menu) == *"Stop Recording the Note"* ]]; }
+recordings() { [ "$(log_count "$log" 'note recording sides=')" -ge "$1" ]; }
 
 "$vuro" >"$home/app.out" 2>&1 &
 app=$!
-for _ in $(seq 100); do [ "$(tray menu)" != none ] && break; sleep 0.1; done
+wait_for 10 registered || true
 [ "$(tray 'click Open Vuro')" = clicked ] || fail "the tray menu has no Open Vuro"
 
 # The window's checks, then New Note from the tray while the script waits for the badge.
@@ -142,8 +145,7 @@ read -r -t 30 step <&9 || fail "the window checks did not reach the note"
 [ "$step" = "new note" ] || { wait "$checks" || true; fail "the window checks said $step"; }
 [ "$(tray 'click New Note')" = clicked ] || fail "the tray menu has no New Note"
 wait "$checks" || fail "the window checks failed"
-for _ in $(seq 50); do [[ $(tray menu) == *"Stop Recording the Note"* ]] && break; sleep 0.1; done
-[[ $(tray menu) == *"Stop Recording the Note"* ]] || fail "while the note records the tray menu reads $(tray menu)"
+wait_for 5 noteRecords || fail "while the note records the tray menu reads $(tray menu)"
 
 # The saved notes' durations, one line each, after a quit.
 durations() {
@@ -156,8 +158,10 @@ PY
 stops() { grep -c 'note stopped seconds=' "$log" || true; }
 
 # The menu's stop and at once a quit: the quit waits for the running stop, so the note is
-# saved once with its recording, never replaced by the empty run of a second stop.
-sleep 1.5
+# saved once with its recording, never replaced by the empty run of a second stop. The note
+# records for a second first (its length is what is checked), from when its microphone is open.
+wait_for 10 recordings 1 || fail "the note's recording did not start"
+sleep 1
 [ "$(tray 'click Stop Recording the Note')" = clicked ] || fail "the tray menu has no Stop Recording the Note"
 kill -TERM "$app"
 wait "$app" || fail "the application did not quit cleanly"
@@ -181,11 +185,11 @@ echo '{"granted": true}' >"$data/calendar-access.json"
 app=$!
 # Until the new copy's item has registered, the host reaches the old one, which has gone.
 opened=
-for _ in $(seq 100); do
+opens() {
   opened=$(tray 'click Open Vuro')
-  [ "$opened" = clicked ] && break
-  sleep 0.1
-done
+  [ "$opened" = clicked ]
+}
+wait_for 10 opens || true
 [ "$opened" = clicked ] || fail "the second launch's tray menu answered $opened"
 /usr/bin/python3 "$here/atspi_window.py" "$app" frame 120 60 900 690 || fail "the frame was not restored"
 
@@ -199,11 +203,12 @@ sox -t raw -r 16000 -e signed -b 16 -c 1 /usr/share/pocketsphinx/test/data/gofor
 [ "$(stops)" = 2 ] || fail "the note recorded from its page was stopped $(stops) times in all"
 [ "$(durations | wc -l)" = 1 ] || fail "after the deletion the notes are $(ls "$data/Notes")"
 [ "$(wc -l <"$home/opened")" = 1 ] || fail "the URL opener was asked for $(cat "$home/opened")"
-for _ in $(seq 50); do [[ $(tray menu) == *"Stop Recording the Note"* ]] && break; sleep 0.1; done
-[[ $(tray menu) == *"Stop Recording the Note"* ]] || fail "the meeting's note does not record: $(tray menu)"
+wait_for 5 noteRecords || fail "the meeting's note does not record: $(tray menu)"
 
 # A quit by Ctrl+Q while a note records: the note is stopped and saved before the process ends.
-sleep 1.5
+# Its recording runs (the third of the log), and for a second, as the first note's did.
+wait_for 10 recordings 3 || fail "the meeting's note's recording did not start"
+sleep 1
 # Ctrl+Q in the window, as the user quits from it.
 # The main window by its size: the floating panel may be up too.
 xid=
@@ -213,8 +218,7 @@ done
 [ -n "$xid" ] || fail "the window is not on the X server"
 xdotool windowfocus --sync "$xid"
 xdotool key ctrl+q
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "Ctrl+Q did not quit"
+wait_for 10 gone "$app" || fail "Ctrl+Q did not quit"
 wait "$app" || fail "the application did not quit cleanly the second time"
 app=
 grep -q 'quit waits for the note' "$log" || fail "the quit did not wait for the note"

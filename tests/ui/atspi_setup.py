@@ -7,9 +7,8 @@ import json
 import os
 import signal
 import sys
-import time
 
-from atspi_support import Atspi, app, check, finish, focus_window, line, press, settle, text_of, wait_for, \
+from atspi_support import Atspi, app, check, finish, focus_window, focused, line, press, settle, text_of, wait_for, \
     wait_showing, windows, xdotool
 
 Atspi.set_timeout(500, 500)
@@ -39,7 +38,7 @@ def submit(field):
     if check(window, "the page's window is on the X server"):
         focus_window(window[-1])
     Atspi.Component.grab_focus(field)
-    time.sleep(0.1)
+    check(wait_for(lambda: focused(field), root=field), "the field takes the focus")
     xdotool("key", "Return", check=True)
 
 

@@ -41,16 +41,14 @@ def line(timeout=5.0):
 
 def app(pid, timeout=10.0, step=0.05):
     """The program's application node, waiting for it to join the bus."""
-    deadline = time.time() + timeout
-    while True:
+    def joined():
         desktop = Atspi.get_desktop(0)
         for i in range(desktop.get_child_count()):
             a = desktop.get_child_at_index(i)
             if a is not None and a.get_process_id() == pid:
                 return a
-        if time.time() >= deadline:
-            return None
-        time.sleep(step)
+        return None
+    return wait_for(joined, timeout, step=step)
 
 
 def state(o, which):
@@ -129,12 +127,19 @@ def wait_showing(root, role, name, timeout=5.0):
 
 def settle(read, want, timeout=5.0, step=0.05):
     """read() once it gives want, else what it gives at the end of the wait."""
-    deadline = time.time() + timeout
-    got = read()
-    while got != want and time.time() < deadline:
-        time.sleep(step)
-        got = read()
-    return got
+    last = []
+
+    def reached():
+        last[:] = [read()]
+        return last[0] == want
+    wait_for(reached, timeout, step=step)
+    return last[0]
+
+
+def recording(pid):
+    """Whether the program has a recording stream open on the sound server: its microphone."""
+    listing = subprocess.run(["pactl", "list", "source-outputs"], capture_output=True, text=True).stdout
+    return 'application.process.id = "%d"' % pid in listing
 
 
 def actions(o):

@@ -15,13 +15,14 @@ import os
 import re
 import subprocess
 import sys
-import time
 import warnings
 
 import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
+
+import atspi_support  # noqa: E402
 
 Atspi.set_timeout(1000, 1000)
 pid = int(sys.argv[1])
@@ -75,16 +76,17 @@ def find(root, role, name, prefix=False):
 
 
 def wait_for(what, timeout=10.0):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
+    """what()'s first value that is not None within timeout seconds, else None; a look that
+    met a node going away counts as none."""
+    found = [None]
+
+    def look():
         try:
-            found = what()
+            found[:] = [what()]
         except GLib.Error:
-            found = None
-        if found is not None:
-            return found
-        time.sleep(0.1)
-    return None
+            found[:] = [None]
+        return found[0] is not None
+    return found[0] if atspi_support.wait_for(look, timeout) else None
 
 
 def main_window():

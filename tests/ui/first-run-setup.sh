@@ -28,7 +28,7 @@ data="$home/Library/Application Support/Vuro"
 mkdir -p "$data"
 echo '{"speech": "mac", "cleanup": false, "serverURL": "http://127.0.0.1:9/api/v1"}' >"$data/config.json"
 log="$home/Library/Logs/Vuro.log"
-sox -t raw -r 16000 -e signed -b 16 -c 1 /usr/share/pocketsphinx/test/data/goforward.raw "$home/speech.wav"
+sox -t raw -r 16000 -e signed -b 16 -c 1 /usr/share/pocketsphinx/test/data/goforward.raw "$home/speech.wav" pad 0 0.5
 
 "$vuro" >"$home/app.out" 2>&1 &
 app=$!

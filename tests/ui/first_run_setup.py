@@ -7,7 +7,8 @@ import subprocess
 import sys
 import time
 
-from atspi_support import Atspi, app, check, finish, focus_window, focused, text_of, wait_showing, windows
+from atspi_support import Atspi, app, check, finish, focus_window, focused, recording, text_of, wait_for, wait_showing, \
+    windows
 
 Atspi.set_timeout(800, 800)
 pid, log, speech = int(sys.argv[1]), sys.argv[2], sys.argv[3]
@@ -62,27 +63,18 @@ if root is not None:
     box = find("text", "Try it here")
     if check(box is not None, "the practice box") and check(
             focused(box), "the practice box has the focus"):
-        for _ in range(300):
-            if logged("speech model ready"):
-                break
-            time.sleep(0.1)
-        check(logged("speech model ready") > 0, "the speech model got ready")
+        check(wait_for(lambda: logged("speech model ready"), 30), "the speech model got ready")
         found = windows(pid, "--name", "^Vuro$")
         if found:
             focus_window(found[-1])
         before = logged("dictation how=mac")
         keys(("down", 108))
-        time.sleep(0.5)
+        check(wait_for(lambda: recording(pid)), "the key opens the microphone")
+        # The speech ends in the half second of quiet in which the speaker lets go.
         subprocess.run(["paplay", "--device=feed", speech], check=True)
-        time.sleep(0.5)
         keys(("up", 108))
-        text = ""
-        for _ in range(200):
-            root.clear_cache()
-            text = text_of(box)
-            if "Go forward ten meters." in text:
-                break
-            time.sleep(0.1)
+        wait_for(lambda: "Go forward ten meters." in text_of(box), 20, root)
+        text = text_of(box)
         check(logged("dictation how=mac") > before, "the dictation finished")
         check("Go forward ten meters." in text, "the words landed in the practice box (%r)" % text)
 

@@ -12,6 +12,7 @@
 #include "core/async/Async.h"
 #include "core/async/ManualExecutor.h"
 #include "core/async/RunTask.h"
+#include "tests/support/Async.h"
 
 namespace vuro {
 namespace {
@@ -192,9 +193,7 @@ class WorkerTest : public TaskScopeTest {
  protected:
   // Runs the executor until `log` has `n` lines, waiting for worker posts (no timing asserted).
   void runUntilLines(std::size_t n) {
-    for (int i = 0; i < 10000 && log.lines.size() < n; ++i) {
-      if (executor.runUntilIdle() == 0) std::this_thread::sleep_for(1ms);
-    }
+    vuro::testing::runUntil(executor, [&] { return log.lines.size() >= n; });
   }
   WorkerPool pool{2};
 };

@@ -250,8 +250,7 @@ TEST_P(AccountStoreInFlight, ASupersededPollChangesNothing) {
   ASSERT_TRUE(service.waitForRequests("auth/poll", 1));
   if (row.answer == InFlight::queued) {
     // The result is posted but the main thread has not run it yet.
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (watched.jobsDone < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    vuro::testing::waitUntil([&] { return watched.jobsDone >= 2; });
     ASSERT_EQ(watched.jobsDone, 2);
   }
 

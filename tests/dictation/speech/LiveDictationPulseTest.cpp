@@ -33,12 +33,8 @@ TEST(LiveDictationPulse, RecognizesSpeechPlayedIntoTheMicrophone) {
   ASSERT_TRUE(recognizer.prepare("en-US").ok());
   TaskScope scope(executor);
 
-  auto runUntil = [&](auto done) {
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done() && std::chrono::steady_clock::now() < limit) {
-      if (executor.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
+  auto runUntil = [&](const std::function<bool()>& done) {
+    return testing::runUntil(executor, done, std::chrono::seconds(20));
   };
 
   LiveDictation live(executor, pool, engine, recognizer);

@@ -23,29 +23,17 @@
 #include "platform/qt/NotificationsDBus.h"
 #include "tests/notes/NotesTestSupport.h"
 #include "tests/notes/ScriptedSpeech.h"
-#include "tests/notes/calendar/EdsSeeder.h"
-#include "tests/notes/notify/NotifyTestSupport.h"
+#include "tests/platform/calendar/CalendarClient.h"
+#include "tests/platform/calendar/EdsSeeder.h"
+#include "tests/platform/notify/NotifyTestSupport.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestServices.h"
 #include "ui/model/MainModel.h"
 
-// As in the calendar suite: the client library keeps its object manager until the end.
-extern "C" const char* __lsan_default_suppressions() { return "leak:e_dbus_object_manager_client_new_for_bus_sync\n"; }
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
-
 namespace vuro::testing::notes {
 namespace {
 
-const bool kEnvironment = [] {
-  setenv("TZ", "Europe/Berlin", 1);
-  tzset();
-  const std::string dir = VURO_CALENDAR_DIR "/client";
-  setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
-  setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
-  setenv("GSETTINGS_BACKEND", "memory", 1);
-  return true;
-}();
+const bool kEnvironment = useCalendarService("Europe/Berlin", "client");
 
 std::string utc(std::time_t t) {
   std::tm parts{};
@@ -124,12 +112,15 @@ TEST(MeetingRecordTest, ARemindersRecordRecordsANoteTitledAfterTheMeeting) {
   EXPECT_EQ(meeting.title, "Board <review>");
   EXPECT_EQ(meeting.link, std::optional<std::string>("https://meet.google.com/abc-defg-hij"));
 
+  // The server keeps what earlier runs showed: only this run's reminder counts.
+  const qsizetype earlier = records().size();
   ahead = 30;
   executor.advanceBy(SystemReminders::kRecheckEvery);
   std::uint32_t shown = 0;
   ASSERT_TRUE(pumpUntil(executor, [&] {
-    for (const auto& r : records()) {
-      auto o = r.toObject();
+    const QJsonArray all = records();
+    for (qsizetype i = earlier; i < all.size(); ++i) {
+      auto o = all[i].toObject();
       if (o["summary"].toString() == QStringLiteral("Board <review> starts in a minute")) shown = o["id"].toInt();
     }
     return shown != 0;

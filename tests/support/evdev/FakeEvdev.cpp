@@ -12,18 +12,13 @@
 #include <cstdlib>
 #include <thread>
 
+#include "tests/support/Async.h"
+
 namespace vuro::testing {
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > limit) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+bool waitFor(const std::function<bool()>& done) { return waitUntil(done, std::chrono::seconds(5)); }
 
 }  // namespace
 

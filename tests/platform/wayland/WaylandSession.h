@@ -7,15 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Async.h"
+
 namespace vuro::testing {
 
 // The headless Wayland session the suite's fixture started (sway, a private session bus, the
 // AT-SPI bus): its environment, read once. False (with the reason) when it is not running.
 bool waylandReady(std::string* why = nullptr);
-
-// Waits (in real time, for another process) until `done` holds, running `pump` meanwhile.
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(5),
-             const std::function<void()>& pump = {});
 
 // Runs a program of the session to its end; its standard output, or nothing when it failed.
 std::optional<std::string> run(const std::vector<std::string>& args);

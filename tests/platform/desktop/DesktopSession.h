@@ -6,15 +6,13 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/Async.h"
+
 namespace vuro::testing {
 
 // The headless desktop the suite's fixture started: its environment, read once.
 // False (with the reason) when the fixture is not running: the tests that need it fail.
 bool desktopReady(std::string* why = nullptr);
-
-// Waits (in real time, for another process) until `done` holds, running `pump` meanwhile.
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout,
-               const std::function<void()>& pump = {});
 
 // A test window (GTK or Qt): a text field and a password field, driven line by line. The GTK
 // one without accessibility shows nothing of itself on the accessibility bus, as terminals

@@ -1,4 +1,4 @@
-#include "tests/desktop/DesktopSession.h"
+#include "tests/platform/desktop/DesktopSession.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -73,12 +73,9 @@ pid_t spawn(const std::vector<std::string>& args, int in, int out, int err) {
 void endProcess(pid_t& pid) {
   if (pid <= 0) return;
   ::kill(pid, SIGTERM);
-  for (int i = 0; i < 100; ++i) {
-    if (::waitpid(pid, nullptr, WNOHANG) == pid) {
-      pid = -1;
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (waitUntil([&] { return ::waitpid(pid, nullptr, WNOHANG) == pid; }, std::chrono::seconds(1))) {
+    pid = -1;
+    return;
   }
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
@@ -90,18 +87,6 @@ void endProcess(pid_t& pid) {
 bool desktopReady(std::string* why) {
   if (why) *why = environment().why;
   return environment().ready;
-}
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout,
-               const std::function<void()>& pump) {
-  auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    if (pump) pump();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  if (pump) pump();
-  return done();
 }
 
 FieldWindow::FieldWindow(Toolkit toolkit) {

@@ -1,4 +1,4 @@
-#include "tests/notes/calendar/EdsSeeder.h"
+#include "tests/platform/calendar/EdsSeeder.h"
 
 #include <libecal/libecal.h>
 #include <libedataserver/libedataserver.h>

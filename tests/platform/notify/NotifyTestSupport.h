@@ -10,22 +10,19 @@
 
 #include <chrono>
 #include <functional>
-#include <thread>
 
 #include "core/async/ManualExecutor.h"
+#include "tests/support/Async.h"
 
 namespace vuro::testing::notes {
 
 // Runs Qt's events and the executor until `ready` holds; false after the deadline.
 inline bool pumpUntil(ManualExecutor& executor, const std::function<bool()>& ready,
                       std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+  return waitUntil(ready, limit, [&] {
     QCoreApplication::processEvents();
-    if (executor.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+    return executor.runUntilIdle();
+  });
 }
 
 // Lets what is on its way arrive (for checks that something did NOT happen).

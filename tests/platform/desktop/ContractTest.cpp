@@ -14,7 +14,7 @@
 #include "platform/fake/FakeKeyMonitor.h"
 #include "platform/qt/ClipboardQt.h"
 #include "platform/linux/KeyMonitorXi2.h"
-#include "tests/desktop/DesktopSession.h"
+#include "tests/platform/desktop/DesktopSession.h"
 #include "tests/support/Async.h"
 
 namespace vuro {
@@ -132,7 +132,8 @@ TEST_P(KeyMonitorContract, KeysArriveInOrderThroughTheExecutorWithTheirKind) {
 TEST_P(KeyMonitorContract, NothingArrivesAfterStop) {
   rig->key(50, true);
   rig->key(50, false);
-  std::this_thread::sleep_for(50ms);  // the real backend's thread has posted them by now
+  // Both posted, neither run yet.
+  ASSERT_TRUE(testing::waitUntil([&] { return executor.pending() >= 2; }, 3s));
   rig->monitor().stop();
   executor.runUntilIdle();
   EXPECT_TRUE(events.empty());

@@ -12,7 +12,7 @@
 #include <chrono>
 #include <string>
 
-#include "tests/desktop/DesktopSession.h"
+#include "tests/platform/desktop/DesktopSession.h"
 
 extern char** environ;
 

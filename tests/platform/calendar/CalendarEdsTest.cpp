@@ -14,29 +14,14 @@
 #include "notes/Meetings.h"
 #include "platform/fake/FakeUrlOpener.h"
 #include "tests/notes/NotesTestSupport.h"
-#include "tests/notes/calendar/EdsSeeder.h"
+#include "tests/platform/calendar/CalendarClient.h"
+#include "tests/platform/calendar/EdsSeeder.h"
 #include "tests/support/TempHome.h"
-
-// The client library keeps its D-Bus object manager's allocations until the process ends.
-// glib has no frame pointers: only the slow unwinder finds the library's frame to match.
-extern "C" const char* __lsan_default_suppressions() { return "leak:e_dbus_object_manager_client_new_for_bus_sync\n"; }
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 
 namespace vuro::testing::notes {
 namespace {
 
-// Before anything reads them: the user's zone for these tests, and the client library's
-// folders inside the fixture's, never the real home.
-const bool kEnvironment = [] {
-  setenv("TZ", "Europe/Berlin", 1);
-  tzset();
-  const std::string dir = VURO_CALENDAR_DIR "/client";
-  setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
-  setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
-  setenv("GSETTINGS_BACKEND", "memory", 1);
-  return true;
-}();
+const bool kEnvironment = useCalendarService("Europe/Berlin", "client");
 
 // A reminder center that only says yes.
 class QuietCenter final : public ReminderCenter {

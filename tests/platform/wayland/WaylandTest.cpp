@@ -16,7 +16,7 @@
 #include "platform/linux/KeySynthVirtualKeyboard.h"
 #include "tests/support/Async.h"
 #include "tests/support/evdev/FakeEvdev.h"
-#include "tests/wayland/WaylandSession.h"
+#include "tests/platform/wayland/WaylandSession.h"
 
 namespace vuro {
 namespace {
@@ -73,7 +73,7 @@ TEST_F(WaylandTest, AnotherClientsCopyIsSeenAndRead) {
   ASSERT_TRUE(clipboard.write(ClipboardContent{{{"text/plain", "ours"}}}).ok());
   const auto before = clipboard.changeCount();
   ASSERT_TRUE(testing::copyElsewhere("copied elsewhere"));
-  ASSERT_TRUE(testing::waitFor([&] { return clipboard.changeCount() > before; }));
+  ASSERT_TRUE(testing::waitUntil([&] { return clipboard.changeCount() > before; }));
   ClipboardContent read = clipboard.read();
   ASSERT_NE(read.find("text/plain"), nullptr);
   EXPECT_EQ(*read.find("text/plain"), "copied elsewhere");
@@ -99,7 +99,7 @@ TEST_P(WaylandFieldTest, CtrlVFromTheVirtualKeyboardPastesIntoTheFocusedField) {
   ClipboardDataControl clipboard;
   ASSERT_TRUE(clipboard.write(ClipboardContent{{{"text/plain", "pasted words"}}}).ok());
   ASSERT_TRUE(keyboard->pressPaste().ok());
-  EXPECT_TRUE(testing::waitFor([&] { return window.text("field") == "pasted words"; }));
+  EXPECT_TRUE(testing::waitUntil([&] { return window.text("field") == "pasted words"; }));
 }
 
 TEST_P(WaylandFieldTest, TheFrontApplicationIsTheOneWhoseFrameIsActive) {
@@ -126,12 +126,12 @@ TEST_P(WaylandFieldTest, TheFrontApplicationIsTheOneWhoseFrameIsActive) {
         if (auto count = reader.characterCount()) r.text = reader.text(0, *count);
       *out = r;
     });
-    EXPECT_TRUE(testing::waitFor([&] { return out->has_value(); }));
+    EXPECT_TRUE(testing::waitUntil([&] { return out->has_value(); }));
     return out->value_or(Read{});
   };
   // The focus reaches the frame a few milliseconds after the compositor moves it.
   Read r;
-  EXPECT_TRUE(testing::waitFor([&] {
+  EXPECT_TRUE(testing::waitUntil([&] {
     r = read();
     return r.text == "read me";
   })) << (r.app ? r.app->name + " " + r.app->id : "no application") << ": " << r.text.value_or("(no text)");
@@ -188,7 +188,7 @@ TEST_P(WaylandEndToEnd, HoldTheKeyLetGoAndTheWordsLandInTheField) {
 
   auto accessibility = AccessibilityAtspi::forWayland([] { return true; });
   std::optional<std::string> field;
-  EXPECT_TRUE(testing::waitFor([&] {
+  EXPECT_TRUE(testing::waitUntil([&] {
     auto out = std::make_shared<std::optional<std::string>>();
     auto done = std::make_shared<bool>(false);
     accessibility->read([out, done](FocusReader& reader) {
@@ -197,14 +197,14 @@ TEST_P(WaylandEndToEnd, HoldTheKeyLetGoAndTheWordsLandInTheField) {
         if (auto count = reader.characterCount()) *out = reader.text(0, *count);
       *done = true;
     });
-    (void)testing::waitFor([&] { return *done; });
+    (void)testing::waitUntil([&] { return *done; });
     field = *out;
     return field == "hello from the keys";
   })) << field.value_or("(nothing)");
   EXPECT_EQ(window.text("field"), "hello from the keys");
 
   executor.advanceBy(Inserter::kRestoreDelay);
-  EXPECT_TRUE(testing::waitFor([&] { return pasted() == "the user's own"; })) << pasted().value_or("(nothing)");
+  EXPECT_TRUE(testing::waitUntil([&] { return pasted() == "the user's own"; })) << pasted().value_or("(nothing)");
   hotkey.stop();
 }
 

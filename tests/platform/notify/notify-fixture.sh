@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Starts or stops a private session bus with a notification server for the reminder tests.
-#   notify-fixture.sh start DIR standin   the stand-in server (notify/notify-standin.py)
+#   notify-fixture.sh start DIR standin   the stand-in server (notify-standin.py)
 #   notify-fixture.sh start DIR dunst     dunst on a virtual X display
 #   notify-fixture.sh stop DIR
 # The bus is at unix:path=DIR/bus. Its configuration has no service folders, so nothing is
@@ -72,7 +72,7 @@ CONF
     case "$kind" in
       standin)
         /usr/bin/python3 -c 'import gi; from gi.repository import Gio' 2>/dev/null || { echo "python3-gi is not installed" >&2; stop; exit 1; }
-        setsid /usr/bin/python3 "$HERE/notify/notify-standin.py" "unix:path=$D/bus" </dev/null >"$D/server.log" 2>&1 &
+        setsid /usr/bin/python3 "$HERE/notify-standin.py" "unix:path=$D/bus" </dev/null >"$D/server.log" 2>&1 &
         echo $! >"$D/server.pid"
         waitForName org.vuro.test.Notifications || { cat "$D/server.log" >&2; stop; exit 1; }
         ;;

@@ -7,7 +7,7 @@
 #include "notes/SystemReminders.h"
 #include "platform/qt/NotificationSignals.h"
 #include "tests/notes/NotesTestSupport.h"
-#include "tests/notes/notify/NotifyTestSupport.h"
+#include "tests/platform/notify/NotifyTestSupport.h"
 
 namespace vuro::testing::notes {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "platform/fake/FakeNotifications.h"
 #include "platform/qt/NotificationsDBus.h"
-#include "tests/notes/notify/NotifyTestSupport.h"
+#include "tests/platform/notify/NotifyTestSupport.h"
 
 namespace vuro::testing::notes {
 namespace {

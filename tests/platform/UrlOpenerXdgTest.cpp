@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/Files.h"
+#include "tests/support/Async.h"
 #include "tests/support/TempHome.h"
 
 namespace vuro::testing {
@@ -39,8 +40,10 @@ class UrlOpenerXdgSpawnTest : public ::testing::Test {
     std::filesystem::create_directories(bin);
     for (const char* name : {"xdg-open", "gnome-calendar"}) {
       auto script = bin / name;
-      std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << (home.path() / name).string()
-                            << ".args\"\n";
+      // Written aside and renamed: once the file is there, it is whole.
+      const std::string args = (home.path() / name).string() + ".args";
+      std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << args
+                            << ".part\" && mv \"" << args << ".part\" \"" << args << "\"\n";
       chmod(script.c_str(), 0755);
     }
     setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
@@ -49,8 +52,7 @@ class UrlOpenerXdgSpawnTest : public ::testing::Test {
 
   std::string argsOf(const char* program) {
     auto file = home.path() / (std::string(program) + ".args");
-    for (int i = 0; i < 500 && !std::filesystem::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    waitUntil([&] { return std::filesystem::exists(file); }, std::chrono::seconds(5));
     auto text = files::readAll(file);
     return text ? *text : "";
   }

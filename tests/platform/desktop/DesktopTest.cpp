@@ -24,7 +24,7 @@
 #include "platform/qt/ClipboardQt.h"
 #include "platform/linux/KeyMonitorXi2.h"
 #include "platform/linux/KeySynthXTest.h"
-#include "tests/desktop/DesktopSession.h"
+#include "tests/platform/desktop/DesktopSession.h"
 #include "tests/support/Async.h"
 
 namespace vuro {
@@ -89,18 +89,20 @@ TEST_F(KeysTest, SeesTheRightAltHeldWhileAnotherWindowHasTheFocus) {
   keyboard.key(kLetterA, true);
   keyboard.key(kLetterA, false);
   keyboard.key(kRightAlt, false);
-  ASSERT_TRUE(seen(3));
-  std::this_thread::sleep_for(50ms);
-  executor.runUntilIdle();
-  EXPECT_EQ(events, (std::vector<std::string>{"press rightOption", "other", "release rightOption"}));
+  // A second tap after it: anything the first one still had on its way arrives before this.
+  keyboard.key(kRightAlt, true);
+  keyboard.key(kRightAlt, false);
+  ASSERT_TRUE(seen(5));
+  EXPECT_EQ(events, (std::vector<std::string>{"press rightOption", "other", "release rightOption", "press rightOption",
+                                              "release rightOption"}));
 }
 
 TEST_F(KeysTest, AKeyStillHeldIsNotTakenForReleasedWhenItsStateIsChecked) {
   keyboard.key(kRightAlt, true);
   ASSERT_TRUE(seen(1));
-  // Past a couple of re-checks of the keyboard's state.
-  std::this_thread::sleep_for(KeyMonitorXi2::kRecheck * 3);
-  executor.runUntilIdle();
+  // Past a couple of re-checks of the keyboard's state, which its thread makes on the real
+  // clock: the time passing is what is tested here.
+  testing::runFor(executor, KeyMonitorXi2::kRecheck * 3);
   EXPECT_EQ(events, std::vector<std::string>{"press rightOption"});
   keyboard.key(kRightAlt, false);
   ASSERT_TRUE(seen(2));

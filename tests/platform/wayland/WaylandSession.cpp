@@ -1,4 +1,4 @@
-#include "tests/wayland/WaylandSession.h"
+#include "tests/platform/wayland/WaylandSession.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -74,17 +74,6 @@ pid_t spawn(const std::vector<std::string>& args, int in, int out, int err) {
 bool waylandReady(std::string* why) {
   if (why) *why = environment().why;
   return environment().ready;
-}
-
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout, const std::function<void()>& pump) {
-  auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    if (pump) pump();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  if (pump) pump();
-  return done();
 }
 
 std::optional<std::string> run(const std::vector<std::string>& args) {
@@ -174,7 +163,7 @@ std::optional<std::string> WaylandWindow::send(const std::string& command, const
 bool WaylandWindow::focus(const std::string& field) {
   // The window says it is mapped a moment before the compositor lists it.
   const std::vector<std::string> command{"swaymsg", "[pid=" + std::to_string(m_pid) + "] focus"};
-  if (!waitFor([&] { return run(command).has_value(); })) return false;
+  if (!waitUntil([&] { return run(command).has_value(); })) return false;
   return send("focus " + field) == "ok";
 }
 

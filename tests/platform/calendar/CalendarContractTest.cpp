@@ -11,24 +11,14 @@
 #include "platform/fake/FakeCalendar.h"
 #include "platform/linux/CalendarEds.h"
 #include "tests/notes/NotesTestSupport.h"
-#include "tests/notes/calendar/EdsSeeder.h"
-
-extern "C" const char* __lsan_default_suppressions() { return "leak:e_dbus_object_manager_client_new_for_bus_sync\n"; }
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+#include "tests/platform/calendar/CalendarClient.h"
+#include "tests/platform/calendar/EdsSeeder.h"
+#include "tests/support/Async.h"
 
 namespace vuro::testing::notes {
 namespace {
 
-const bool kEnvironment = [] {
-  setenv("TZ", "UTC", 1);
-  tzset();
-  const std::string dir = VURO_CALENDAR_DIR "/contract-client";
-  setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
-  setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
-  setenv("GSETTINGS_BACKEND", "memory", 1);
-  return true;
-}();
+const bool kEnvironment = useCalendarService("UTC", "contract-client");
 
 // Puts events where a calendar reads them from.
 class Harness {
@@ -157,12 +147,7 @@ class CalendarContract : public ::testing::TestWithParam<Make> {
     return e;
   }
 
-  void settleFor(std::chrono::milliseconds span) {
-    auto end = std::chrono::steady_clock::now() + span;
-    while (std::chrono::steady_clock::now() < end) {
-      if (harness->executor.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }
+  void settleFor(std::chrono::milliseconds span) { runFor(harness->executor, span); }
 
   std::unique_ptr<Harness> harness;
 };
