@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -385,11 +386,25 @@ SpeechPocketsphinx::~SpeechPocketsphinx() = default;
 std::filesystem::path SpeechPocketsphinx::defaultModelFolder() { return VURO_SPHINX_MODELDIR; }
 
 std::optional<std::string> SpeechPocketsphinx::supportedLocale(const std::string& identifier) const {
-  // Language "en" with region "US" or none, in either separator and any case.
+  // The one model hears English as such: every English locale ("en", "en-GB", "en_IN",
+  // "en-Latn-US"), in either separator and any case, is transcribed as its equivalent en-US.
   std::string id = lowered(identifier);
   std::replace(id.begin(), id.end(), '_', '-');
-  if (id == "en" || id == "en-us") return std::string(kLocale);
-  return std::nullopt;
+  if (id == "en") return std::string(kLocale);
+  if (id.size() < 4 || id.compare(0, 3, "en-") != 0) return std::nullopt;
+  // Subtags of letters and digits, one to eight long, as locale identifiers write them.
+  std::size_t start = 3;
+  while (start <= id.size()) {
+    std::size_t end = id.find('-', start);
+    if (end == std::string::npos) end = id.size();
+    std::size_t length = end - start;
+    if (length == 0 || length > 8) return std::nullopt;
+    for (std::size_t i = start; i < end; ++i) {
+      if (!std::isalnum(static_cast<unsigned char>(id[i]))) return std::nullopt;
+    }
+    start = end + 1;
+  }
+  return std::string(kLocale);
 }
 
 std::size_t SpeechPocketsphinx::loadCount() const { return m_pool->loads(); }

@@ -67,6 +67,18 @@ TEST_P(SpeechRecognizerContract, OneRecognitionFromOpenToFinish) {
 INSTANTIATE_TEST_SUITE_P(Backends, SpeechRecognizerContract, ::testing::Values("Fake", "Pocketsphinx"),
                          [](const ::testing::TestParamInfo<std::string>& backend) { return backend.param; });
 
+// English in any region is heard by the one English model; other languages are not.
+TEST(SpeechPocketsphinx, EveryEnglishLocaleHasTheEnglishModelAsItsEquivalent) {
+  SpeechPocketsphinx recognizer;
+  for (const char* id : {"en", "en-US", "en_us", "EN-GB", "en-IN", "en_AU", "en-Latn-US", "en-001"}) {
+    EXPECT_EQ(recognizer.supportedLocale(id), "en-US") << id;
+  }
+  for (const char* id : {"", "e", "eng", "english", "bg-BG", "de-DE", "en-", "en--US", "en-US-", "en-GB x", "en-abcdefghi",
+                         "xen-US"}) {
+    EXPECT_EQ(recognizer.supportedLocale(id), std::nullopt) << id;
+  }
+}
+
 TEST(SpeechPocketsphinx, CutsUtterancesAtPausesWhileTheAudioComes) {
   SpeechPocketsphinx recognizer;
   std::vector<SpeechRecognizer::Recognized> heard;
