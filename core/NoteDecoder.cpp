@@ -237,10 +237,17 @@ class Reader {
   // Numbers as the JSON reader gives them: finite, and "-0" the integer zero.
   // The token is read by our own reading: On-Demand's own gets long numbers wrong.
   static bool number(od::value& v, double& out) {
-    double checked;
-    if (v.get_double().get(checked)) return false;
     std::string_view token = v.raw_json_token();
     token = token.substr(0, token.find_first_of(" \t\n\r,]}"));
+    double checked;
+    if (v.get_double().get(checked)) {
+      // On-Demand refuses exponents of twenty digits and more, which the JSON reader takes (as
+      // zero, or refused as infinite): such a token is checked here, and the reader skips it as
+      // the one scalar it is. The bytes are padded, as numberEnd needs.
+      bool sure = false;
+      const auto* begin = reinterpret_cast<const std::uint8_t*>(token.data());
+      if (token.empty() || numberEnd(begin, sure) != begin + token.size()) return false;
+    }
     // A longer integer rounds to the same double whether read as a whole number or a decimal.
     return readNumber(token, out) || readDouble(token, out);
   }
