@@ -38,8 +38,10 @@ TEST(TranscriberCollect, JoinsResultsWithSingleSpaces) {
 
 TEST(TranscriberResolve, TakesTheModelsLocaleUnderAnyCommonSpelling) {
   SpeechPocketsphinx speech;
-  for (std::string id : {"en-US", "en_US", "en-us", "EN", "en"}) EXPECT_EQ(*Transcriber::resolve(speech, id), "en-US") << id;
-  for (std::string id : {"de-DE", "en-GB", "bg", ""}) {
+  for (std::string id : {"en-US", "en_US", "en-us", "EN", "en", "en-GB", "en_IN"}) {
+    EXPECT_EQ(*Transcriber::resolve(speech, id), "en-US") << id;
+  }
+  for (std::string id : {"de-DE", "bg-BG", "bg", ""}) {
     auto r = Transcriber::resolve(speech, id);
     ASSERT_FALSE(r.ok()) << id;
     EXPECT_EQ(r.failure().description(), "This computer's speech recognition does not support " + id);
