@@ -67,7 +67,7 @@ class DesktopApplication {
   Platform m_platform;
   Services m_services;
   // A step, not a value: the services start before anything below is made.
-  const bool m_servicesStarted;
+  [[maybe_unused]] const bool m_servicesStarted;
   Inserter m_inserter;
   SetupModel m_setup;
   MainWindow m_mainWindow;
