@@ -4,13 +4,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QAction>
 #include <QApplication>
-#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QSocketNotifier>
-#include <QSystemTrayIcon>
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
 #include <cstdlib>
@@ -101,240 +98,241 @@ bool isWayland() {
 }
 
 }  // namespace
-}  // namespace vuro
 
-extern "C" int vuro_desktop_main(int argc, char** argv) {
-  using namespace vuro;
-  // Before anything else: a copy already running is told to come forward, and this one ends.
-  SingleInstance instance;
+DesktopApplication::Claim DesktopApplication::claimInstance() {
+  Claim claim;
   auto folder = RecordingFolder::ensure(RecordingFolder::location());
-  std::optional<std::string> instanceProblem;
-  if (folder.ok()) {
-    auto claimed = instance.claim(SingleInstance::socketPath(folder.value(), displayName()));
-    if (claimed.ok() && claimed.value() == SingleInstance::Claim::handedOver) return 0;
-    if (!claimed.ok()) instanceProblem = claimed.failure().description();
-    // The only copy now: a recording an earlier run kept for its retry was lost with that run.
-    if (claimed.ok()) (void)CloudRecording::sweepKept(folder.value());
-  } else {
-    instanceProblem = folder.failure().description();
+  if (!folder.ok()) {
+    claim.problem = folder.failure().description();
+    return claim;
   }
+  auto claimed = claim.instance.claim(SingleInstance::socketPath(folder.value(), displayName()));
+  if (claimed.ok() && claimed.value() == SingleInstance::Claim::handedOver) {
+    claim.handedOver = true;
+    return claim;
+  }
+  if (!claimed.ok()) claim.problem = claimed.failure().description();
+  // The only copy now: a recording an earlier run kept for its retry was lost with that run.
+  if (claimed.ok()) (void)CloudRecording::sweepKept(folder.value());
+  return claim;
+}
 
-  // Under Wayland the windows stay X ones (XWayland): the panel then never takes the focus,
-  // and the tray and the window placement work as on X11. The keys, the paste and the
-  // clipboard have Wayland backends of their own. Without XWayland, Wayland itself.
+// Under Wayland the windows stay X ones (XWayland): the panel then never takes the focus,
+// and the tray and the window placement work as on X11. The keys, the paste and the
+// clipboard have Wayland backends of their own. Without XWayland, Wayland itself.
+int& DesktopApplication::qtArguments(int& argc) {
   if (isWayland()) ::setenv("QT_QPA_PLATFORM", "xcb;wayland", 0);
-  QApplication application(argc, argv);
+  return argc;
+}
+
+Platform DesktopApplication::makePlatform(QtExecutor& executor) {
   QApplication::setApplicationName("Vuro");
   QApplication::setQuitOnLastWindowClosed(false);
-  QtExecutor executor;
   (void)files::createFolders(paths::logFolder(), std::filesystem::perms::owner_all);
   Platform platform = makeLinuxPlatform(executor);
   useQtFacilities(platform, executor);
-  Services services(executor, servicesOptions(platform));
+  return platform;
+}
+
+bool DesktopApplication::startServices() {
   // The notes come later, from the workers: the tray item and the window do not wait for them.
-  services.loadInBackground();
+  m_services.loadInBackground();
   // Claude Desktop's folder is not ours: only the copies of its file that our writes left.
   (void)files::sweepTemporariesOf(MCPSetup::claudeDesktopFile(), Services::kLeftoverAge);
-  if (instanceProblem) Log::write("single instance unavailable " + *instanceProblem);
+  if (m_instanceProblem) Log::write("single instance unavailable " + *m_instanceProblem);
   if (isWayland()) Log::write("wayland session: keys from the input devices, the paste through a virtual keyboard");
+  return true;
+}
 
-  TaskScope scope(executor);
-  Inserter inserter(executor, *platform.clipboard, *platform.keySynth);
-  UrlOpener& opener = *platform.urls;
-  SetupModel setup(executor, *platform.audio, *platform.accessibility,
-                   [&opener](std::vector<std::vector<std::string>> candidates) {
-                     return opener.openProgram(std::move(candidates));
-                   });
-  MainWindow mainWindow(executor, services, platform);
-  MainModel& model = mainWindow.model();
-  SetupWindow setupWindow(setup, [&]() -> WindowContext* { return &mainWindow.context(); });
-  model.showSetup = [&] { setupWindow.show(); };
-  setupWindow.onActivated = [&] { mainWindow.applicationBecameActive(); };
-
-  // The one way out: menu, Ctrl+Q, signals and the end of the session all come here. A note
-  // that records is stopped and saved first, without a summary (the stop has its own bound).
-  std::function<bool()> noteRecording = [&] { return model.recorder().isRecording(); };
-  std::function<void(std::function<void()>)> beforeQuit = [&](std::function<void()> done) {
-    if (!mainWindow.stopping() && !model.recorder().noteID.get()) return done();
-    Log::write("quit waits for the note");
-    mainWindow.stopNote(false, std::move(done));
-  };
-  bool quitting = false;
-  auto quit = [&] {
-    if (quitting) return;
-    quitting = true;
-    beforeQuit([] { QCoreApplication::quit(); });
-  };
-  mainWindow.onQuit = quit;
-  setupWindow.onQuit = quit;
-  QObject::connect(&application, &QGuiApplication::commitDataRequest, [&](QSessionManager&) { quit(); });
+int DesktopApplication::installSignalPipe() {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) == 0) {
     struct sigaction action {};
     action.sa_handler = &onSignal;
     sigemptyset(&action.sa_mask);
     for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaction(s, &action, nullptr);
   }
-  QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
-  QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&] {
+  return g_signalPipe[0];
+}
+
+DesktopApplication::DesktopApplication(int& argc, char** argv, Claim claim)
+    : m_instance(std::move(claim.instance)),
+      m_instanceProblem(std::move(claim.problem)),
+      m_application(qtArguments(argc), argv),
+      m_platform(makePlatform(m_executor)),
+      m_services(m_executor, servicesOptions(m_platform)),
+      m_servicesStarted(startServices()),
+      m_inserter(m_executor, *m_platform.clipboard, *m_platform.keySynth),
+      m_setup(m_executor, *m_platform.audio, *m_platform.accessibility,
+              [this](std::vector<std::vector<std::string>> candidates) {
+                return m_platform.urls->openProgram(std::move(candidates));
+              }),
+      m_mainWindow(m_executor, m_services, m_platform),
+      m_setupWindow(m_setup, [this]() -> WindowContext* { return &m_mainWindow.context(); }),
+      m_signalNotifier(installSignalPipe(), QSocketNotifier::Read),
+      m_hud(m_executor),
+      m_trayMenu(TrayMenu::Hooks{
+          [this] { return menuState(); }, [this](StatusMenu::Action what) { runAction(what); },
+          [this](std::vector<MainModel::ShellItem> carried) { m_mainWindow.model().shellMenu.set(std::move(carried)); }}),
+      m_delegate(m_platform, m_services, m_inserter, makeShell()),
+      m_hotkey(m_executor, *m_platform.keys, [this] { return m_delegate.config().watchedKeys(); }),
+      m_scope(m_executor) {
+  MainModel& model = m_mainWindow.model();
+  model.showSetup = [this] { m_setupWindow.show(); };
+  m_setupWindow.onActivated = [this] { m_mainWindow.applicationBecameActive(); };
+
+  m_mainWindow.onQuit = [this] { quit(); };
+  m_setupWindow.onQuit = [this] { quit(); };
+  QObject::connect(&m_application, &QGuiApplication::commitDataRequest, [this](QSessionManager&) { quit(); });
+  QObject::connect(&m_signalNotifier, &QSocketNotifier::activated, [this] {
     char byte = 0;
     (void)!::read(g_signalPipe[0], &byte, 1);
     quit();
   });
 
-  // The item exists only while a tray host does: Qt picks its kind of item (StatusNotifierItem
-  // or XEmbed) when the first one is made, so making it before a host is there would pick
-  // XEmbed for good and never show it to a StatusNotifierItem host that comes later.
-  std::unique_ptr<QSystemTrayIcon> tray;
-  AppDelegate::Indicator indicator = AppDelegate::Indicator::idle;
-  QMenu menu;
-  std::unique_ptr<AppDelegate> delegate;
-  std::vector<StatusMenu::Action> windowActions;
-  auto permitted = [&] { return platform.accessibility->trusted() && setup.microphone() == MicrophoneStatus::authorized; };
-  auto run = [&](StatusMenu::Action what) {
-    switch (what) {
-      case StatusMenu::Action::openSetup: return setupWindow.show();
-      case StatusMenu::Action::openMain: return mainWindow.show();
-      case StatusMenu::Action::openSettings: return mainWindow.show(MainModel::Section::settings);
-      case StatusMenu::Action::newNote:
-        // A menu read while a start was under way still offers New Note: one note records.
-        if (!model.recorder().noteID.get() && !model.recorder().isStarting()) model.newNote("", "");
-        return mainWindow.show(MainModel::Section::notes);
-      case StatusMenu::Action::stopNote: return mainWindow.stopNote(true);
-      case StatusMenu::Action::copyLastText: return delegate->copyLastText();
-      case StatusMenu::Action::retryLast: return delegate->retryLast();
-      case StatusMenu::Action::quit: return quit();
-      case StatusMenu::Action::none:
-      case StatusMenu::Action::separator: return;
-    }
-  };
-  auto rebuild = [&] {
-    if (!delegate) return;
-    delegate->reloadConfig();
-    StatusMenu::State state;
-    state.permitted = permitted();
-    state.configError = delegate->configError();
-    state.noteRecording = noteRecording();
-    state.hasLastResult = delegate->hasLastResult();
-    state.hasRetry = delegate->retryAudio().has_value();
-    menu.clear();
-    for (const auto& item : StatusMenu::items(state)) {
-      if (item.action == StatusMenu::Action::separator) {
-        menu.addSeparator();
-        continue;
-      }
-      QAction* action = menu.addAction(QString::fromStdString(item.title));
-      action->setEnabled(item.enabled);
-      if (!item.shortcut.empty()) action->setShortcut(QKeySequence(QString::fromStdString(item.shortcut)));
-      StatusMenu::Action what = item.action;
-      QObject::connect(action, &QAction::triggered, [&run, what] { run(what); });
-    }
-    // Without a tray the window carries the items.
-    std::vector<MainModel::ShellItem> carried;
-    windowActions.clear();
-    if (!tray) {
-      for (const auto& item : StatusMenu::windowItems(state)) {
-        carried.push_back({item.action == StatusMenu::Action::separator ? std::string() : item.title, item.enabled});
-        windowActions.push_back(item.action);
-      }
-    }
-    model.shellMenu.set(std::move(carried));
-  };
-  model.shellMenuOpening = rebuild;
-  model.chooseShellItem = [&](std::size_t index) {
-    if (index < windowActions.size()) run(windowActions[index]);
-  };
-  QObject::connect(&menu, &QMenu::aboutToShow, rebuild);
+  model.shellMenuOpening = [this] { m_trayMenu.rebuild(); };
+  model.chooseShellItem = [this](std::size_t index) { m_trayMenu.chooseCarried(index); };
   // Opening the tray menu is coming to Vuro as much as activating one of its windows.
-  QObject::connect(&menu, &QMenu::aboutToShow, [&] { mainWindow.applicationBecameActive(); });
+  QObject::connect(&m_trayMenu.menu(), &QMenu::aboutToShow, [this] { m_mainWindow.applicationBecameActive(); });
   // The menu offers New Note or Stop as the recorder changes, even while it is not reopened.
-  Subscription recorderWatch = model.recorder().startedAt.subscribeChanges([&](const auto&) {
-    executor.post([&] { rebuild(); });
+  m_recorderWatch = model.recorder().startedAt.subscribeChanges([this](const auto&) {
+    m_executor.post([this] { m_trayMenu.rebuild(); });
   });
-  auto followTray = [&](bool present) {
-    if (present && !tray) {
-      tray = std::make_unique<QSystemTrayIcon>();
-      tray->setIcon(glyph(indicator));
-      tray->setToolTip("Vuro");
-      tray->setContextMenu(&menu);
-      tray->show();
-      Log::write("tray host present");
-    } else if (!present && tray) {
-      tray.reset();
-      Log::write("no tray host: the window carries the menu");
-    }
-    rebuild();
-  };
-
-  HUD hud(executor);
-  AppDelegate::Shell shell;
-  shell.showListening = [&](bool locked, bool command) { hud.showListening(locked, command); };
-  shell.setLevel = [&](float level) { hud.setLevel(level); };
-  shell.showText = [&](std::string text, bool spinning) { hud.showText(std::move(text), spinning); };
-  shell.flash = [&](std::string text, double seconds) { hud.flash(std::move(text), seconds); };
-  shell.hide = [&] { hud.hide(); };
-  shell.setIndicator = [&](AppDelegate::Indicator shown) {
-    indicator = shown;
-    if (tray) tray->setIcon(glyph(shown));
-  };
-  shell.showSetup = [&] { setupWindow.show(); };
-  shell.permitted = permitted;
-  shell.changed = [&] { executor.post([&] { rebuild(); }); };
-  delegate = std::make_unique<AppDelegate>(platform, services, inserter, shell);
+  m_trayMenu.setIcon(glyph(AppDelegate::Indicator::idle));
 
   // Without a tray host the window is the one way in: it opens at every launch.
-  const bool trayAtLaunch = platform.trayHost->present.get();
+  const bool trayAtLaunch = m_platform.trayHost->present.get();
   if (trayAtLaunch) {
-    followTray(true);
+    m_trayMenu.followTray(true);
   } else {
     Log::write("no tray host: the window carries the menu");
-    rebuild();
+    m_trayMenu.rebuild();
   }
-  Subscription trayWatch = platform.trayHost->present.subscribeChanges([&](bool present) { followTray(present); });
+  m_trayWatch = m_platform.trayHost->present.subscribeChanges([this](bool present) { m_trayMenu.followTray(present); });
 
-  Hotkey hotkey(executor, *platform.keys, [&] { return delegate->config().watchedKeys(); });
-  hotkey.onPress = [&](HotkeyKey key) { delegate->pressed(key); };
-  hotkey.onRelease = [&](HotkeyKey key) { delegate->released(key); };
-  hotkey.onOtherKey = [&] { delegate->otherKey(); };
-  if (auto started = hotkey.start(); !started.ok()) Log::write("keys not watched " + started.failure().description());
+  m_hotkey.onPress = [this](HotkeyKey key) { m_delegate.pressed(key); };
+  m_hotkey.onRelease = [this](HotkeyKey key) { m_delegate.released(key); };
+  m_hotkey.onOtherKey = [this] { m_delegate.otherKey(); };
+  if (auto started = m_hotkey.start(); !started.ok()) Log::write("keys not watched " + started.failure().description());
 
   // Once Accessibility is granted, the keys are watched anew.
-  TimerHandle trustPoll;
-  std::function<void()> pollTrust = [&] {
-    if (platform.accessibility->trusted()) {
-      (void)hotkey.start();
-      return;
-    }
-    trustPoll = executor.postAfter(std::chrono::seconds(1), [&] { pollTrust(); });
-  };
-  if (!platform.accessibility->trusted()) trustPoll = executor.postAfter(std::chrono::seconds(1), [&] { pollTrust(); });
-
-  const Config& config = delegate->config();
-  scope.spawn(prepareSpeech(&services.workers(), platform.speech.get(), &hud, config.locale, config.vocabulary));
-  Log::write("launch speech=" + config.speech + " signed_in=" + (services.account().signedIn() ? "true" : "false"));
-  // On the window's owner, so that a show while it is out asks nothing more.
-  mainWindow.refreshAtLaunch();
-
-  auto activate = [&] {
-    if (permitted()) {
-      mainWindow.show();
-    } else {
-      setupWindow.show();
-    }
-  };
-  std::unique_ptr<QSocketNotifier> handOvers;
-  if (instance.fd() >= 0) {
-    handOvers = std::make_unique<QSocketNotifier>(instance.fd(), QSocketNotifier::Read);
-    QObject::connect(handOvers.get(), &QSocketNotifier::activated, [&] { instance.acceptPending(activate); });
+  if (!m_platform.accessibility->trusted()) {
+    m_trustPoll = m_executor.postAfter(std::chrono::seconds(1), [this] { pollTrust(); });
   }
-  if (!trayAtLaunch) mainWindow.show();
-  scope.spawn(showSetupWhenMissing(&setup, &setupWindow, &hud, platform.keys.get(), config.hotkey, trayAtLaunch));
 
-  int status = application.exec();
+  const Config& config = m_delegate.config();
+  m_scope.spawn(prepareSpeech(&m_services.workers(), m_platform.speech.get(), &m_hud, config.locale, config.vocabulary));
+  Log::write("launch speech=" + config.speech + " signed_in=" + (m_services.account().signedIn() ? "true" : "false"));
+  // On the window's owner, so that a show while it is out asks nothing more.
+  m_mainWindow.refreshAtLaunch();
+
+  if (m_instance.fd() >= 0) {
+    m_handOvers = std::make_unique<QSocketNotifier>(m_instance.fd(), QSocketNotifier::Read);
+    QObject::connect(m_handOvers.get(), &QSocketNotifier::activated,
+                     [this] { m_instance.acceptPending([this] { activate(); }); });
+  }
+  if (!trayAtLaunch) m_mainWindow.show();
+  m_scope.spawn(showSetupWhenMissing(&m_setup, &m_setupWindow, &m_hud, m_platform.keys.get(), config.hotkey,
+                                     trayAtLaunch));
+}
+
+DesktopApplication::~DesktopApplication() = default;
+
+int DesktopApplication::run() {
+  int status = m_application.exec();
   // The window outlives the menu it was handed.
+  MainModel& model = m_mainWindow.model();
   model.shellMenuOpening = [] {};
   model.chooseShellItem = [](std::size_t) {};
-  hotkey.stop();
+  m_hotkey.stop();
   Log::write("quit");
   Log::flush();
   return status;
+}
+
+AppDelegate::Shell DesktopApplication::makeShell() {
+  AppDelegate::Shell shell;
+  shell.showListening = [this](bool locked, bool command) { m_hud.showListening(locked, command); };
+  shell.setLevel = [this](float level) { m_hud.setLevel(level); };
+  shell.showText = [this](std::string text, bool spinning) { m_hud.showText(std::move(text), spinning); };
+  shell.flash = [this](std::string text, double seconds) { m_hud.flash(std::move(text), seconds); };
+  shell.hide = [this] { m_hud.hide(); };
+  shell.setIndicator = [this](AppDelegate::Indicator shown) { m_trayMenu.setIcon(glyph(shown)); };
+  shell.showSetup = [this] { m_setupWindow.show(); };
+  shell.permitted = [this] { return permitted(); };
+  shell.changed = [this] { m_executor.post([this] { m_trayMenu.rebuild(); }); };
+  return shell;
+}
+
+StatusMenu::State DesktopApplication::menuState() {
+  m_delegate.reloadConfig();
+  StatusMenu::State state;
+  state.permitted = permitted();
+  state.configError = m_delegate.configError();
+  state.noteRecording = m_mainWindow.model().recorder().isRecording();
+  state.hasLastResult = m_delegate.hasLastResult();
+  state.hasRetry = m_delegate.retryAudio().has_value();
+  return state;
+}
+
+void DesktopApplication::runAction(StatusMenu::Action what) {
+  MainModel& model = m_mainWindow.model();
+  switch (what) {
+    case StatusMenu::Action::openSetup: return m_setupWindow.show();
+    case StatusMenu::Action::openMain: return m_mainWindow.show();
+    case StatusMenu::Action::openSettings: return m_mainWindow.show(MainModel::Section::settings);
+    case StatusMenu::Action::newNote:
+      // A menu read while a start was under way still offers New Note: one note records.
+      if (!model.recorder().noteID.get() && !model.recorder().isStarting()) model.newNote("", "");
+      return m_mainWindow.show(MainModel::Section::notes);
+    case StatusMenu::Action::stopNote: return m_mainWindow.stopNote(true);
+    case StatusMenu::Action::copyLastText: return m_delegate.copyLastText();
+    case StatusMenu::Action::retryLast: return m_delegate.retryLast();
+    case StatusMenu::Action::quit: return quit();
+    case StatusMenu::Action::none:
+    case StatusMenu::Action::separator: return;
+  }
+}
+
+bool DesktopApplication::permitted() {
+  return m_platform.accessibility->trusted() && m_setup.microphone() == MicrophoneStatus::authorized;
+}
+
+// The one way out: menu, Ctrl+Q, signals and the end of the session all come here.
+void DesktopApplication::quit() {
+  if (m_quitting) return;
+  m_quitting = true;
+  beforeQuit([] { QCoreApplication::quit(); });
+}
+
+// A note that records is stopped and saved first, without a summary (the stop has its own bound).
+void DesktopApplication::beforeQuit(std::function<void()> done) {
+  if (!m_mainWindow.stopping() && !m_mainWindow.model().recorder().noteID.get()) return done();
+  Log::write("quit waits for the note");
+  m_mainWindow.stopNote(false, std::move(done));
+}
+
+void DesktopApplication::pollTrust() {
+  if (m_platform.accessibility->trusted()) {
+    (void)m_hotkey.start();
+    return;
+  }
+  m_trustPoll = m_executor.postAfter(std::chrono::seconds(1), [this] { pollTrust(); });
+}
+
+void DesktopApplication::activate() {
+  if (permitted()) {
+    m_mainWindow.show();
+  } else {
+    m_setupWindow.show();
+  }
+}
+
+}  // namespace vuro
+
+extern "C" int vuro_desktop_main(int argc, char** argv) {
+  // Before anything else: a copy already running is told to come forward, and this one ends.
+  vuro::DesktopApplication::Claim claim = vuro::DesktopApplication::claimInstance();
+  if (claim.handedOver) return 0;
+  vuro::DesktopApplication application(argc, argv, std::move(claim));
+  return application.run();
 }
