@@ -99,10 +99,16 @@ struct RecognizerPipeline::State {
   struct Awaiter {
     State* state;
     bool await_ready() const noexcept { return false; }
+    // Always resumes through the executor, also when the outcome is in already: the results
+    // the recognizer heard while finishing were posted before it, so the owner has them all
+    // by the time its wait returns.
     template <detail::HasTaskContext P>
     bool await_suspend(std::coroutine_handle<P> handle) {
       std::lock_guard lock(state->mutex);
-      if (state->done) return false;
+      if (state->done) {
+        Resumer(handle).post();
+        return true;
+      }
       state->waiters.emplace_back(handle);
       return true;
     }
