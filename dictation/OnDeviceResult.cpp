@@ -63,9 +63,8 @@ Task<void> OnDeviceResult::finish(std::shared_ptr<LiveDictation> live, Config co
     if (auto problem = m_context.paste(Inserter::spaced(insert, field.before(), field.after()))) note = problem;
     if (config.keepHistory && !field.secure) m_context.end.addHistory("dictation", field, text, insert, start);
   }
-  Log::write("dictation how=mac chars=" + charCount(text) + ">" + charCount(insert) +
-             " total_ms=" + std::to_string(m_context.msSince(start)) + " app=" + field.appID() +
-             (note ? " note=1" : ""));
+  Log::write("dictation how=mac chars=" + charCount(text) + ">" + charCount(insert) + " total_ms=" +
+             std::to_string(m_context.msSince(start)) + " app=" + field.appID() + (note ? " note=1" : ""));
   // Where the time from the release to the paste went, for the benchmark.
   if (!blank) {
     const Inserter::Steps& steps = m_context.inserter.lastSteps();

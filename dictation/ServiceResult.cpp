@@ -62,8 +62,9 @@ Task<void> ServiceResult::send(std::filesystem::path url, SessionFocus field, Co
 
   const Failure& failure = answer.failure();
   const ServerError* server = failure.server();
-  bool passing = server && (server->kind == ServerError::Case::offline || server->kind == ServerError::Case::other ||
-                            (server->kind == ServerError::Case::upstream && unicode::isBlankText(server->raw.value_or(""))));
+  bool passing =
+      server && (server->kind == ServerError::Case::offline || server->kind == ServerError::Case::other ||
+                 (server->kind == ServerError::Case::upstream && unicode::isBlankText(server->raw.value_or(""))));
   if (passing) {
     end.keepForRetry(url);
     Log::write("dictation kept for retry total_ms=" + std::to_string(m_context.msSince(start)));
