@@ -11,11 +11,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "tests/support/Process.h"
 
 extern char** environ;
 
@@ -27,18 +28,10 @@ struct Environment {
   bool ready = false;
   std::string why;
   Environment() {
-    std::ifstream file(VURO_DESKTOP_DIR "/env");
-    if (!file) {
+    int found = loadEnvironmentFile(VURO_DESKTOP_DIR "/env");
+    if (found < 0) {
       why = "the headless desktop is not running (no " VURO_DESKTOP_DIR "/env)";
       return;
-    }
-    std::string line;
-    int found = 0;
-    while (std::getline(file, line)) {
-      auto eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      ::setenv(line.substr(0, eq).c_str(), line.substr(eq + 1).c_str(), 1);
-      ++found;
     }
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     ::unsetenv("NO_AT_BRIDGE");
@@ -55,33 +48,6 @@ const Environment& environment() {
 }
 const bool kLoaded = (environment(), true);
 
-pid_t spawn(const std::vector<std::string>& args, int in, int out, int err) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (in >= 0) posix_spawn_file_actions_adddup2(&actions, in, 0);
-  if (out >= 0) posix_spawn_file_actions_adddup2(&actions, out, 1);
-  if (err >= 0) posix_spawn_file_actions_adddup2(&actions, err, 2);
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-void endProcess(pid_t& pid) {
-  if (pid <= 0) return;
-  ::kill(pid, SIGTERM);
-  if (waitUntil([&] { return ::waitpid(pid, nullptr, WNOHANG) == pid; }, std::chrono::seconds(1))) {
-    pid = -1;
-    return;
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
-  pid = -1;
-}
-
 }  // namespace
 
 bool desktopReady(std::string* why) {
@@ -93,14 +59,14 @@ FieldWindow::FieldWindow(Toolkit toolkit) {
   int toChild[2], fromChild[2];
   if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) return;
   if (toolkit == Toolkit::gtk) {
-    m_pid = spawn({"/usr/bin/python3", VURO_DESKTOP_WINDOWS "/field-window.py"}, toChild[0], fromChild[1], -1);
+    m_pid = spawnProcess({"/usr/bin/python3", VURO_DESKTOP_WINDOWS "/field-window.py"}, toChild[0], fromChild[1], -1);
   } else if (toolkit == Toolkit::gtkLate) {
-    m_pid = spawn({"/usr/bin/python3", VURO_DESKTOP_WINDOWS "/field-window.py", "--late"}, toChild[0], fromChild[1], -1);
+    m_pid = spawnProcess({"/usr/bin/python3", VURO_DESKTOP_WINDOWS "/field-window.py", "--late"}, toChild[0], fromChild[1], -1);
   } else if (toolkit == Toolkit::gtkWithoutAccessibility) {
-    m_pid = spawn({"/usr/bin/env", "NO_AT_BRIDGE=1", "/usr/bin/python3", VURO_DESKTOP_WINDOWS "/field-window.py"},
+    m_pid = spawnProcess({"/usr/bin/env", "NO_AT_BRIDGE=1", "/usr/bin/python3", VURO_DESKTOP_WINDOWS "/field-window.py"},
                   toChild[0], fromChild[1], -1);
   } else {
-    m_pid = spawn({VURO_QT_FIELD_WINDOW}, toChild[0], fromChild[1], -1);
+    m_pid = spawnProcess({VURO_QT_FIELD_WINDOW}, toChild[0], fromChild[1], -1);
   }
   ::close(toChild[0]);
   ::close(fromChild[1]);
@@ -147,7 +113,7 @@ std::optional<std::string> FieldWindow::send(const std::string& command, const s
 }
 
 bool FieldWindow::focus(const std::string& field) {
-  pid_t pid = spawn({"/usr/bin/xdotool", "windowfocus", "--sync", std::to_string(m_xid)}, -1, -1, -1);
+  pid_t pid = spawnProcess({"/usr/bin/xdotool", "windowfocus", "--sync", std::to_string(m_xid)}, -1, -1, -1);
   int status = 0;
   if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
   return send("focus " + field) == "ok";

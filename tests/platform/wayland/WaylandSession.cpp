@@ -3,17 +3,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
-extern char** environ;
+#include "tests/support/Process.h"
+
 
 namespace vuro::testing {
 
@@ -23,18 +22,10 @@ struct Environment {
   bool ready = false;
   std::string why;
   Environment() {
-    std::ifstream file(VURO_WAYLAND_DIR "/env");
-    if (!file) {
+    int found = loadEnvironmentFile(VURO_WAYLAND_DIR "/env");
+    if (found < 0) {
       why = "the headless Wayland session is not running (no " VURO_WAYLAND_DIR "/env)";
       return;
-    }
-    std::string line;
-    int found = 0;
-    while (std::getline(file, line)) {
-      auto eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      ::setenv(line.substr(0, eq).c_str(), line.substr(eq + 1).c_str(), 1);
-      ++found;
     }
     // Every client of the tests is a Wayland one; there is no X server.
     ::unsetenv("DISPLAY");
@@ -54,21 +45,6 @@ const Environment& environment() {
 }
 const bool kLoaded = (environment(), true);
 
-pid_t spawn(const std::vector<std::string>& args, int in, int out, int err) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (in >= 0) posix_spawn_file_actions_adddup2(&actions, in, 0);
-  if (out >= 0) posix_spawn_file_actions_adddup2(&actions, out, 1);
-  if (err >= 0) posix_spawn_file_actions_adddup2(&actions, err, 2);
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
 }  // namespace
 
 bool waylandReady(std::string* why) {
@@ -80,7 +56,7 @@ std::optional<std::string> run(const std::vector<std::string>& args) {
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
   int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  pid_t pid = spawn(args, null, out[1], null);
+  pid_t pid = spawnProcess(args, null, out[1], null);
   ::close(out[1]);
   ::close(null);
   std::string text;
@@ -99,7 +75,7 @@ bool copyElsewhere(const std::string& text) {
   if (::pipe2(in, O_CLOEXEC) != 0) return false;
   // wl-copy forks a server that keeps its output open: none is given.
   int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  pid_t pid = spawn({"wl-copy"}, in[0], null, null);
+  pid_t pid = spawnProcess({"wl-copy"}, in[0], null, null);
   ::close(in[0]);
   ::close(null);
   bool written = ::write(in[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
@@ -112,9 +88,9 @@ WaylandWindow::WaylandWindow(Toolkit toolkit) {
   int toChild[2], fromChild[2];
   if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) return;
   if (toolkit == Toolkit::gtk) {
-    m_pid = spawn({"/usr/bin/python3", VURO_DESKTOP_WINDOWS "/field-window.py"}, toChild[0], fromChild[1], -1);
+    m_pid = spawnProcess({"/usr/bin/python3", VURO_DESKTOP_WINDOWS "/field-window.py"}, toChild[0], fromChild[1], -1);
   } else {
-    m_pid = spawn({VURO_QT_FIELD_WINDOW}, toChild[0], fromChild[1], -1);
+    m_pid = spawnProcess({VURO_QT_FIELD_WINDOW}, toChild[0], fromChild[1], -1);
   }
   ::close(toChild[0]);
   ::close(fromChild[1]);
