@@ -57,6 +57,16 @@ AppDelegate::AppDelegate(Platform& platform, Services& services, Inserter& inser
       m_shell(std::move(shell)),
       m_scope(services.executor()) {
   reloadConfig();
+  // The history is written after the dictation: a refusal that comes once it has ended says so
+  // at once.
+  m_historyWritten = services.history().written.connect([this](bool landed) {
+    if (landed) return;
+    if (m_phase.kind == Phase::Kind::idle) {
+      m_shell.flash("Not saved in the history", kMessageSeconds);
+    } else {
+      m_entryUnsaved = true;
+    }
+  });
 }
 
 AppDelegate::~AppDelegate() {
@@ -348,7 +358,6 @@ void AppDelegate::addHistory(std::string kind, const Focus& focus, std::string r
   entry.text = std::move(text);
   entry.seconds = secondsSince(start);
   m_services.history().append(std::move(entry));
-  m_entryUnsaved = !m_services.history().saved();
 }
 
 std::optional<std::string> AppDelegate::paste(std::string text) {

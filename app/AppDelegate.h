@@ -147,6 +147,7 @@ class AppDelegate {
   std::optional<HotkeyKey> m_endingPress;  // held to end a hands-free session
   std::optional<LastResult> m_lastResult;
   bool m_entryUnsaved = false;  // the dictation's history entry was refused by the disk
+  Subscription m_historyWritten;
   std::optional<std::filesystem::path> m_retryAudio;
   bool m_toldToSignIn = false;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

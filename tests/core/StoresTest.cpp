@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +188,103 @@ TEST_F(HistoryTest, WhatIsUnsavedAtTheEndIsWrittenThen) {
   again.load();
   ASSERT_EQ(again.entries().size(), 1u);
   EXPECT_EQ(again.entries()[0].text, "a");
+}
+
+// The same store with its file written on the workers.
+class HistoryOnWorkersTest : public HistoryTest {
+ protected:
+  HistoryOnWorkersTest() {
+    store.writeOn(workers, executor);
+    store.load();
+  }
+  std::vector<bool> told() {
+    executor.runUntilIdle();
+    return outcomes;
+  }
+  std::vector<std::string> reloaded() {
+    HistoryStore again(file());
+    again.load();
+    std::vector<std::string> texts;
+    for (const auto& e : again.entries()) texts.push_back(e.text);
+    return texts;
+  }
+  ManualExecutor executor;
+  WorkerPool workers{2};
+  HistoryStore store{file()};
+  std::vector<bool> outcomes;
+  Subscription watch = store.written.connect([this](bool landed) { outcomes.push_back(landed); });
+};
+
+TEST_F(HistoryOnWorkersTest, TheEntriesChangeAtOnceAndTheWritesLandInOrder) {
+  // Past the limit: appends, then a rewrite that trims, then appends after it.
+  for (int i = 0; i < 1005; ++i) store.append(entry("e" + std::to_string(i)));
+  ASSERT_EQ(store.entries().size(), HistoryStore::kLimit);
+  EXPECT_EQ(store.entries().front().text, "e1004");
+  store.flush();
+  EXPECT_TRUE(store.saved());
+  auto texts = reloaded();
+  ASSERT_EQ(texts.size(), HistoryStore::kLimit);
+  EXPECT_EQ(texts.front(), "e1004");
+  EXPECT_EQ(texts.back(), "e5");
+  EXPECT_EQ(fileLines(file()).size(), HistoryStore::kLimit);
+  auto landed = told();
+  EXPECT_FALSE(landed.empty());
+  EXPECT_TRUE(std::all_of(landed.begin(), landed.end(), [](bool l) { return l; }));
+  // A load sees what was just appended.
+  store.append(entry("last"));
+  store.load();
+  EXPECT_EQ(store.entries().front().text, "last");
+}
+
+TEST_F(HistoryOnWorkersTest, ARefusedWriteIsToldAndTheNextChangeWritesItWhole) {
+  store.append(entry("a"));
+  store.flush();
+  {
+    testing::FileSizeLimit full(std::filesystem::file_size(file()) + 10);
+    store.append(entry("b"));
+    store.flush();
+  }
+  EXPECT_FALSE(store.saved());
+  EXPECT_EQ(told().back(), false);
+  store.append(entry("c"));
+  store.flush();
+  EXPECT_TRUE(store.saved());
+  EXPECT_EQ(told().back(), true);
+  EXPECT_EQ(reloaded(), (std::vector<std::string>{"c", "b", "a"}));
+  EXPECT_EQ(fileLines(file()).size(), 3u);
+}
+
+TEST_F(HistoryOnWorkersTest, ClearHasRemovedTheFileWhenItReturns) {
+  for (int i = 0; i < 50; ++i) store.append(entry("e" + std::to_string(i)));
+  store.clear();
+  EXPECT_FALSE(std::filesystem::exists(file()));
+  store.append(entry("after"));
+  store.flush();
+  EXPECT_EQ(reloaded(), std::vector<std::string>{"after"});
+}
+
+TEST_F(HistoryTest, AWriteStuckBehindABusyPoolIsMadeByTheStoresEnd) {
+  ManualExecutor executor;
+  WorkerPool workers{1};
+  std::mutex gate;
+  std::unique_lock closed(gate);
+  ASSERT_TRUE(workers.submit([&] { std::lock_guard wait(gate); }));
+  {
+    HistoryStore store(file());
+    store.writeOn(workers, executor);
+    store.load();
+    store.append(entry("a"));
+  }
+  std::vector<std::string> texts;
+  {
+    HistoryStore again(file());
+    again.load();  // nothing in flight for this one: it does not wait for the pool
+    for (const auto& e : again.entries()) texts.push_back(e.text);
+  }
+  closed.unlock();
+  workers.shutdown();
+  EXPECT_EQ(texts, std::vector<std::string>{"a"});
+  executor.runUntilIdle();  // the stuck job's outcome finds no store
 }
 
 TEST_F(HistoryTest, LinesTornByACrashGoAtTheNextRewriteAndOtherBadLinesStay) {
