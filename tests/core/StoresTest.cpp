@@ -14,6 +14,7 @@
 #include "core/NotesStore.h"
 #include "core/async/ManualExecutor.h"
 #include "core/async/WorkerPool.h"
+#include "tests/support/Async.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempHome.h"
 
@@ -583,6 +584,59 @@ TEST_F(NotesStoreTest, OnlyTheLastFewWholeNotesAreKept) {
   const std::size_t dropped = notes.size() - NotesStore::kWholeNotesKept;
   for (std::size_t i = notes.size(); i-- > 0;)
     EXPECT_EQ(store.note(notes[i].id)->thoughts, i < dropped ? "changed on disk" : "") << i;
+}
+
+TEST_F(NotesStoreTest, OpeningANoteNotKeptReadsItOnTheWorkersAndKeepsIt) {
+  // What happens between the open and its answer: nothing, a save, a delete.
+  enum class Meanwhile { nothing, saved, deleted };
+  for (auto meanwhile : {Meanwhile::nothing, Meanwhile::saved, Meanwhile::deleted}) {
+    SCOPED_TRACE(static_cast<int>(meanwhile));
+    std::filesystem::remove_all(Note::folder());
+    Note stored = recorded("stored", 1);
+    writeFile(stored);
+    ManualExecutor executor;
+    WorkerPool workers{1};
+    NotesStore store(&executor);
+    store.load();
+    std::optional<const Note*> answer;
+    store.open(stored.id, workers, [&](const Note* n) { answer = n; });
+    EXPECT_FALSE(answer);  // never inline for a note on disk
+    Note edited = stored;
+    edited.thoughts = "edited meanwhile";
+    if (meanwhile == Meanwhile::saved) store.save(edited);
+    if (meanwhile == Meanwhile::deleted) store.deleteNote(stored.id);
+    ASSERT_TRUE(testing::runUntil(executor, [&] { return answer.has_value(); }));
+    if (meanwhile == Meanwhile::deleted) {
+      EXPECT_EQ(*answer, nullptr);
+      continue;
+    }
+    ASSERT_NE(*answer, nullptr);
+    EXPECT_EQ(**answer, meanwhile == Meanwhile::saved ? edited : stored);
+    // Kept: the file changing on disk is not read again, and a second open answers at once.
+    Note onDisk = stored;
+    onDisk.thoughts = "changed on disk";
+    store.flush();
+    writeFile(onDisk);
+    answer.reset();
+    store.open(stored.id, workers, [&](const Note* n) { answer = n; });
+    ASSERT_TRUE(answer && *answer);
+    EXPECT_EQ((*answer)->thoughts, meanwhile == Meanwhile::saved ? "edited meanwhile" : "");
+  }
+}
+
+TEST_F(NotesStoreTest, OpeningANoteWhoseFileIsGoneAnswersNothingAndDropsIt) {
+  Note stored = recorded("stored", 1);
+  writeFile(stored);
+  ManualExecutor executor;
+  WorkerPool workers{1};
+  NotesStore store(&executor);
+  store.load();
+  std::filesystem::remove(Note::fileFor(stored.id));
+  std::optional<const Note*> answer;
+  store.open(stored.id, workers, [&](const Note* n) { answer = n; });
+  ASSERT_TRUE(testing::runUntil(executor, [&] { return answer.has_value(); }));
+  EXPECT_EQ(*answer, nullptr);
+  EXPECT_TRUE(store.notes().empty());
 }
 
 TEST_F(NotesStoreTest, ANoteWhoseFileCannotBeReadLeavesTheList) {
