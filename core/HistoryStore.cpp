@@ -114,18 +114,18 @@ struct HistoryStore::Writer {
         bytes = rewrite || clear ? wholeText() : std::move(appended);
         appended.clear();
       }
-      Result<void> written;
+      Result<void> result;
       if (clear) {
-        written = clearFile();
-        if (written && !bytes.empty()) written = Storage::write(bytes, file);
+        result = clearFile();
+        if (result && !bytes.empty()) result = Storage::write(bytes, file);
       } else if (rewrite) {
-        written = Storage::write(bytes, file);
+        result = Storage::write(bytes, file);
       } else if (!bytes.empty()) {
-        written = Storage::append(bytes, file);
+        result = Storage::append(bytes, file);
       }
       std::lock_guard lock(mutex);
-      if (written.ok() != saved) Log::write(written ? "history saved" : "history not saved: " + written.failure().description());
-      saved = written.ok();
+      if (result.ok() != saved) Log::write(result ? "history saved" : "history not saved: " + result.failure().description());
+      saved = result.ok();
       outcome = saved;
     }
     return outcome;
