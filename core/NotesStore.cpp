@@ -384,6 +384,28 @@ const Note* NotesStore::note(const Uuid& id) {
   return nullptr;
 }
 
+void NotesStore::open(const Uuid& id, WorkerPool& workers, std::function<void(const Note*)> ready) {
+  const NoteEntry* listed = entry(id);
+  Executor* executor = nullptr;
+  {
+    std::lock_guard lock(m_writer->mutex);
+    executor = m_writer->executor;
+  }
+  if (!listed || kept(id) || !executor) return ready(note(id));
+  auto job = [writer = m_writer, id, file = fileOf(id), listedAs = *listed, executor, ready]() mutable {
+    auto read = writer->latest(id, file);
+    executor->post([writer, id, listedAs = std::move(listedAs), read = std::move(read), ready = std::move(ready)]() mutable {
+      NotesStore* store = writer->owner;
+      if (!store) return;
+      // Saved, deleted or read again meanwhile: the store's own answer is the newer one.
+      const NoteEntry* now = store->entry(id);
+      if (!read || !now || !(*now == listedAs) || store->kept(id)) return ready(store->note(id));
+      ready(store->keep(std::move(*read)));
+    });
+  };
+  if (!workers.submit(std::move(job))) ready(note(id));
+}
+
 bool NotesStore::store(Note note) {
   std::size_t i = indexOf(note.id);
   NoteEntry entry = NoteEntry::of(note);

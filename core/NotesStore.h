@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -59,6 +60,10 @@ class NotesStore {
   // stays good until the next call that changes the store or reads a note. A note whose file
   // cannot be read any more leaves the list (announced as removed) and gives nullptr.
   const Note* note(const Uuid& id);
+  // Like note(), without reading on this thread: a note not kept is read on `workers`, then
+  // kept, and `ready` gets it from the executor; a kept one is handed over at once. Without an
+  // executor, or when the pool takes no more jobs, it is read here. Changes made meanwhile win.
+  void open(const Uuid& id, WorkerPool& workers, std::function<void(const Note*)> ready);
   // A note equal to the stored one writes nothing; a new one goes to the front.
   void save(Note note);
   // Like save(), but the file is written on `workers`: the store and its signal change now,

@@ -26,6 +26,7 @@ Services::Services(Executor& executor, Options options)
       m_notes(&executor),
       m_workers(options.workerThreads),
       m_account(executor, m_workers, m_clients) {
+  m_history.writeOn(m_workers, executor);
   assert(!g_current && "one Services at a time");
   g_current = this;
 }

@@ -29,6 +29,16 @@ DictationSession::DictationSession(Platform& platform, Services& services, Inser
       m_command(ResultContext{platform, services, inserter, *this}),
       m_scope(services.executor()) {
   reloadConfig();
+  // The history is written after the dictation: a refusal that comes once it has ended says so
+  // at once.
+  m_historyWritten = services.history().written.connect([this](bool landed) {
+    if (landed) return;
+    if (m_phase.kind == Phase::Kind::idle) {
+      m_hooks.flash("Not saved in the history", kMessageSeconds);
+    } else {
+      m_entryUnsaved = true;
+    }
+  });
 }
 
 DictationSession::~DictationSession() {
@@ -300,7 +310,6 @@ void DictationSession::addHistory(std::string kind, const SessionFocus& focus, s
   entry.text = std::move(text);
   entry.seconds = std::chrono::duration<double>(m_executor.now() - start).count();
   m_services.history().append(std::move(entry));
-  m_entryUnsaved = !m_services.history().saved();
 }
 
 }  // namespace vuro

@@ -9,6 +9,7 @@
 #include "core/HotkeyKey.h"
 #include "core/Result.h"
 #include "core/Services.h"
+#include "core/Signal.h"
 #include "core/async/Task.h"
 #include "core/async/TaskScope.h"
 #include "dictation/CommandResult.h"
@@ -139,6 +140,7 @@ class DictationSession : private SessionEnd {
   std::optional<HotkeyKey> m_endingPress;  // held to end a hands-free session
   std::optional<LastResult> m_lastResult;
   bool m_entryUnsaved = false;  // the dictation's history entry was refused by the disk
+  Subscription m_historyWritten;
   std::optional<std::filesystem::path> m_retryAudio;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
   TaskScope m_scope;  // last: its frames use the members above

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Signal.h"
+
 namespace vuro {
 
 // The application whose window is active, as it names itself over the accessibility bus.
@@ -46,9 +48,12 @@ class FocusReader {
 class Accessibility {
  public:
   virtual ~Accessibility() = default;
-  // The accessibility bus is on and keys can be watched and synthesized.
+  // The accessibility bus is on and keys can be watched and synthesized: the last reading, at
+  // once (false before the first). Each call also asks for a fresh reading in the background,
+  // so a caller that polls sees changes even where the desktop announces none.
   virtual bool trusted() = 0;
-  // Turns the accessibility bus on, so applications start to show themselves on it.
+  // Turns the accessibility bus on, so applications start to show themselves on it; the
+  // reading after it comes through trustChanged.
   virtual void requestTrust() = 0;
   // What the user does to grant the trust, one sentence, where the desktop's own switch is
   // not all (reading the keys needs a group); empty otherwise.
@@ -56,6 +61,10 @@ class Accessibility {
   // Runs `job` once, on the facility's own thread (never the caller's), with a reader whose
   // reads share one deadline. The job hands its result back itself (post to an executor).
   virtual void read(std::function<void(FocusReader&)> job) = 0;
+
+  // A reading that differs from the last one announced (the first one counts when it is
+  // true), on the executor the facility was made with.
+  Signal<bool> trustChanged;
 };
 
 }  // namespace vuro

@@ -312,7 +312,9 @@ void DesktopApplication::beforeQuit(std::function<void()> done) {
 }
 
 void DesktopApplication::pollTrust() {
-  if (m_platform.accessibility->trusted()) {
+  // The trust answers its last reading, so the first poll may come just after launch: a key
+  // held then is let be, and the keys are watched anew once it is up.
+  if (m_platform.accessibility->trusted() && !m_hotkey.held()) {
     (void)m_hotkey.start();
     return;
   }

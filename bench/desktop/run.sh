@@ -28,6 +28,12 @@ mkdir -p "$HOME/Library/Application Support/Vuro"
 chmod 700 "$HOME"
 echo '{"speech": "mac", "cleanup": false, "microphone": "auto"}' >"$HOME/Library/Application Support/Vuro/config.json"
 log="$HOME/Library/Logs/Vuro.log"
+# A history at its limit: every dictation then drops the oldest entry and rewrites the file.
+/usr/bin/python3 -c 'import json, sys, uuid
+for i in range(1000):
+    print(json.dumps({"id": str(uuid.uuid4()).upper(), "date": 700000000 + i, "kind": "dictation", "appName": "Editor",
+                      "raw": "go forward ten meters " * 4, "text": "Go forward ten meters. " * 4, "seconds": 5}))' \
+  >"$HOME/Library/Application Support/Vuro/history.jsonl"
 now() { date +%s%N; }
 ms() { echo $(( ($2 - $1) / 1000000 )); }
 
@@ -65,6 +71,14 @@ echo "launch to keys watched: $(ms "$start" "$keys_at") ms"
 echo "launch to model prepared: $(ms "$start" "$model_at") ms"
 sleep 2
 echo "resident memory idle, model prepared: $(awk '/VmRSS/ {print int($2 / 1024)}' "/proc/$app/status") MB"
+# The tray menu opened as a host does; each opening's round trip holds the main thread's stall.
+read -r longest median < <(/usr/bin/python3 "$ROOT/bench/desktop/stall-probe.py" menu 20)
+echo "tray menu opening, 20 times: longest $longest ms (median $median)"
+# The main thread's longest stall over the dictations below, probed every 2 ms.
+mkfifo "$D/probe.in"
+/usr/bin/python3 "$ROOT/bench/desktop/stall-probe.py" watch <"$D/probe.in" >"$D/stall" &
+probe=$!
+exec 6>"$D/probe.in"
 
 # A 5-second utterance: the test phrase twice, padded with silence.
 raw=/usr/share/pocketsphinx/test/data/goforward.raw
@@ -84,6 +98,10 @@ for n in $(seq "$RUNS"); do
   for _ in $(seq 200); do [ "$(grep -c 'dictation how=mac' "$log")" -ge "$n" ] && break; sleep 0.05; done
   sleep 1.3  # the earlier clipboard comes back before the next one
 done
+exec 6>&-
+wait "$probe"
+read -r longest median <"$D/stall"
+echo "main thread during the dictations: longest stall $longest ms (median response $median)"
 grep 'dictation how=mac' "$log" | sed 's/.*total_ms=\([0-9]*\).*/\1/' | sort -n >"$D/totals"
 echo "key release to Ctrl+V sent, $RUNS dictations of 5 s: median $(sed -n "$(( (RUNS + 1) / 2 ))p" "$D/totals") ms" \
   "(min $(head -n 1 "$D/totals"), max $(tail -n 1 "$D/totals"))"

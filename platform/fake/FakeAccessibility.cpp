@@ -69,6 +69,15 @@ void FakeFocusReader::setValue(std::string utf8) {
   }
 }
 
+void FakeAccessibility::setTrusted(bool trusted) {
+  if (isTrusted == trusted) return;
+  isTrusted = trusted;
+  std::weak_ptr<bool> alive = m_alive;
+  m_executor.post([this, alive, trusted] {
+    if (!alive.expired()) trustChanged.emit(trusted);
+  });
+}
+
 void FakeAccessibility::read(std::function<void(FocusReader&)> job) {
   ++reads;
   m_executor.post([this, job = std::move(job)] { job(reader); });

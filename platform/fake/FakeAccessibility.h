@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,7 +49,10 @@ class FakeAccessibility final : public Accessibility {
  public:
   explicit FakeAccessibility(Executor& executor) : m_executor(executor) {}
 
+  // What trusted() answers. Set directly it changes silently, as a desktop that announces
+  // nothing; setTrusted() also announces the change from the executor's queue.
   bool isTrusted = true;
+  void setTrusted(bool trusted);
   std::string advice;  // what trustAdvice() says
   int trustRequests = 0;
   FakeFocusReader reader;
@@ -61,6 +65,7 @@ class FakeAccessibility final : public Accessibility {
 
  private:
   Executor& m_executor;
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace vuro

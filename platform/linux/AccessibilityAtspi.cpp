@@ -399,10 +399,12 @@ struct AccessibilityAtspi::Loop {
   int xReady = -1;  // XTest and XInput2 present: -1 not yet known
 };
 
-AccessibilityAtspi::AccessibilityAtspi(std::string display) : m_display(std::move(display)) {}
+AccessibilityAtspi::AccessibilityAtspi(Executor& executor, std::string display)
+    : m_executor(executor), m_display(std::move(display)) {}
 
-std::unique_ptr<AccessibilityAtspi> AccessibilityAtspi::forWayland(std::function<bool()> devicesReadable) {
-  auto accessibility = std::make_unique<AccessibilityAtspi>();
+std::unique_ptr<AccessibilityAtspi> AccessibilityAtspi::forWayland(Executor& executor,
+                                                                   std::function<bool()> devicesReadable) {
+  auto accessibility = std::make_unique<AccessibilityAtspi>(executor);
   accessibility->m_devicesReadable = std::move(devicesReadable);
   return accessibility;
 }
@@ -414,12 +416,12 @@ std::string AccessibilityAtspi::trustAdvice() {
 }
 
 AccessibilityAtspi::~AccessibilityAtspi() {
+  m_alive.reset();
   {
     std::lock_guard lock(m_mutex);
     m_stopping = true;
     if (m_loop) g_main_context_wakeup(m_loop->context);
   }
-  m_trustRead.notify_all();
   if (m_thread.joinable()) m_thread.join();
   delete m_loop;
 }
@@ -515,7 +517,6 @@ bool AccessibilityAtspi::trusted() {
   // Every call asks for a fresh reading; the switch's change signal keeps it current between.
   m_trustAsked = true;
   g_main_context_wakeup(m_loop->context);
-  if (!m_trusted) m_trustRead.wait_for(lock, kDeadline, [this] { return m_trusted.has_value() || m_stopping; });
   return m_trusted.value_or(false);
 }
 
@@ -523,18 +524,30 @@ void AccessibilityAtspi::requestTrust() {
   std::unique_lock lock(m_mutex);
   if (m_stopping) return;
   start(lock);
-  // The next trusted() waits for the reading after the switch, as the caller expects to see it.
   m_trustRequested = true;
-  m_trusted.reset();
   g_main_context_wakeup(m_loop->context);
 }
 
 void AccessibilityAtspi::keepTrust(bool trusted) {
   {
     std::lock_guard lock(m_mutex);
+    if (m_trusted == trusted) return;
     m_trusted = trusted;
   }
-  m_trustRead.notify_all();
+  // The executor compares with what it last told, so readings that flip back and forth before
+  // it runs announce only where they end.
+  std::weak_ptr<bool> alive = m_alive;
+  m_executor.post([this, alive] {
+    if (alive.expired()) return;
+    bool now;
+    {
+      std::lock_guard lock(m_mutex);
+      now = m_trusted.value_or(false);
+    }
+    if (now == m_announced) return;
+    m_announced = now;
+    trustChanged.emit(now);
+  });
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "core/async/Executor.h"
 #include "platform/Accessibility.h"
 
 typedef struct _GDBusConnection GDBusConnection;
@@ -21,20 +22,21 @@ namespace vuro {
 // Each call waits kCallTimeout at most and each capture kDeadline in all, so a hung
 // application never holds dictation up.
 // Trusted: the AT-SPI bus is enabled and the X server has XTest and XInput2. The thread reads
-// the bus's switch and follows its changes; trusted() waits for the first reading only (and
-// the first after requestTrust), kDeadline at most, and then answers the last one at once.
+// the bus's switch and follows its changes; trusted() never waits for it, a bus that is slow
+// to answer holds up only that thread, and each change is announced on the executor.
 // One at a time per process: AT-SPI keeps its connection in process-wide state.
 class AccessibilityAtspi final : public Accessibility {
  public:
   static constexpr auto kCallTimeout = std::chrono::milliseconds(300);
   static constexpr auto kDeadline = std::chrono::milliseconds(1000);
 
-  // `display` by name for the X checks; empty: $DISPLAY.
-  explicit AccessibilityAtspi(std::string display = {});
+  // `display` by name for the X checks; empty: $DISPLAY. The trust's changes are announced
+  // on `executor`.
+  explicit AccessibilityAtspi(Executor& executor, std::string display = {});
   // Under Wayland: no X server to ask, neither for the extensions nor for the active window
   // (the front application is the one whose frame is active); keys are read from the input
   // devices, so the trust asks `devicesReadable` in place of the extensions.
-  static std::unique_ptr<AccessibilityAtspi> forWayland(std::function<bool()> devicesReadable);
+  static std::unique_ptr<AccessibilityAtspi> forWayland(Executor& executor, std::function<bool()> devicesReadable);
   // Jobs still queued run with a reader that reads nothing.
   ~AccessibilityAtspi() override;
 
@@ -55,6 +57,9 @@ class AccessibilityAtspi final : public Accessibility {
   static void switchChanged(GDBusConnection*, const char*, const char*, const char*, const char*, GVariant* parameters,
                             void* self);
 
+  Executor& m_executor;
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);  // for announcements still queued
+  bool m_announced = false;  // the executor's: the last reading told to trustChanged
   std::string m_display;
   std::function<bool()> m_devicesReadable;  // set: a Wayland session
   std::mutex m_mutex;
@@ -62,7 +67,6 @@ class AccessibilityAtspi final : public Accessibility {
   std::optional<bool> m_trusted;  // the last reading; none before the first
   bool m_trustAsked = false;      // a reading is wanted
   bool m_trustRequested = false;  // the switch is to be turned on first
-  std::condition_variable m_trustRead;
   bool m_stopping = false;
   Loop* m_loop = nullptr;  // set by the thread before it takes jobs
   std::condition_variable m_started;

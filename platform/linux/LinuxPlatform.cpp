@@ -66,9 +66,9 @@ Platform makeLinuxPlatform(Executor& executor, DesktopSession session) {
     platform.keySynth = std::make_unique<KeySynthXTest>();
   }
   if (wayland) {
-    platform.accessibility = AccessibilityAtspi::forWayland([] { return KeyMonitorEvdev::canReadDevices("/dev/input"); });
+    platform.accessibility = AccessibilityAtspi::forWayland(executor, [] { return KeyMonitorEvdev::canReadDevices("/dev/input"); });
   } else {
-    platform.accessibility = std::make_unique<AccessibilityAtspi>();
+    platform.accessibility = std::make_unique<AccessibilityAtspi>(executor);
   }
   if (wayland) {
     platform.clipboard = std::make_unique<ClipboardDataControl>();

@@ -136,12 +136,17 @@ TEST_F(AppDelegateTest, AHistoryTheDiskRefusesIsShownAfterTheDictation) {
     testing::FileSizeLimit full(0);
     dictate();
     waitIdle();
+    // The entry is written on the workers, its refusal told from the queue.
+    services.history().flush();
+    run();
   }
   EXPECT_EQ(pasted(), "Hello world.");
   ASSERT_EQ(services.history().entries().size(), 1u);
   EXPECT_EQ(shell.last(), "flash Not saved in the history");
   dictate();
   waitIdle();
+  services.history().flush();
+  run();
   EXPECT_EQ(shell.last(), "hide");
   HistoryStore again(services.history().file());
   again.load();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "core/NotesStore.h"
 #include "core/async/ManualExecutor.h"
 #include "core/async/WorkerPool.h"
+#include "tests/support/Async.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempHome.h"
 
@@ -187,6 +189,103 @@ TEST_F(HistoryTest, WhatIsUnsavedAtTheEndIsWrittenThen) {
   again.load();
   ASSERT_EQ(again.entries().size(), 1u);
   EXPECT_EQ(again.entries()[0].text, "a");
+}
+
+// The same store with its file written on the workers.
+class HistoryOnWorkersTest : public HistoryTest {
+ protected:
+  HistoryOnWorkersTest() {
+    store.writeOn(workers, executor);
+    store.load();
+  }
+  std::vector<bool> told() {
+    executor.runUntilIdle();
+    return outcomes;
+  }
+  std::vector<std::string> reloaded() {
+    HistoryStore again(file());
+    again.load();
+    std::vector<std::string> texts;
+    for (const auto& e : again.entries()) texts.push_back(e.text);
+    return texts;
+  }
+  ManualExecutor executor;
+  WorkerPool workers{2};
+  HistoryStore store{file()};
+  std::vector<bool> outcomes;
+  Subscription watch = store.written.connect([this](bool landed) { outcomes.push_back(landed); });
+};
+
+TEST_F(HistoryOnWorkersTest, TheEntriesChangeAtOnceAndTheWritesLandInOrder) {
+  // Past the limit: appends, then a rewrite that trims, then appends after it.
+  for (int i = 0; i < 1005; ++i) store.append(entry("e" + std::to_string(i)));
+  ASSERT_EQ(store.entries().size(), HistoryStore::kLimit);
+  EXPECT_EQ(store.entries().front().text, "e1004");
+  store.flush();
+  EXPECT_TRUE(store.saved());
+  auto texts = reloaded();
+  ASSERT_EQ(texts.size(), HistoryStore::kLimit);
+  EXPECT_EQ(texts.front(), "e1004");
+  EXPECT_EQ(texts.back(), "e5");
+  EXPECT_EQ(fileLines(file()).size(), HistoryStore::kLimit);
+  auto landed = told();
+  EXPECT_FALSE(landed.empty());
+  EXPECT_TRUE(std::all_of(landed.begin(), landed.end(), [](bool l) { return l; }));
+  // A load sees what was just appended.
+  store.append(entry("last"));
+  store.load();
+  EXPECT_EQ(store.entries().front().text, "last");
+}
+
+TEST_F(HistoryOnWorkersTest, ARefusedWriteIsToldAndTheNextChangeWritesItWhole) {
+  store.append(entry("a"));
+  store.flush();
+  {
+    testing::FileSizeLimit full(std::filesystem::file_size(file()) + 10);
+    store.append(entry("b"));
+    store.flush();
+  }
+  EXPECT_FALSE(store.saved());
+  EXPECT_EQ(told().back(), false);
+  store.append(entry("c"));
+  store.flush();
+  EXPECT_TRUE(store.saved());
+  EXPECT_EQ(told().back(), true);
+  EXPECT_EQ(reloaded(), (std::vector<std::string>{"c", "b", "a"}));
+  EXPECT_EQ(fileLines(file()).size(), 3u);
+}
+
+TEST_F(HistoryOnWorkersTest, ClearHasRemovedTheFileWhenItReturns) {
+  for (int i = 0; i < 50; ++i) store.append(entry("e" + std::to_string(i)));
+  store.clear();
+  EXPECT_FALSE(std::filesystem::exists(file()));
+  store.append(entry("after"));
+  store.flush();
+  EXPECT_EQ(reloaded(), std::vector<std::string>{"after"});
+}
+
+TEST_F(HistoryTest, AWriteStuckBehindABusyPoolIsMadeByTheStoresEnd) {
+  ManualExecutor executor;
+  WorkerPool workers{1};
+  std::mutex gate;
+  std::unique_lock closed(gate);
+  ASSERT_TRUE(workers.submit([&] { std::lock_guard wait(gate); }));
+  {
+    HistoryStore store(file());
+    store.writeOn(workers, executor);
+    store.load();
+    store.append(entry("a"));
+  }
+  std::vector<std::string> texts;
+  {
+    HistoryStore again(file());
+    again.load();  // nothing in flight for this one: it does not wait for the pool
+    for (const auto& e : again.entries()) texts.push_back(e.text);
+  }
+  closed.unlock();
+  workers.shutdown();
+  EXPECT_EQ(texts, std::vector<std::string>{"a"});
+  executor.runUntilIdle();  // the stuck job's outcome finds no store
 }
 
 TEST_F(HistoryTest, LinesTornByACrashGoAtTheNextRewriteAndOtherBadLinesStay) {
@@ -485,6 +584,59 @@ TEST_F(NotesStoreTest, OnlyTheLastFewWholeNotesAreKept) {
   const std::size_t dropped = notes.size() - NotesStore::kWholeNotesKept;
   for (std::size_t i = notes.size(); i-- > 0;)
     EXPECT_EQ(store.note(notes[i].id)->thoughts, i < dropped ? "changed on disk" : "") << i;
+}
+
+TEST_F(NotesStoreTest, OpeningANoteNotKeptReadsItOnTheWorkersAndKeepsIt) {
+  // What happens between the open and its answer: nothing, a save, a delete.
+  enum class Meanwhile { nothing, saved, deleted };
+  for (auto meanwhile : {Meanwhile::nothing, Meanwhile::saved, Meanwhile::deleted}) {
+    SCOPED_TRACE(static_cast<int>(meanwhile));
+    std::filesystem::remove_all(Note::folder());
+    Note stored = recorded("stored", 1);
+    writeFile(stored);
+    ManualExecutor executor;
+    WorkerPool workers{1};
+    NotesStore store(&executor);
+    store.load();
+    std::optional<const Note*> answer;
+    store.open(stored.id, workers, [&](const Note* n) { answer = n; });
+    EXPECT_FALSE(answer);  // never inline for a note on disk
+    Note edited = stored;
+    edited.thoughts = "edited meanwhile";
+    if (meanwhile == Meanwhile::saved) store.save(edited);
+    if (meanwhile == Meanwhile::deleted) store.deleteNote(stored.id);
+    ASSERT_TRUE(testing::runUntil(executor, [&] { return answer.has_value(); }));
+    if (meanwhile == Meanwhile::deleted) {
+      EXPECT_EQ(*answer, nullptr);
+      continue;
+    }
+    ASSERT_NE(*answer, nullptr);
+    EXPECT_EQ(**answer, meanwhile == Meanwhile::saved ? edited : stored);
+    // Kept: the file changing on disk is not read again, and a second open answers at once.
+    Note onDisk = stored;
+    onDisk.thoughts = "changed on disk";
+    store.flush();
+    writeFile(onDisk);
+    answer.reset();
+    store.open(stored.id, workers, [&](const Note* n) { answer = n; });
+    ASSERT_TRUE(answer && *answer);
+    EXPECT_EQ((*answer)->thoughts, meanwhile == Meanwhile::saved ? "edited meanwhile" : "");
+  }
+}
+
+TEST_F(NotesStoreTest, OpeningANoteWhoseFileIsGoneAnswersNothingAndDropsIt) {
+  Note stored = recorded("stored", 1);
+  writeFile(stored);
+  ManualExecutor executor;
+  WorkerPool workers{1};
+  NotesStore store(&executor);
+  store.load();
+  std::filesystem::remove(Note::fileFor(stored.id));
+  std::optional<const Note*> answer;
+  store.open(stored.id, workers, [&](const Note* n) { answer = n; });
+  ASSERT_TRUE(testing::runUntil(executor, [&] { return answer.has_value(); }));
+  EXPECT_EQ(*answer, nullptr);
+  EXPECT_TRUE(store.notes().empty());
 }
 
 TEST_F(NotesStoreTest, ANoteWhoseFileCannotBeReadLeavesTheList) {

@@ -29,6 +29,32 @@ TEST(FakePlatform, HandsOutEveryFacilityWithAHandleOnEachFake) {
   ASSERT_TRUE(platform.aacWriter);
 }
 
+TEST(FakePlatform, TrustAnswersAtOnceAndAnnouncesItsChangesFromTheQueue) {
+  ManualExecutor executor;
+  FakePlatform fake = makeFakePlatform(executor);
+  FakeAccessibility& accessibility = fake.accessibility();
+  std::vector<bool> told;
+  Subscription watch = accessibility.trustChanged.connect([&](bool trusted) { told.push_back(trusted); });
+  accessibility.setTrusted(false);
+  EXPECT_FALSE(accessibility.trusted());
+  EXPECT_TRUE(told.empty());  // announced from the queue, never inline
+  accessibility.setTrusted(false);
+  executor.runUntilIdle();
+  EXPECT_EQ(told, std::vector<bool>{false});
+  accessibility.setTrusted(true);
+  executor.runUntilIdle();
+  EXPECT_EQ(told, (std::vector<bool>{false, true}));
+}
+
+TEST(FakePlatform, AnAnnouncementQueuedForAGoneFacilityIsDropped) {
+  ManualExecutor executor;
+  {
+    FakeAccessibility accessibility(executor);
+    accessibility.setTrusted(false);
+  }
+  executor.runUntilIdle();
+}
+
 TEST(FakePlatform, WritersKeepTheSamplesAndLeaveTheFile) {
   TempHome home;
   ManualExecutor executor;

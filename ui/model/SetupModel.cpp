@@ -12,6 +12,11 @@ SetupModel::SetupModel(Executor& executor, AudioEngine& audio, Accessibility& ac
   auto loaded = Config::load();
   if (loaded.ok()) initial.config = std::move(loaded).value();
   state.set(std::move(initial));
+  m_trust = m_accessibility.trustChanged.connect([this](bool trusted) {
+    State next = state.get();
+    next.accessibility = trusted;
+    state.set(std::move(next));
+  });
   refresh();
 }
 

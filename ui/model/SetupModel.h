@@ -84,6 +84,7 @@ class SetupModel {
   TimerHandle m_timer;
   Completion<bool> m_firstRead;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  Subscription m_trust;  // a new reading shows without waiting for the next poll
 };
 
 }  // namespace vuro

@@ -1,7 +1,10 @@
 #include "ui/notes/NotesListPage.h"
 
+#include <QPointer>
+
 #include "core/Log.h"
 #include "core/NotesStore.h"
+#include "core/Services.h"
 #include "platform/Platform.h"
 #include "ui/kit/InlineFormatter.h"
 #include "ui/kit/WindowContext.h"
@@ -77,7 +80,12 @@ void NotesListPage::newNote() {
 
 void NotesListPage::open(const QString& noteId) {
   if (!m_window) return;
-  if (auto id = Uuid::parse(noteId.toStdString())) m_window->model().openNote.set(*id);
+  auto id = Uuid::parse(noteId.toStdString());
+  if (!id) return;
+  // The page opens once the note is in memory, read off the main thread.
+  m_window->model().notes().open(*id, m_window->services().workers(), [page = QPointer(this), id = *id](const Note*) {
+    if (page && page->m_window) page->m_window->model().openNote.set(id);
+  });
 }
 
 void NotesListPage::ask(const QString& question) {

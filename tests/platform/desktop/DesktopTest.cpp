@@ -157,7 +157,7 @@ class FocusedFieldTest : public DesktopTest {
     return c ? *c : std::nullopt;
   }
 
-  AccessibilityAtspi accessibility;
+  AccessibilityAtspi accessibility{executor};
   FieldWindow window;
 };
 
@@ -236,7 +236,7 @@ TEST_F(FocusedFieldTest, APasswordFieldIsKnownAndNothingOfItIsRead) {
 // A program that shows nothing to the accessibility layer (a terminal, many others) is in front,
 // while an accessible one waits behind it: there is no snapshot, and no password field.
 TEST_F(DesktopTest, AnApplicationWithoutAccessibilityGivesNoSnapshotAndNoPasswordField) {
-  AccessibilityAtspi accessibility;
+  AccessibilityAtspi accessibility{executor};
   FieldWindow behind;
   ASSERT_TRUE(behind.ready());
   ASSERT_EQ(behind.send("set secret " + FieldWindow::json("hunter2")), "ok");
@@ -272,7 +272,7 @@ TEST_F(DesktopTest, AFieldWhoseKindAnswersAfterTheDeadlineIsAPasswordField) {
       g_main_loop_unref(loop);
     }
   } mainLoop;
-  AccessibilityAtspi accessibility;
+  AccessibilityAtspi accessibility{executor};
   // A window of its own for each read: one that has been late once answers late for a while.
   auto lateWindow = [] {
     auto window = std::make_unique<FieldWindow>(FieldWindow::Toolkit::gtkLate);
@@ -310,7 +310,7 @@ TEST_F(DesktopTest, AFieldWhoseKindAnswersAfterTheDeadlineIsAPasswordField) {
 }
 
 TEST_F(DesktopTest, ReadsAQtFieldInItsOwnUnits) {
-  AccessibilityAtspi accessibility;
+  AccessibilityAtspi accessibility{executor};
   FieldWindow window(FieldWindow::Toolkit::qt);
   ASSERT_TRUE(window.ready()) << "the Qt test window did not start";
   ASSERT_EQ(window.send("set field " + FieldWindow::json("Gr\u00FC\u00DFe \U0001F3A4 und mehr")), "ok");
@@ -343,7 +343,7 @@ TEST_F(DesktopTest, ReadsAQtFieldInItsOwnUnits) {
 }
 
 TEST_F(DesktopTest, ApplicationsThatHangDoNotHoldTheCaptureUp) {
-  AccessibilityAtspi accessibility;
+  AccessibilityAtspi accessibility{executor};
   // Four applications on the bus before the one in front, all stopped: each would cost a
   // call's whole time-out if it were asked, more than the capture's deadline in all.
   std::vector<std::unique_ptr<FieldWindow>> hung;
@@ -380,15 +380,25 @@ void setBusSwitch(bool on) {
 }
 
 TEST_F(DesktopTest, TrustFollowsTheAccessibilitySwitchAndAskingTurnsItOn) {
-  AccessibilityAtspi accessibility;
-  // Each reading is one short bus call that a loaded machine may let time out: read until it
-  // gives the expected answer, within a bound.
-  auto reads = [&](bool expected) { return waitUntil([&] { return accessibility.trusted() == expected; }, 5s); };
-  EXPECT_TRUE(reads(true));
+  AccessibilityAtspi accessibility{executor};
+  std::vector<bool> told;
+  Subscription watch = accessibility.trustChanged.connect([&](bool trusted) { told.push_back(trusted); });
+  // The answer never waits for the bus: the first one is the reading not yet made.
+  EXPECT_FALSE(accessibility.trusted());
+  // A reading is one short bus call that a loaded machine may let time out (announced as a
+  // false one): wait for the last announcement to be the expected one.
+  auto announced = [&](bool expected) {
+    return testing::runUntil(executor, [&] { return !told.empty() && told.back() == expected; }, 5s);
+  };
+  EXPECT_TRUE(announced(true));
+  EXPECT_TRUE(accessibility.trusted());
+  // Turned off by someone else: announced without anyone asking.
   setBusSwitch(false);
-  EXPECT_TRUE(reads(false));
+  EXPECT_TRUE(announced(false));
+  EXPECT_FALSE(accessibility.trusted());
   accessibility.requestTrust();
-  EXPECT_TRUE(reads(true));
+  EXPECT_TRUE(announced(true));
+  EXPECT_TRUE(accessibility.trusted());
   setBusSwitch(true);
 }
 

@@ -112,7 +112,7 @@ TEST_P(WaylandFieldTest, TheFrontApplicationIsTheOneWhoseFrameIsActive) {
   ASSERT_TRUE(back.focus("field"));
   ASSERT_TRUE(front.focus("field"));
   ASSERT_TRUE(front.send("set field \"read me\"") == "ok");
-  auto accessibility = AccessibilityAtspi::forWayland([] { return true; });
+  auto accessibility = AccessibilityAtspi::forWayland(executor, [] { return true; });
   struct Read {
     std::optional<FrontApp> app;
     std::optional<std::string> text;
@@ -145,12 +145,15 @@ INSTANTIATE_TEST_SUITE_P(Toolkits, WaylandFieldTest,
 
 TEST_F(WaylandTest, TheTrustFollowsWhetherTheInputDevicesCanBeRead) {
   bool readable = false;
-  auto accessibility = AccessibilityAtspi::forWayland([&readable] { return readable; });
+  auto accessibility = AccessibilityAtspi::forWayland(executor, [&readable] { return readable; });
   EXPECT_FALSE(accessibility->trusted());
   EXPECT_NE(accessibility->trustAdvice().find("sudo usermod -aG input $USER"), std::string::npos);
   readable = true;
   // The accessibility bus is on in this session: the devices were all that was missing.
+  bool told = false;
+  Subscription watch = accessibility->trustChanged.connect([&](bool trusted) { told = trusted; });
   accessibility->requestTrust();
+  EXPECT_TRUE(testing::runUntil(executor, [&] { return told; }));
   EXPECT_TRUE(accessibility->trusted());
   EXPECT_EQ(accessibility->trustAdvice(), "");
 }
@@ -186,7 +189,7 @@ TEST_P(WaylandEndToEnd, HoldTheKeyLetGoAndTheWordsLandInTheField) {
   ASSERT_TRUE(testing::runUntil(executor, [&] { return seen.size() == 2; }));
   EXPECT_EQ(seen, (std::vector<std::string>{"press", "release"}));
 
-  auto accessibility = AccessibilityAtspi::forWayland([] { return true; });
+  auto accessibility = AccessibilityAtspi::forWayland(executor, [] { return true; });
   std::optional<std::string> field;
   EXPECT_TRUE(testing::waitUntil([&] {
     auto out = std::make_shared<std::optional<std::string>>();

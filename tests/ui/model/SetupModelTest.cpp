@@ -85,6 +85,16 @@ TEST_F(SetupModelTest, ReadyOnceBothPermissionsAreThere) {
   EXPECT_TRUE(model->ready());
 }
 
+TEST_F(SetupModelTest, AnAnnouncedTrustShowsWithoutWaitingForThePoll) {
+  accessibility.isTrusted = false;
+  auto model = make();
+  executor.runUntilIdle();
+  EXPECT_FALSE(model->accessibility());
+  accessibility.setTrusted(true);
+  executor.runUntilIdle();  // no time passes: no poll
+  EXPECT_TRUE(model->accessibility());
+}
+
 TEST_F(SetupModelTest, WatchingPollsEverySecondWithOneTimerAndStops) {
   auto model = make();
   int changes = 0;
