@@ -27,7 +27,6 @@ class AliveFlag {
   ~AliveFlag() = default;
 
   Token token() const { return Token{m_state}; }
-  bool revoked() const noexcept { return m_state == nullptr; }
   // Callbacks still pending or yet to come from earlier tokens no longer count.
   void revoke() noexcept { m_state.reset(); }
 

@@ -14,12 +14,10 @@ TEST(AliveFlagTest, TokensSayAliveUntilRevokedAndStayGoneForGood) {
   AliveFlag flag;
   AliveFlag::Token before = flag.token();
   EXPECT_TRUE(before.alive());
-  EXPECT_FALSE(flag.revoked());
 
   flag.revoke();
   AliveFlag::Token after = flag.token();
   flag.revoke();  // a second revoke changes nothing
-  EXPECT_TRUE(flag.revoked());
   EXPECT_FALSE(before.alive());
   EXPECT_FALSE(after.alive());
   EXPECT_FALSE(AliveFlag::Token{}.alive());
