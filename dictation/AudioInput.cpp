@@ -58,12 +58,12 @@ Task<Result<void>> AudioInput::start(std::string mode, BlockHandler onBlock) {
 }
 
 CaptureHandlers AudioInput::handlers() {
-  std::weak_ptr<bool> alive = m_alive;
+  AliveFlag::Token alive = m_alive.token();
   const auto generation = m_generation;
   CaptureHandlers handlers;
   handlers.onBlock = [delivery = m_delivery, generation](AudioBlock block) { delivery->deliver(generation, block); };
   handlers.onChange = [this, alive, generation] {
-    if (alive.lock() && generation == m_generation) configurationChanged();
+    if (alive && generation == m_generation) configurationChanged();
   };
   return handlers;
 }
@@ -93,12 +93,12 @@ void AudioInput::reattach(bool fallBackToDefault) {
   const auto attach = ++m_attach;
   const auto generation = m_generation;
   m_capture.reset();
-  std::weak_ptr<bool> alive = m_alive;
+  AliveFlag::Token alive = m_alive.token();
   // The device chosen at the start is kept (a headset that became the default does not
   // take over); only when it is gone does the capture fall back to the default input.
   m_engine.open(m_source, handlers(),
                 [this, alive, attach, generation, fallBackToDefault](Result<std::unique_ptr<AudioCapture>> opened) {
-                  if (!alive.lock() || generation != m_generation || attach != m_attach || !m_consuming) return;
+                  if (!alive || generation != m_generation || attach != m_attach || !m_consuming) return;
                   if (opened) {
                     m_capture = std::move(opened.value());
                   } else if (fallBackToDefault) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/Result.h"
+#include "core/async/AliveFlag.h"
 #include "core/async/Task.h"
 #include "dictation/AudioStats.h"
 #include "platform/AudioEngine.h"
@@ -75,7 +76,7 @@ class AudioInput {
   std::string m_source;            // the chosen source's name; empty for the default input
   std::uint64_t m_generation = 0;  // bumped by start and stop; answers of older ones are dropped
   std::uint64_t m_attach = 0;      // bumped by every re-attach, for the same reason
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  AliveFlag m_alive;
 };
 
 }  // namespace vuro

@@ -42,7 +42,7 @@ DictationSession::DictationSession(Platform& platform, Services& services, Inser
 }
 
 DictationSession::~DictationSession() {
-  *m_alive = false;
+  m_alive.revoke();
   cancelRecording();
   // A kept recording is offered only while the program runs: it does not outlive it.
   if (m_retryAudio) CloudRecording::discard(*m_retryAudio);
@@ -113,9 +113,9 @@ void DictationSession::begin(bool command, bool locked) {
   if (!m_hooks.permitted()) return m_hooks.showSetup();
   if (command && !signedIn()) return m_hooks.flash("Sign in to Vuro to use voice commands", kMessageSeconds);
 
-  std::weak_ptr<bool> alive = m_alive;
+  AliveFlag::Token alive = m_alive.token();
   auto level = [this, alive](float value) {
-    if (!alive.expired()) m_hooks.setLevel(value);
+    if (alive) m_hooks.setLevel(value);
   };
   Recording recording;
   if (command || (m_config.speech == "cloud" && signedIn())) {

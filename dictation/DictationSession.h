@@ -10,6 +10,7 @@
 #include "core/Result.h"
 #include "core/Services.h"
 #include "core/Signal.h"
+#include "core/async/AliveFlag.h"
 #include "core/async/Task.h"
 #include "core/async/TaskScope.h"
 #include "dictation/CommandResult.h"
@@ -142,7 +143,7 @@ class DictationSession : private SessionEnd {
   bool m_entryUnsaved = false;  // the dictation's history entry was refused by the disk
   Subscription m_historyWritten;
   std::optional<std::filesystem::path> m_retryAudio;
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  AliveFlag m_alive;
   TaskScope m_scope;  // last: its frames use the members above
 };
 

@@ -40,10 +40,6 @@ FieldKind kindOf(FocusReader& reader) {
 
 }  // namespace
 
-FocusFields FocusContext::fields() const {
-  return FocusFields{appName, bundleID, windowTitle, role, label, textBefore, selectedText, textAfter, isSecure};
-}
-
 Task<std::optional<FocusContext>> FocusContext::capture(Accessibility& accessibility, int selectionLimit) {
   Executor& executor = co_await currentExecutor();
   Completion<std::optional<FocusContext>> done;

@@ -12,25 +12,18 @@ class FocusReader;
 // A snapshot of the focused field, copied freely; holds nothing of the application it
 // came from. Positions and lengths are in the units the field's toolkit counts in (UTF-16
 // code units for Qt, code points for GTK), so they always mean what the field means.
-struct FocusContext {
+// What the service is told is its base, so the two can never drift apart.
+struct FocusContext : FocusFields {
   static constexpr int kTextBefore = 1500;
   static constexpr int kTextAfter = 300;
   static constexpr int kCommandSelectionLimit = 6000;
   static constexpr int kDictationSelectionLimit = 2000;
 
-  std::string appName;
-  std::string bundleID;
-  std::optional<std::string> windowTitle;
-  std::optional<std::string> role;
-  std::optional<std::string> label;
-  std::optional<std::string> textBefore;
-  std::optional<std::string> selectedText;  // cut to the caller's limit; absent for a bare cursor
-  std::optional<std::string> textAfter;
-  bool isSecure = false;
+  // selectedText is cut to the caller's limit, and absent for a bare cursor.
   bool isSelectionCut = false;  // the selection is longer than the limit it was taken with
 
   // What the service is told: everything but the cut flag.
-  FocusFields fields() const;
+  const FocusFields& fields() const { return *this; }
 
   // The snapshot of the field that has the focus now, read on the accessibility facility's
   // own thread, so the caller never blocks; absent when no application is in front (also one

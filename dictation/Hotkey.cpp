@@ -8,7 +8,7 @@ Hotkey::Hotkey(Executor& executor, KeyMonitor& monitor, std::function<std::vecto
     : keys(std::move(keysOf)), m_executor(executor), m_monitor(monitor) {}
 
 Hotkey::~Hotkey() {
-  *m_alive = false;
+  m_alive.revoke();
   m_monitor.stop();
 }
 
@@ -30,8 +30,8 @@ void Hotkey::stop() {
   m_monitor.stop();
   if (!m_held) return;
   m_held.reset();
-  m_executor.post([alive = m_alive, this] {
-    if (*alive) onOtherKey();
+  m_executor.post([alive = m_alive.token(), this] {
+    if (alive) onOtherKey();
   });
 }
 

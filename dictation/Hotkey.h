@@ -6,6 +6,7 @@
 
 #include "core/HotkeyKey.h"
 #include "core/Result.h"
+#include "core/async/AliveFlag.h"
 #include "core/async/Executor.h"
 #include "platform/KeyMonitor.h"
 
@@ -46,7 +47,7 @@ class Hotkey {
   Executor& m_executor;
   KeyMonitor& m_monitor;
   std::optional<HotkeyKey> m_held;
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  AliveFlag m_alive;
 };
 
 }  // namespace vuro

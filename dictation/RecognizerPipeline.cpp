@@ -123,8 +123,7 @@ RecognizerPipeline::RecognizerPipeline(Executor& executor, WorkerPool& workers, 
     : m_executor(executor),
       m_workers(workers),
       m_speech(speech),
-      m_state(std::make_shared<State>(workers)),
-      m_listening(std::make_shared<bool>(true)) {}
+      m_state(std::make_shared<State>(workers)) {}
 
 RecognizerPipeline::~RecognizerPipeline() { cancel(); }
 
@@ -133,10 +132,10 @@ Task<Result<void>> RecognizerPipeline::open(std::string locale, std::vector<std:
   SpeechRecognizer::OnRecognized heard;
   if (onRecognized) {
     // The recognizer calls on the feeding thread; the owner hears it on its own.
-    heard = [executor = &m_executor, listening = m_listening,
+    heard = [executor = &m_executor, listening = m_listening.token(),
              handler = std::move(onRecognized)](const SpeechRecognizer::Recognized& result) {
       executor->post([listening, handler, result] {
-        if (*listening) handler(result);
+        if (listening) handler(result);
       });
     };
   }
@@ -161,7 +160,7 @@ Task<Result<std::vector<SpeechRecognizer::Recognized>>> RecognizerPipeline::resu
 }
 
 void RecognizerPipeline::cancel() {
-  *m_listening = false;
+  m_listening.revoke();
   m_state->cancel();
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Result.h"
+#include "core/async/AliveFlag.h"
 #include "core/async/Executor.h"
 #include "core/async/Task.h"
 #include "core/async/WorkerPool.h"
@@ -50,7 +51,7 @@ class RecognizerPipeline {
   WorkerPool& m_workers;
   SpeechRecognizer& m_speech;
   std::shared_ptr<State> m_state;
-  std::shared_ptr<bool> m_listening;  // main thread only: whether callbacks still count
+  AliveFlag m_listening;  // main thread only: whether callbacks still count
 };
 
 }  // namespace vuro

@@ -75,7 +75,7 @@ NoteRecorder::NoteRecorder(Executor& executor, WorkerPool& workers, AudioEngine&
     : m_executor(executor), m_workers(workers), m_engine(engine), m_speech(speech), m_scope(executor) {}
 
 NoteRecorder::~NoteRecorder() {
-  *m_alive = false;
+  m_alive.revoke();
   for (auto& channel : m_channels) closeNow(*channel);
 }
 
@@ -123,12 +123,11 @@ Task<Result<void>> NoteRecorder::openAll(Note note, std::string localeIdentifier
   for (auto side : sides) {
     auto channel = makeChannel(side);
     std::weak_ptr<Channel> weak = channel;
-    std::weak_ptr<bool> alive = m_alive;
+    AliveFlag::Token alive = m_alive.token();
     NoteRecorder* self = this;
     auto onHeard = [alive, self, weak, side](SpeechRecognizer::Recognized r) {
-      auto live = alive.lock();
       auto target = weak.lock();
-      if (!live || !*live || !target) return;
+      if (!alive || !target) return;
       self->heard(side, target->origin(), r);
     };
     Result<void> started;
@@ -187,11 +186,10 @@ Task<Result<void>> NoteRecorder::openCall(std::shared_ptr<Channel> channel, std:
     }
     if (auto live = target.lock()) live->push(block, *executor);
   };
-  std::weak_ptr<bool> alive = m_alive;
+  AliveFlag::Token alive = m_alive.token();
   NoteRecorder* self = this;
   auto onReattach = [alive, self, meter](std::optional<SystemAudioError> stopped) {
-    auto live = alive.lock();
-    if (!live || !*live) return;
+    if (!alive) return;
     if (!stopped) {
       std::lock_guard lock(meter->lock);
       ++meter->stats.restarts;

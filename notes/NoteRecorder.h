@@ -12,6 +12,7 @@
 #include "core/Published.h"
 #include "core/Result.h"
 #include "core/Uuid.h"
+#include "core/async/AliveFlag.h"
 #include "core/async/Executor.h"
 #include "core/async/Task.h"
 #include "core/async/TaskScope.h"
@@ -101,7 +102,7 @@ class NoteRecorder {
   };
   std::shared_ptr<Meter> m_callMeter;
   std::optional<SystemAudioError> m_callError;  // why this computer's audio did not start
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  AliveFlag m_alive;
   TaskScope m_scope;  // last: its frames use the members above
 };
 

@@ -12,7 +12,7 @@ namespace vuro {
 SystemAudioCapture::SystemAudioCapture(AudioEngine& engine) : m_engine(engine) {}
 
 SystemAudioCapture::~SystemAudioCapture() {
-  *m_alive = false;
+  m_alive.revoke();
   stop();
 }
 
@@ -50,8 +50,8 @@ std::optional<SystemAudioError> SystemAudioCapture::problemOf(const Result<std::
 CaptureHandlers SystemAudioCapture::handlers(Generation::Token attempt) {
   CaptureHandlers handlers;
   handlers.onBlock = m_consumer;
-  handlers.onChange = [this, attempt, alive = m_alive] {
-    if (*alive && m_generation.isCurrent(attempt)) reattach(attempt);
+  handlers.onChange = [this, attempt, alive = m_alive.token()] {
+    if (alive && m_generation.isCurrent(attempt)) reattach(attempt);
   };
   return handlers;
 }
@@ -60,8 +60,8 @@ void SystemAudioCapture::reattach(Generation::Token attempt) {
   const auto attach = ++m_attach;
   m_capture.reset();
   m_engine.open(kMonitor, handlers(attempt),
-                [this, attempt, attach, alive = m_alive](Result<std::unique_ptr<AudioCapture>> opened) {
-                  if (!*alive || !m_generation.isCurrent(attempt) || attach != m_attach) return;
+                [this, attempt, attach, alive = m_alive.token()](Result<std::unique_ptr<AudioCapture>> opened) {
+                  if (!alive || !m_generation.isCurrent(attempt) || attach != m_attach) return;
                   auto told = m_onReattach;
                   if (auto problem = problemOf(opened)) {
                     Log::write("note call audio stopped reason=" + logtext::plain(problem->message()));

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/async/AliveFlag.h"
 #include "core/async/Generation.h"
 #include "core/async/Task.h"
 #include "notes/SystemAudioError.h"
@@ -57,7 +58,7 @@ class SystemAudioCapture {
   std::function<void(AudioBlock)> m_consumer;
   Reattached m_onReattach;
   std::uint64_t m_attach = 0;  // bumped by every re-attach: an older open's answer is dropped
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  AliveFlag m_alive;
 };
 
 }  // namespace vuro

@@ -23,7 +23,7 @@ SystemReminders::SystemReminders(Executor& executor, Notifications& notification
   m_closings = m_notifications.closed.connect([this](std::uint32_t id) { m_shown.erase(id); });
 }
 
-SystemReminders::~SystemReminders() { *m_alive = false; }
+SystemReminders::~SystemReminders() { m_alive.revoke(); }
 
 DesktopNotification SystemReminders::notificationFor(const Meeting& meeting) {
   DesktopNotification notification;
@@ -72,8 +72,8 @@ void SystemReminders::showDue() {
     // Woken after the meeting is over: the reminder has nothing left to say.
     if (!(now < due.meeting.end)) continue;
     m_notifications.post(notificationFor(due.meeting),
-                         [this, alive = m_alive, meeting = due.meeting](std::optional<std::uint32_t> id) {
-                           if (!*alive || !id) return;
+                         [this, alive = m_alive.token(), meeting = due.meeting](std::optional<std::uint32_t> id) {
+                           if (!alive || !id) return;
                            m_shown[*id] = meeting;
                          });
   }

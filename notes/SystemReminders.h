@@ -6,6 +6,7 @@
 
 #include "core/Date.h"
 #include "core/Signal.h"
+#include "core/async/AliveFlag.h"
 #include "core/async/Executor.h"
 #include "core/async/TaskScope.h"
 #include "core/async/TimerHandle.h"
@@ -52,7 +53,7 @@ class SystemReminders final : public ReminderCenter {
   Subscription m_actions;
   Subscription m_serverChanges;
   Subscription m_closings;
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  AliveFlag m_alive;
   TaskScope m_scope;
 };
 

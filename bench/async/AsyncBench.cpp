@@ -10,7 +10,7 @@
 
 #include "core/Signal.h"
 #include "core/async/ManualExecutor.h"
-#include "core/async/RunTask.h"
+#include "tests/support/RunTask.h"
 #include "core/async/Task.h"
 
 namespace {

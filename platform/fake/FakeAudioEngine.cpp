@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
+#include "core/async/AliveFlag.h"
+
 namespace vuro {
 
 // One open capture, known to the engine until it is destroyed.
 struct FakeAudioEngine::Live {
   AudioSource source;
   CaptureHandlers handlers;
-  std::shared_ptr<bool> open = std::make_shared<bool>(true);
+  AliveFlag open;
 };
 
 namespace {
@@ -21,7 +23,7 @@ class FakeCapture final : public AudioCapture {
     m_registry->push_back(m_live.get());
   }
   ~FakeCapture() override {
-    *m_live->open = false;
+    m_live->open.revoke();
     std::erase(*m_registry, m_live.get());
   }
   const AudioSource& source() const override { return m_live->source; }
@@ -106,9 +108,9 @@ void FakeAudioEngine::answerOpen(std::string source, CaptureHandlers handlers,
 void FakeAudioEngine::deliver(const AudioBlock& block) {
   for (auto* live : std::vector<Live*>(*m_live)) {
     if (std::find(m_live->begin(), m_live->end(), live) == m_live->end()) continue;
-    auto open = live->open;
+    auto open = live->open.token();
     auto onBlock = live->handlers.onBlock;
-    if (*open && onBlock) onBlock(block);
+    if (open && onBlock) onBlock(block);
   }
 }
 
@@ -118,16 +120,16 @@ void FakeAudioEngine::deliverLevel(float value) {
     AudioBlock block;
     block.format = live->source.format;
     block.samples.assign(static_cast<std::size_t>(kBlockFrames * block.format.channels), value);
-    auto open = live->open;
+    auto open = live->open.token();
     auto onBlock = live->handlers.onBlock;
-    if (*open && onBlock) onBlock(std::move(block));
+    if (open && onBlock) onBlock(std::move(block));
   }
 }
 
 void FakeAudioEngine::change() {
   for (auto* live : *m_live) {
-    m_executor.post([open = live->open, onChange = live->handlers.onChange] {
-      if (*open && onChange) onChange();
+    m_executor.post([open = live->open.token(), onChange = live->handlers.onChange] {
+      if (open && onChange) onChange();
     });
   }
 }

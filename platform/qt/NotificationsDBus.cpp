@@ -1,5 +1,6 @@
 #include "platform/qt/NotificationsDBus.h"
 #include "platform/qt/NotificationSignals.h"
+#include "core/async/AliveFlag.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -58,7 +59,7 @@ class NotificationsDBus::Link : public QObject {
       if (!name.isError() && m_currentOwner.isEmpty()) m_currentOwner = name.value();
     });
   }
-  ~Link() override { *m_alive = false; }
+  ~Link() override { m_alive.revoke(); }
   QString connectionName() const { return m_bus.name(); }
 
   void available(std::function<void(bool)> done) {
@@ -108,8 +109,8 @@ class NotificationsDBus::Link : public QObject {
     if (!invoked || !m_posted.count(invoked->id)) return;
     std::uint32_t id = invoked->id;
     std::string action = std::move(invoked->key);
-    m_executor.post([alive = m_alive, owner = &m_owner, id, action] {
-      if (*alive) owner->actionInvoked.emit(id, action);
+    m_executor.post([alive = m_alive.token(), owner = &m_owner, id, action] {
+      if (alive) owner->actionInvoked.emit(id, action);
     });
   }
 
@@ -119,8 +120,8 @@ class NotificationsDBus::Link : public QObject {
     auto closed = notificationSignals::closed(message.arguments());
     if (!closed || m_posted.erase(*closed) == 0) return;
     std::uint32_t id = *closed;
-    m_executor.post([alive = m_alive, owner = &m_owner, id] {
-      if (*alive) owner->closed.emit(id);
+    m_executor.post([alive = m_alive.token(), owner = &m_owner, id] {
+      if (alive) owner->closed.emit(id);
     });
   }
 
@@ -134,8 +135,8 @@ class NotificationsDBus::Link : public QObject {
     m_posted.clear();
     m_markupKnownFor.clear();
     if (!hadOne) return;
-    m_executor.post([alive = m_alive, target = &m_owner] {
-      if (*alive) target->serverChanged.emit();
+    m_executor.post([alive = m_alive.token(), target = &m_owner] {
+      if (alive) target->serverChanged.emit();
     });
   }
 
@@ -186,7 +187,7 @@ class NotificationsDBus::Link : public QObject {
   std::set<std::uint32_t> m_posted;
   bool m_markup = false;
   QString m_markupKnownFor;
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  AliveFlag m_alive;
 };
 
 NotificationsDBus::NotificationsDBus(Executor& executor, std::string bus)

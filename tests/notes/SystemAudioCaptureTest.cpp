@@ -4,7 +4,7 @@
 
 #include "core/Log.h"
 #include "core/Paths.h"
-#include "core/async/RunTask.h"
+#include "tests/support/RunTask.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TextFile.h"
 #include "platform/fake/FakeAudioEngine.h"

@@ -20,7 +20,7 @@ SetupModel::SetupModel(Executor& executor, AudioEngine& audio, Accessibility& ac
   refresh();
 }
 
-SetupModel::~SetupModel() { *m_alive = false; }
+SetupModel::~SetupModel() { m_alive.revoke(); }
 
 void SetupModel::startWatching() {
   refresh();
@@ -41,9 +41,9 @@ void SetupModel::tick() {
 
 void SetupModel::refresh() {
   // The sound server answers on the executor later; the model may be gone by then.
-  std::weak_ptr<bool> alive = m_alive;
+  AliveFlag::Token alive = m_alive.token();
   m_audio.devices([this, alive](AudioDevices devices) {
-    if (alive.expired()) return;
+    if (!alive) return;
     answer(devices);
   });
 }

@@ -7,6 +7,7 @@
 #include "core/Config.h"
 #include "core/Published.h"
 #include "core/Result.h"
+#include "core/async/AliveFlag.h"
 #include "core/async/Completion.h"
 #include "core/async/Executor.h"
 #include "core/async/TimerHandle.h"
@@ -83,7 +84,7 @@ class SetupModel {
   bool m_watching = false;
   TimerHandle m_timer;
   Completion<bool> m_firstRead;
-  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  AliveFlag m_alive;
   Subscription m_trust;  // a new reading shows without waiting for the next poll
 };
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/async/ManualExecutor.h"
-#include "core/async/RunTask.h"
+#include "tests/support/RunTask.h"
 #include "core/async/Task.h"
 
 namespace vuro::testing {

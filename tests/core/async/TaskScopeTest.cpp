@@ -11,7 +11,7 @@
 
 #include "core/async/Async.h"
 #include "core/async/ManualExecutor.h"
-#include "core/async/RunTask.h"
+#include "tests/support/RunTask.h"
 #include "tests/support/Async.h"
 
 namespace vuro {

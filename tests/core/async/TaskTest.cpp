@@ -7,7 +7,7 @@
 #include "core/Result.h"
 #include "core/async/Async.h"
 #include "core/async/ManualExecutor.h"
-#include "core/async/RunTask.h"
+#include "tests/support/RunTask.h"
 
 namespace vuro {
 namespace {

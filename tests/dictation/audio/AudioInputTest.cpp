@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "core/async/ManualExecutor.h"
-#include "core/async/RunTask.h"
+#include "tests/support/RunTask.h"
 #include "dictation/AudioInput.h"
 #include "platform/fake/FakeAudioEngine.h"
 

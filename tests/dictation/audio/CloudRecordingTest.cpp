@@ -6,7 +6,7 @@
 #include <regex>
 
 #include "core/async/ManualExecutor.h"
-#include "core/async/RunTask.h"
+#include "tests/support/RunTask.h"
 #include "dictation/CloudRecording.h"
 #include "dictation/RecordingFolder.h"
 #include "platform/fake/FakeAudioEngine.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/async/ManualExecutor.h"
-#include "core/async/RunTask.h"
+#include "tests/support/RunTask.h"
 #include "dictation/FocusContext.h"
 #include "dictation/Rewrite.h"
 #include "platform/fake/FakeAccessibility.h"

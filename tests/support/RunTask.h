@@ -51,7 +51,7 @@ auto runTask(ManualExecutor& executor, Task<T> task) {
   return std::move(outcome.value);
 }
 
-// The command line: runs the loop until `task` finishes, then returns its value (or rethrows).
+// A real loop: runs it until `task` finishes, then returns its value (or rethrows).
 template <class T>
 T runTask(RunLoopExecutor& loop, Task<T> task) {
   detail::RunOutcome<T> outcome;
