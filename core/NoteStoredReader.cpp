@@ -12,8 +12,8 @@ namespace {
 // layout, with no token list. simdjson checks the whole file's UTF-8 first, with the processor's
 // best kernel; texts are scanned here for their closing quote, escapes and control characters,
 // sixteen bytes at a time, and texts with escapes go through simdjson's own string reader. Any
-// byte that is not where the layout has it leaves the file to the readers above, so what this
-// takes is a note the others take alike.
+// byte that is not where the layout has it leaves the file to the readers after it in the chain,
+// so what this takes is a note the others take alike.
 // A text known at compile time as the loads of eight bytes that hold it.
 template <std::size_t Size>
 struct Literal {

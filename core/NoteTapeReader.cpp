@@ -8,7 +8,7 @@ namespace dom = simdjson::dom;
 // The common case the quick way: simdjson's DOM parser checks the whole file in both of its
 // passes with the kernels best for the processor; the record's fields are then picked from its
 // tape. It is held to fewer levels than the JSON reader allows, and whatever it refuses (deep
-// files, integers beyond 64 bits, damaged files) goes to the On-Demand reader above, which
+// files, integers beyond 64 bits, damaged files) goes to the On-Demand reader, which
 // decides exactly.
 template <class N>
 class TapeReader {

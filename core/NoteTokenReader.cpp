@@ -8,7 +8,7 @@ namespace {
 // begin and end), and the record's fields are read straight off those tokens, with no tape and
 // no copy of texts without escapes. Anything it is not sure of (a key with escapes, a number it
 // cannot read exactly, deep nesting, any fault, a file that is no note) is left to the readers
-// above, which decide; so what it accepts, they accept with the same note.
+// after it in the chain, which decide; so what it accepts, they accept with the same note.
 template <class N>
 class TokenReader {
   using Segment = typename N::Segment;
