@@ -484,9 +484,10 @@ TEST_F(NotesStoreTest, ARefusedBackgroundSaveIsAnnouncedAndWrittenAtTheEnd) {
       store.flush();
     }
     EXPECT_FALSE(store.saved(a.id));
-    seen.clear();
     executor.runUntilIdle();
-    EXPECT_EQ(seen, (std::vector<ListChange>{{ListChange::Kind::changed, 0, 1}}));
+    // The save, then its refusal: announced by the save itself when the worker was quicker,
+    // else from the worker's post, but once either way.
+    EXPECT_EQ(seen, (std::vector<ListChange>{{ListChange::Kind::changed, 0, 1}, {ListChange::Kind::changed, 0, 1}}));
     EXPECT_EQ(*NoteDecoder::readFile(Note::fileFor(a.id)), a);
   }
   EXPECT_EQ(*NoteDecoder::readFile(Note::fileFor(a.id)), longer);
