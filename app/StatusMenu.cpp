@@ -51,7 +51,7 @@ std::string StatusMenu::keyName(std::string_view hotkey) {
 
 std::string StatusMenu::launchHint(std::string_view hotkey, const std::function<bool(HotkeyKey)>& canSee) {
   HotkeyKey key = hotkeyKeyFromRaw(hotkey).value_or(HotkeyKey::rightOption);
-  if (canSee(key)) return "Vuro is in the menu bar. Hold " + keyName(hotkey) + " and speak";
+  if (canSee(key)) return "Vuro is in the tray. Hold " + keyName(hotkey) + " and speak";
   std::string others;
   for (HotkeyKey other : {HotkeyKey::rightOption, HotkeyKey::rightCommand, HotkeyKey::fn}) {
     if (other == key || !canSee(other)) continue;
@@ -59,7 +59,7 @@ std::string StatusMenu::launchHint(std::string_view hotkey, const std::function<
   }
   std::string name = keyName(hotkey);
   name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));  // it starts the sentence
-  std::string hint = "Vuro is in the menu bar. " + name + " cannot be seen on this desktop";
+  std::string hint = "Vuro is in the tray. " + name + " cannot be seen on this desktop";
   if (others.empty()) return hint;
   return hint + ": choose " + others + " as the dictation key in Settings";
 }

@@ -37,7 +37,7 @@ class StatusMenu {
   // would open the window itself ("Open Vuro", "Settings…", which its sidebar has), with no
   // separator left at an end or beside another.
   static std::vector<Item> windowItems(const State& state);
-  // "Vuro is in the menu bar. Hold <key> and speak", with the key as this keyboard names it.
+  // "Vuro is in the tray. Hold <key> and speak", with the key as this keyboard names it.
   // A key this desktop cannot see would never start a dictation: the hint says so instead,
   // and which keys to choose.
   static std::string launchHint(std::string_view hotkey, const std::function<bool(HotkeyKey)>& canSee);

@@ -80,10 +80,10 @@ TEST(StatusMenu, TheWindowCarriesTheItemsThatHaveNoOtherPlace) {
 
 TEST(StatusMenu, TheLaunchHintNamesTheKeyAsThisKeyboardHasIt) {
   auto every = [](HotkeyKey) { return true; };
-  EXPECT_EQ(StatusMenu::launchHint("rightOption", every), "Vuro is in the menu bar. Hold right Alt and speak");
-  EXPECT_EQ(StatusMenu::launchHint("rightCommand", every), "Vuro is in the menu bar. Hold right Super and speak");
-  EXPECT_EQ(StatusMenu::launchHint("fn", every), "Vuro is in the menu bar. Hold Fn and speak");
-  EXPECT_EQ(StatusMenu::launchHint("nonsense", every), "Vuro is in the menu bar. Hold right Alt and speak");
+  EXPECT_EQ(StatusMenu::launchHint("rightOption", every), "Vuro is in the tray. Hold right Alt and speak");
+  EXPECT_EQ(StatusMenu::launchHint("rightCommand", every), "Vuro is in the tray. Hold right Super and speak");
+  EXPECT_EQ(StatusMenu::launchHint("fn", every), "Vuro is in the tray. Hold Fn and speak");
+  EXPECT_EQ(StatusMenu::launchHint("nonsense", every), "Vuro is in the tray. Hold right Alt and speak");
 }
 
 // A key the desktop never reports would leave the user holding it for nothing.
@@ -92,13 +92,13 @@ TEST(StatusMenu, TheLaunchHintOfAKeyThatCannotBeSeenSaysWhichToChoose) {
   auto onlyFn = [](HotkeyKey key) { return key == HotkeyKey::fn; };
   auto none = [](HotkeyKey) { return false; };
   EXPECT_EQ(StatusMenu::launchHint("fn", notFn),
-            "Vuro is in the menu bar. Fn cannot be seen on this desktop: choose right Alt or right Super as the "
+            "Vuro is in the tray. Fn cannot be seen on this desktop: choose right Alt or right Super as the "
             "dictation key in Settings");
-  EXPECT_EQ(StatusMenu::launchHint("rightOption", notFn), "Vuro is in the menu bar. Hold right Alt and speak");
+  EXPECT_EQ(StatusMenu::launchHint("rightOption", notFn), "Vuro is in the tray. Hold right Alt and speak");
   EXPECT_EQ(StatusMenu::launchHint("nonsense", onlyFn),
-            "Vuro is in the menu bar. Right Alt cannot be seen on this desktop: choose Fn as the dictation key in "
+            "Vuro is in the tray. Right Alt cannot be seen on this desktop: choose Fn as the dictation key in "
             "Settings");
-  EXPECT_EQ(StatusMenu::launchHint("rightCommand", none), "Vuro is in the menu bar. Right Super cannot be seen on this desktop");
+  EXPECT_EQ(StatusMenu::launchHint("rightCommand", none), "Vuro is in the tray. Right Super cannot be seen on this desktop");
 }
 
 }  // namespace
