@@ -194,7 +194,7 @@ DesktopApplication::DesktopApplication(int& argc, char** argv, Claim claim)
   // Opening the tray menu is coming to Vuro as much as activating one of its windows.
   QObject::connect(&m_trayMenu.menu(), &QMenu::aboutToShow, [this] { m_mainWindow.applicationBecameActive(); });
   // The menu offers New Note or Stop as the recorder changes, even while it is not reopened.
-  m_recorderWatch = model.recorder().startedAt.subscribeChanges([this](const auto&) {
+  m_recorderWatch = model.session().recorder().startedAt.subscribeChanges([this](const auto&) {
     m_executor.post([this] { m_trayMenu.rebuild(); });
   });
   m_trayMenu.setIcon(glyph(AppDelegate::Indicator::idle));
@@ -268,7 +268,7 @@ StatusMenu::State DesktopApplication::menuState() {
   StatusMenu::State state;
   state.permitted = permitted();
   state.configError = m_delegate.configError();
-  state.noteRecording = m_mainWindow.model().recorder().isRecording();
+  state.noteRecording = m_mainWindow.model().session().recorder().isRecording();
   state.hasLastResult = m_delegate.hasLastResult();
   state.hasRetry = m_delegate.retryAudio().has_value();
   return state;
@@ -282,7 +282,7 @@ void DesktopApplication::runAction(StatusMenu::Action what) {
     case StatusMenu::Action::openSettings: return m_mainWindow.show(MainModel::Section::settings);
     case StatusMenu::Action::newNote:
       // A menu read while a start was under way still offers New Note: one note records.
-      if (!model.recorder().noteID.get() && !model.recorder().isStarting()) model.newNote("", "");
+      if (!model.session().recorder().noteID.get() && !model.session().recorder().isStarting()) model.newNote("", "");
       return m_mainWindow.show(MainModel::Section::notes);
     case StatusMenu::Action::stopNote: return m_mainWindow.stopNote(true);
     case StatusMenu::Action::copyLastText: return m_delegate.copyLastText();
@@ -306,7 +306,7 @@ void DesktopApplication::quit() {
 
 // A note that records is stopped and saved first, without a summary (the stop has its own bound).
 void DesktopApplication::beforeQuit(std::function<void()> done) {
-  if (!m_mainWindow.stopping() && !m_mainWindow.model().recorder().noteID.get()) return done();
+  if (!m_mainWindow.stopping() && !m_mainWindow.model().session().recorder().noteID.get()) return done();
   Log::write("quit waits for the note");
   m_mainWindow.stopNote(false, std::move(done));
 }

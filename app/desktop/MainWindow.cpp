@@ -72,7 +72,7 @@ Task<void> refreshAccount(AccountStore* account, std::function<void()> then) {
 }
 
 Task<void> stopThen(MainModel* model, bool summarize, std::function<void()> then) {
-  auto stopping = model->stopRecording(summarize);
+  auto stopping = model->session().stopRecording(summarize);
   co_await std::move(stopping);
   then();
 }

@@ -121,11 +121,11 @@ int main(int argc, char** argv) {
       while (services.notes().note(id)->segments.size() < segments && BenchClock::now() < deadline)
         if (executor.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
     };
-    model.spawn(model.startRecording(id));
+    model.spawn(model.session().startRecording(id));
     for (auto deadline = BenchClock::now() + std::chrono::seconds(10);
-         !model.recorder().isRecording() && BenchClock::now() < deadline;)
+         !model.session().recorder().isRecording() && BenchClock::now() < deadline;)
       if (executor.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!model.recorder().isRecording()) {
+    if (!model.session().recorder().isRecording()) {
       std::fprintf(stderr, "the recording did not start\n");
       return 1;
     }
@@ -186,8 +186,8 @@ int main(int argc, char** argv) {
     if (!renderer.warnings().isEmpty())
       for (const auto& w : renderer.warnings()) std::fprintf(stderr, "%s\n", qPrintable(w));
     renderer.unload();
-    model.spawn(model.stopRecording(false));
-    for (int i = 0; i < 1000 && model.recorder().noteID.get(); ++i) {
+    model.spawn(model.session().stopRecording(false));
+    for (int i = 0; i < 1000 && model.session().recorder().noteID.get(); ++i) {
       if (executor.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     Log::flush();

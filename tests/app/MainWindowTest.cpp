@@ -29,10 +29,10 @@ class MainWindowTest : public testing::WindowFixture {
     fake.audio().devicesAnswer.defaultSource = "mic";
   }
   ~MainWindowTest() override {
-    if (m_owner && m_owner->model().recorder().noteID.get()) {
+    if (m_owner && m_owner->model().session().recorder().noteID.get()) {
       TaskScope scope(executor);
-      scope.spawn(m_owner->model().stopRecording(false));
-      testing::notes::drainUntil(executor, [&] { return !m_owner->model().recorder().noteID.get(); });
+      scope.spawn(m_owner->model().session().stopRecording(false));
+      testing::notes::drainUntil(executor, [&] { return !m_owner->model().session().recorder().noteID.get(); });
     }
     m_owner.reset();
     executor.runUntilIdle();
@@ -304,8 +304,8 @@ TEST_F(MainWindowTest, AReminderShowsTheNotesAndItsRecordActionRecordsTheMeeting
   owner().model().meetings().onReminder(meeting, true);
   EXPECT_EQ(owner().model().section.get(), MainModel::Section::notes);
   ASSERT_TRUE(owner().model().openNote.get());
-  ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return owner().model().recorder().isRecording(); }));
-  EXPECT_EQ(owner().model().recorder().noteID.get(), owner().model().openNote.get());
+  ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return owner().model().session().recorder().isRecording(); }));
+  EXPECT_EQ(owner().model().session().recorder().noteID.get(), owner().model().openNote.get());
   EXPECT_EQ(services.notes().note(*owner().model().openNote.get())->title, "Standup");
 }
 
@@ -316,7 +316,7 @@ TEST_F(MainWindowTest, AStopWhileAStopRunsWaitsForItAndTheRunIsSavedOnce) {
   fake.speech().setScript(words);
   owner().model().newNote("", "");
   Uuid id = *owner().model().openNote.get();
-  ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return owner().model().recorder().isRecording(); }));
+  ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return owner().model().session().recorder().isRecording(); }));
   executor.advanceBy(seconds(42));
 
   // The menu's stop, and at once a quit.

@@ -159,7 +159,7 @@ TEST_F(MainViewTest, TheBadgeShowsWhileANoteRecordsAndTheBottomRowsStay) {
   const QRect settingsBefore = sceneRect(item("Settings"));
 
   model().newNote("", "");
-  ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return model().recorder().isRecording(); }));
+  ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return model().session().recorder().isRecording(); }));
   executor.advanceBy(std::chrono::seconds(75));
   regrab();
   QQuickItem* badge = named("recordingBadge");
@@ -178,8 +178,8 @@ TEST_F(MainViewTest, TheBadgeShowsWhileANoteRecordsAndTheBottomRowsStay) {
   EXPECT_EQ(fillOf(item("Notes")), Palette::selection());
 
   TaskScope scope(executor);
-  scope.spawn(model().stopRecording(false));
-  ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return !model().recorder().noteID.get(); }));
+  scope.spawn(model().session().stopRecording(false));
+  ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return !model().session().recorder().noteID.get(); }));
   regrab();
   EXPECT_FALSE(named("recordingBadge"));
   EXPECT_EQ(sceneRect(item("Settings")), settingsBefore);

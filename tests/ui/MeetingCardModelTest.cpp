@@ -161,7 +161,7 @@ TEST_F(MeetingCardModelTest, RecordStartsANoteNamedAfterTheMeetingAndIsDisabledW
   EXPECT_EQ(card.recordTooltip(), "A new note named after this meeting");
   QSignalSpy recording(&card, &MeetingCardModel::recordingChanged);
   card.record(0);
-  ASSERT_TRUE(drainUntil(executor, [&] { return model().recorder().isRecording(); }));
+  ASSERT_TRUE(drainUntil(executor, [&] { return model().session().recorder().isRecording(); }));
   const NoteEntry& note = services.notes().notes().front();
   EXPECT_EQ(note.title, "");
   EXPECT_EQ(note.thoughts, "With: Ann, Bob");
@@ -170,7 +170,7 @@ TEST_F(MeetingCardModelTest, RecordStartsANoteNamedAfterTheMeetingAndIsDisabledW
   EXPECT_EQ(card.recordTooltip(), "Another note is recording");
   EXPECT_EQ(recording.count(), 1);
   TaskScope scope(executor);
-  scope.spawn(model().stopRecording(false));
+  scope.spawn(model().session().stopRecording(false));
   ASSERT_TRUE(drainUntil(executor, [&] { return scope.active() == 0; }));
   EXPECT_TRUE(card.recordEnabled());
 }

@@ -47,8 +47,8 @@ class NoteFixture : public WindowFixture {
   bool until(const std::function<bool()>& ready) { return notes::drainUntil(executor, ready); }
   // Starts recording `id` and waits until it records, with sound on both sides.
   void record(const Uuid& id) {
-    model().spawn(model().startRecording(id));
-    ASSERT_TRUE(until([&] { return model().recorder().isRecording(); }));
+    model().spawn(model().session().startRecording(id));
+    ASSERT_TRUE(until([&] { return model().session().recorder().isRecording(); }));
     fake.audio().deliverLevel(0.5f);
     executor.runUntilIdle();
   }

@@ -32,8 +32,8 @@ TEST_F(NotePageModelTest, ThePageOpensOnTheSummaryOnlyWhenThereIsOneAndNothingRe
   EXPECT_EQ(page->tab(), Tab::transcript);
   EXPECT_TRUE(page->recordingHere());
   // Neither the end of the recording nor a summary moves the tab.
-  model().spawn(model().stopRecording(false));
-  ASSERT_TRUE(until([&] { return !model().recorder().noteID.get(); }));
+  model().spawn(model().session().stopRecording(false));
+  ASSERT_TRUE(until([&] { return !model().session().recorder().noteID.get(); }));
   EXPECT_EQ(page->tab(), Tab::transcript);
 }
 
@@ -169,8 +169,8 @@ TEST_F(NotePageModelTest, ResumeRecordsAgainWhileTheSummaryOfTheRunBeforeIsStill
   page->record();
   ASSERT_TRUE(until([&] { return page->recordingHere(); }));
   EXPECT_TRUE(page->summarizing());
-  model().spawn(model().stopRecording(false));
-  ASSERT_TRUE(until([&] { return !model().recorder().noteID.get(); }));
+  model().spawn(model().session().stopRecording(false));
+  ASSERT_TRUE(until([&] { return !model().session().recorder().noteID.get(); }));
 }
 
 TEST_F(NotePageModelTest, AnotherNoteRecordingLeavesThisOneIdle) {
@@ -182,9 +182,9 @@ TEST_F(NotePageModelTest, AnotherNoteRecordingLeavesThisOneIdle) {
   EXPECT_FALSE(page->recordingHere());
   page->record();
   executor.runUntilIdle();
-  EXPECT_FALSE(model().isRecording(id));
+  EXPECT_FALSE(model().session().isRecording(id));
   // The model's message shows on every page.
-  model().noteError.set("No answer: offline");
+  model().session().noteError.set("No answer: offline");
   EXPECT_EQ(page->noteError(), "No answer: offline");
 }
 
@@ -195,8 +195,8 @@ TEST_F(NotePageModelTest, DeletingSparesTheRecordingNoteAndLeavesThePage) {
   record(id);
   page->deleteNote();
   EXPECT_TRUE(notes().note(id));
-  model().spawn(model().stopRecording(false));
-  ASSERT_TRUE(until([&] { return !model().recorder().noteID.get(); }));
+  model().spawn(model().session().stopRecording(false));
+  ASSERT_TRUE(until([&] { return !model().session().recorder().noteID.get(); }));
   page->deleteNote();
   EXPECT_FALSE(notes().note(id));
   EXPECT_FALSE(model().openNote.get());

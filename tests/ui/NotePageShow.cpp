@@ -89,14 +89,14 @@ int main(int argc, char** argv) {
     QTimer speaker;
     speaker.setInterval(300);
     QObject::connect(&speaker, &QTimer::timeout, [&] {
-      if (!model.isRecording(id) || speech.opened() < 2) return;
+      if (!model.session().isRecording(id) || speech.opened() < 2) return;
       fake.audio().deliverLevel(0.5f);
       ++spoken;
-      double at = model.recorder().elapsed(executor.now());
+      double at = model.session().recorder().elapsed(executor.now());
       speech.say(speech.opened() - 2, {"live sentence " + std::to_string(spoken), at, at + 0.2, true});
     });
     speaker.start();
-    auto recording = model.recorder().noteID.subscribeChanges([](const std::optional<Uuid>& now) {
+    auto recording = model.session().recorder().noteID.subscribeChanges([](const std::optional<Uuid>& now) {
       say(now ? "recording" : "stopped");
     });
     auto deleted = services.notes().changed.connect([&](const ListChange&) {
@@ -117,13 +117,13 @@ int main(int argc, char** argv) {
     } else {
       status = testing::show::showInWindow(app, renderer);
       speaker.stop();
-      if (model.recorder().isRecording()) {
+      if (model.session().recorder().isRecording()) {
         bool done = false;
         auto stop = [](Task<void> t, bool* out) -> Task<void> {
           co_await std::move(t);
           *out = true;
         };
-        model.spawn(stop(model.stopRecording(false), &done));
+        model.spawn(stop(model.session().stopRecording(false), &done));
         while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
       }
       renderer.unload();

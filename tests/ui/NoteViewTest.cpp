@@ -326,7 +326,7 @@ TEST_F(NoteViewTest, AskingFromTheFooterShowsTheAnswerOnTheSummaryTab) {
   QQuickItem* field = one("question");
   field->setProperty("text", "When do we ship?");
   QMetaObject::invokeMethod(field, "accepted");
-  ASSERT_TRUE(until([&] { return model().asking.get().count(id) > 0; }));
+  ASSERT_TRUE(until([&] { return model().session().asking.get().count(id) > 0; }));
   regrab();
   EXPECT_EQ(field->property("text").toString(), "");
   EXPECT_TRUE(shownTexts(renderer.page()).contains("Thinking…"));
@@ -381,8 +381,8 @@ TEST_F(NoteViewTest, TabsReadAsPageTabsAndADisabledRecordButtonAsNotEnabled) {
   EXPECT_TRUE(button->state().disabled);
   EXPECT_EQ(button->text(QAccessible::Name), "Resume");
   EXPECT_EQ(button->text(QAccessible::Description), "Another note is recording");
-  model().spawn(model().stopRecording(false));
-  ASSERT_TRUE(until([&] { return !model().recorder().noteID.get(); }));
+  model().spawn(model().session().stopRecording(false));
+  ASSERT_TRUE(until([&] { return !model().session().recorder().noteID.get(); }));
 }
 
 TEST_F(NoteViewTest, LeavingThePageEndsItsClock) {

@@ -114,13 +114,13 @@ TEST_F(NotesListModelTest, OnlyTheRecordedNotesRowIsMarked) {
   attach();
   QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
   model().newNote("Call", "");
-  ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return model().recorder().isRecording(); }));
+  ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return model().session().recorder().isRecording(); }));
   EXPECT_TRUE(at(0, Role::recording).toBool());
   EXPECT_FALSE(at(1, Role::recording).toBool());
   ASSERT_EQ(changed.count(), 1);
   EXPECT_EQ(changed[0][2].value<QList<int>>(), QList<int>{Role::recording});
   TaskScope scope(executor);
-  scope.spawn(model().stopRecording(false));
+  scope.spawn(model().session().stopRecording(false));
   ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return scope.active() == 0; }));
   EXPECT_FALSE(at(0, Role::recording).toBool());
 }
@@ -161,15 +161,37 @@ TEST_F(NotesListPageTest, TheOpenNoteIsShownOnlyWhileTheStoreHoldsIt) {
   EXPECT_EQ(model().openNote.get(), later.id);
 }
 
+// Named by the model without being read first (the recording badge, a section shown again):
+// a note not in memory is read on the workers, and its page shows once it is in.
+TEST_F(NotesListPageTest, ANoteNotInMemoryShowsOnceReadOffThisThread) {
+  Note earlier = note("Earlier"), other = note("Other");
+  services.notes().save(earlier);
+  services.notes().save(other);
+  services.notes().flush();
+  services.notes().load();  // only the list: no note is kept whole
+  model().openNote.set(earlier.id);
+  EXPECT_EQ(page.openNote(), "");
+  ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return !page.openNote().isEmpty(); }));
+  EXPECT_EQ(page.openNote().toStdString(), earlier.id.text());
+  // Another note is read afresh; one in memory shows at once.
+  model().openNote.set(other.id);
+  EXPECT_EQ(page.openNote(), "");
+  model().openNote.set(earlier.id);
+  EXPECT_EQ(page.openNote().toStdString(), earlier.id.text());
+  // The other's read, landing late, changes nothing.
+  executor.runUntilIdle();
+  EXPECT_EQ(page.openNote().toStdString(), earlier.id.text());
+}
+
 TEST_F(NotesListPageTest, NewNoteRecordsANewNoteAndIsRefusedWhileOneRecords) {
   page.newNote();
-  ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return model().recorder().isRecording(); }));
+  ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return model().session().recorder().isRecording(); }));
   EXPECT_TRUE(page.recording());
   EXPECT_EQ(page.openNote().toStdString(), services.notes().notes().front().id.text());
   page.newNote();
   EXPECT_EQ(services.notes().notes().size(), 1u);
   TaskScope scope(executor);
-  scope.spawn(model().stopRecording(false));
+  scope.spawn(model().session().stopRecording(false));
   ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return scope.active() == 0; }));
   EXPECT_FALSE(page.recording());
 }
@@ -199,9 +221,9 @@ TEST_F(NotesListPageTest, AQuestionOutlivesThePageThatAskedIt) {
     NotesListPage leaving;
     leaving.setWindow(&window());
     leaving.ask("Still there?");
-    ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return model().askingLibrary.get(); }));
+    ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return model().session().askingLibrary.get(); }));
   }
-  ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return !model().askingLibrary.get(); }));
+  ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return !model().session().askingLibrary.get(); }));
   EXPECT_EQ(page.answerText(), "Later.");
 }
 

@@ -138,10 +138,10 @@ int main(int argc, char** argv) {
     Subscription opened = model.openNote.subscribeChanges([&](const std::optional<Uuid>& id) {
       say(id ? "open " + titleOf(*id) : std::string("list"));
     });
-    Subscription recording = model.recorder().noteID.subscribeChanges([&](const std::optional<Uuid>& id) {
+    Subscription recording = model.session().recorder().noteID.subscribeChanges([&](const std::optional<Uuid>& id) {
       if (id) say("recording " + titleOf(*id));
     });
-    Subscription answered = model.libraryAnswer.subscribeChanges([](const std::optional<Note::Exchange>& exchange) {
+    Subscription answered = model.session().libraryAnswer.subscribeChanges([](const std::optional<Note::Exchange>& exchange) {
       if (exchange) say("answer " + exchange->answer);
     });
 
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
         return;
       }
       std::string text(buffer, static_cast<std::size_t>(n));
-      if (text.find("stop") != std::string::npos) scope.spawn(model.stopRecording(false));
+      if (text.find("stop") != std::string::npos) scope.spawn(model.session().stopRecording(false));
       if (text.find("list") != std::string::npos || text.find("stop") != std::string::npos)
         model.openNote.set(std::nullopt);
     });

@@ -141,7 +141,7 @@ TEST_F(NotesViewTest, OutsideTextsStayTextAndFetchNothing) {
   call.title = "<u>Call</u> " + img;
   call.attendees = {person("<b>Ann</b>", "mailto:ann@example.com")};
   fake.calendar().stored.push_back(call);
-  model().libraryAnswer.set(Note::Exchange{Uuid::random(), "<i>What</i>?", "See " + img + " and [more](javascript:x)."});
+  model().session().libraryAnswer.set(Note::Exchange{Uuid::random(), "<i>What</i>?", "See " + img + " and [more](javascript:x)."});
   render();
   QStringList texts = shownTexts(renderer.page());
   EXPECT_TRUE(texts.contains(QString::fromStdString("<b>Bold</b> " + img)));
@@ -176,12 +176,12 @@ TEST_F(NotesViewTest, AskingShowsTheSpinnerThenTheAnswerAndEmptiesTheField) {
   field->setProperty("text", "What about pricing?");
   QMetaObject::invokeMethod(field, "accepted");
   EXPECT_EQ(field->property("text").toString(), "");
-  ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return model().askingLibrary.get(); }));
+  ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return model().session().askingLibrary.get(); }));
   regrab();
   EXPECT_TRUE(shownTexts(renderer.page()).contains("Reading your notes\u2026"));
   EXPECT_EQ(contentSize(one("reading")), QSizeF(16, 16));  // the spinner draws in all of its box
   EXPECT_FALSE(field->isEnabled());
-  ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return !model().askingLibrary.get(); }));
+  ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return !model().session().askingLibrary.get(); }));
   regrab();
   QStringList texts = shownTexts(renderer.page());
   EXPECT_TRUE(texts.contains("What about pricing?"));
@@ -223,7 +223,7 @@ TEST_F(NotesViewTest, NewNoteRecordsAndIsDisabledWhileANoteRecords) {
   Uuid other = saveNote("Other", 5);
   render();
   press(one("newNote"));
-  ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return model().recorder().isRecording(); }));
+  ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return model().session().recorder().isRecording(); }));
   EXPECT_EQ(services.notes().notes().size(), 2u);
   // Back on the list while it records: the recording row is marked, New note is off.
   model().openNote.set(std::nullopt);
@@ -232,7 +232,7 @@ TEST_F(NotesViewTest, NewNoteRecordsAndIsDisabledWhileANoteRecords) {
   EXPECT_EQ(named(renderer.page(), "recordingMark").size(), 1u);
   (void)other;
   TaskScope scope(executor);
-  scope.spawn(model().stopRecording(false));
+  scope.spawn(model().session().stopRecording(false));
   ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return scope.active() == 0; }));
   regrab();
   EXPECT_TRUE(one("newNote")->isEnabled());

@@ -43,16 +43,16 @@ class SidebarModelTest : public testing::WindowFixture {
     return id;
   }
   void startRecording(const Uuid& id) {
-    auto starting = model().startRecording(id);
+    auto starting = model().session().startRecording(id);
     scope.spawn(std::move(starting));
-    ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return model().recorder().isRecording(); }));
+    ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return model().session().recorder().isRecording(); }));
   }
   void stopRecording() {
-    scope.spawn(model().stopRecording(false));
-    ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return !model().recorder().noteID.get(); }));
+    scope.spawn(model().session().stopRecording(false));
+    ASSERT_TRUE(testing::notes::drainUntil(executor, [&] { return !model().session().recorder().noteID.get(); }));
   }
   void TearDown() override {
-    if (model().recorder().noteID.get()) stopRecording();
+    if (model().session().recorder().noteID.get()) stopRecording();
     m_sidebar.reset();
   }
 

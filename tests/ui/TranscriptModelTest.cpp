@@ -136,8 +136,8 @@ TEST_F(TranscriptModelTest, TheRunningTimeIsSteadyAndClamped) {
   wall.now = Date{kNow - 86400};  // the wall clock steps back a day
   executor.advanceBy(seconds(1));
   EXPECT_EQ(m->runningTime(), "1:06");
-  model().spawn(model().stopRecording(false));
-  ASSERT_TRUE(until([&] { return !model().recorder().noteID.get(); }));
+  model().spawn(model().session().stopRecording(false));
+  ASSERT_TRUE(until([&] { return !model().session().recorder().noteID.get(); }));
 
   const double wild[] = {-30, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e300};
   const char* shown[] = {"0:00", "0:00", "0:00", "99:59:59"};

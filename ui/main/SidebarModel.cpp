@@ -62,8 +62,8 @@ void SidebarModel::bind(WindowContext& window) {
     m_section = selected;
     Q_EMIT sectionChanged();
   });
-  m_noteWatch = model.recorder().noteID.subscribeChanges([this](const auto&) { updateRecording(); });
-  m_startWatch = model.recorder().startedAt.subscribeChanges([this](const auto&) { updateClock(); });
+  m_noteWatch = model.session().recorder().noteID.subscribeChanges([this](const auto&) { updateRecording(); });
+  m_startWatch = model.session().recorder().startedAt.subscribeChanges([this](const auto&) { updateClock(); });
   m_historyWatch = services.history().changed.connect([this](const ListChange&) { updateSteps(); });
   m_notesWatch = services.notes().changed.connect([this](const ListChange&) { updateSteps(); });
   m_accountWatch = services.account().subscribeEmail([this](const std::optional<std::string>& email) {
@@ -133,7 +133,7 @@ void SidebarModel::updateSteps() {
 }
 
 void SidebarModel::updateRecording() {
-  bool recording = m_window && m_window->model().recorder().noteID.get().has_value();
+  bool recording = m_window && m_window->model().session().recorder().noteID.get().has_value();
   if (recording && !m_badge) {
     // The badge's clock runs only while the badge is shown.
     m_badge = std::make_unique<Timeline>(m_window->executor(), Timeline::Schedule::everySecond);
@@ -151,7 +151,7 @@ void SidebarModel::updateClock() {
   QString text;
   if (m_window && m_recording) {
     // On the executor's steady clock: a wall clock set back never makes it run backwards.
-    double seconds = m_window->model().recorder().elapsed(m_window->executor().now());
+    double seconds = m_window->model().session().recorder().elapsed(m_window->executor().now());
     if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
     text = QString::fromStdString(Note::clock(seconds));
   }
@@ -186,7 +186,7 @@ void SidebarModel::pressStep(int step) {
 void SidebarModel::openRecording() {
   if (!m_window) return;
   MainModel& model = m_window->model();
-  auto id = model.recorder().noteID.get();
+  auto id = model.session().recorder().noteID.get();
   if (!id) return;
   model.section.set(MainModel::Section::notes);
   model.openNote.set(id);

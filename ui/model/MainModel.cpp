@@ -1,30 +1,10 @@
 #include "ui/model/MainModel.h"
 
-#include <algorithm>
-#include <chrono>
-#include <cmath>
-
-#include "core/Log.h"
-#include "core/Unicode.h"
-#include "notes/LogText.h"
+#include <utility>
 
 namespace vuro {
 
 namespace {
-
-// No-break and the other Unicode spaces count too: a title of U+00A0 alone is still blank.
-bool blank(const std::string& text) { return unicode::isBlankText(text); }
-
-std::vector<Note::Segment> sortedByStart(std::vector<Note::Segment> segments) {
-  std::stable_sort(segments.begin(), segments.end(),
-                   [](const Note::Segment& a, const Note::Segment& b) { return a.start < b.start; });
-  return segments;
-}
-
-std::vector<Note::Segment> joined(std::vector<Note::Segment> base, const std::vector<Note::Segment>& run) {
-  base.insert(base.end(), run.begin(), run.end());
-  return base;
-}
 
 Config loadedOrDefaults(bool& unreadable) {
   auto loaded = Config::load();
@@ -32,38 +12,15 @@ Config loadedOrDefaults(bool& unreadable) {
   return loaded ? std::move(loaded).value() : Config{};
 }
 
-Task<void> discard(Task<void> task) { co_await std::move(task); }
-
 }  // namespace
 
-const std::string& MainModel::computerAudioHint() {
-  static const std::string text =
-      "No sound from this computer was recorded. If this was a call, check that its sound plays through the "
-      "default output in the system's sound settings.";
-  return text;
-}
-
-const std::string& MainModel::micOnlyPrefix() {
-  static const std::string text = "Recording your microphone only. ";
-  return text;
-}
-
 MainModel::MainModel(Parts parts)
-    : m_executor(parts.executor),
-      m_workers(parts.workers),
-      m_notes(parts.notes),
-      m_clients(std::move(parts.clients)),
+    : m_notes(parts.notes),
       m_meetings(parts.meetings),
       m_config(loadedOrDefaults(m_keepUnreadable)),
-      m_recorder(parts.executor, parts.workers, parts.audio, parts.speech),
+      m_session(NoteSession::Parts{parts.executor, parts.workers, parts.notes, std::move(parts.clients), parts.audio,
+                                   parts.speech, m_config}),
       m_scope(parts.executor) {
-  m_liveSaver = m_recorder.segments.subscribeChanges(
-      [this](const std::vector<Note::Segment>& runSegments) { liveSave(runSegments); });
-  // This computer's audio that stops during a run is told on the note at once (a start's
-  // problem is told by startRecording).
-  m_callWatch = m_recorder.callProblem.subscribeChanges([this](const std::optional<std::string>& problem) {
-    if (problem && m_recorder.isRecording()) noteError.set(micOnlyPrefix() + *problem);
-  });
   m_meetings.start(m_config.get().meetingReminders);
 }
 
@@ -96,175 +53,20 @@ void MainModel::reloadConfig() {
   m_reloading = false;
 }
 
-void MainModel::liveSave(const std::vector<Note::Segment>& runSegments) {
-  auto id = m_recorder.noteID.get();
-  if (!id) return;
-  const Note* stored = m_notes.note(*id);
-  if (!stored) return;
-  Note note = *stored;
-  note.segments = joined(m_base, sortedByStart(runSegments));
-  // The file of a long note takes milliseconds to write: a worker writes it, the store and
-  // the pages change now.
-  m_notes.saveInBackground(std::move(note), m_workers);
-}
-
 void MainModel::newNote(std::string title, std::string thoughts) {
-  Note note;
-  note.id = Uuid::random();
-  note.title = std::move(title);
-  note.created = Date::now();
-  note.duration = 0;
-  note.thoughts = std::move(thoughts);
-  Uuid id = note.id;
-  m_notes.save(std::move(note));
+  Uuid id = m_session.newNote(std::move(title), std::move(thoughts));
   section.set(Section::notes);
   openNote.set(id);
-  m_scope.spawn(discard(startRecording(id)));
-}
-
-Task<void> MainModel::startRecording(Uuid id) {
-  // Not before a stop has saved its run: this start's base would lack that run's segments.
-  if (m_recorder.isRecording() || m_starting || m_stopping) co_return;
-  const Note* stored = m_notes.note(id);
-  if (!stored) co_return;
-  Note note = *stored;
-  m_starting = true;
-  noteError.set(std::nullopt);
-  m_base = note.segments;
-  auto starting = m_recorder.start(std::move(note), config());
-  auto started = co_await std::move(starting);
-  m_starting = false;
-  if (!started) {
-    noteError.set(started.failure().description());
-    co_return;
-  }
-  if (auto problem = m_recorder.callProblem.get()) noteError.set(micOnlyPrefix() + *problem);
-}
-
-Task<void> MainModel::stopRecording(bool summarizeAfter) {
-  // A second stop (a double click, the menu's and the quit's) waits for the running one: a
-  // second recorder stop would hand back an empty run and replace the saved one.
-  if (m_stopping) {
-    auto running = m_stopping;
-    auto waiting = running->wait();
-    co_await waiting;
-    co_return;
-  }
-  auto recording = m_recorder.noteID.get();
-  if (!recording) co_return;
-  auto stoppingDone = std::make_shared<Completion<bool>>();
-  m_stopping = stoppingDone;
-  // Taken before the wait, so this stop writes the note the live save wrote.
-  Uuid id = *recording;
-  std::vector<Note::Segment> base = m_base;
-  bool longRun = false;
-  if (auto started = m_recorder.startedAt.get())
-    longRun = std::chrono::duration<double>(m_executor.now() - *started).count() > 30.0;
-
-  auto stopping = m_recorder.stop();
-  auto stopped = co_await std::move(stopping);
-
-  if (const Note* stored = m_notes.note(id)) {
-    Note note = *stored;
-    note.segments = joined(base, stopped.segments);
-    note.duration = stopped.duration;
-    m_notes.save(std::move(note));
-  }
-  const AudioStats& mic = m_recorder.micStats.get();
-  const auto& call = m_recorder.callStats.get();
-  double whole = std::isfinite(stopped.duration) ? std::trunc(stopped.duration) : 0.0;
-  std::string line = "note stopped seconds=" + std::to_string(static_cast<long long>(whole)) +
-                     " segments=" + std::to_string(stopped.segments.size()) + " " + mic.summary();
-  if (call) line += " call_frames=" + std::to_string(call->frames) + " call_peak=" + logtext::fixed2(call->peak);
-  Log::write(line);
-
-  if (call && call->peak < 0.02f && longRun) noteError.set(computerAudioHint());
-  if (stopped.segments.empty()) noteError.set(mic.silenceMessage());
-  // The run is saved and logged: waiting stops go on (a quit need not wait for the summary).
-  m_stopping.reset();
-  stoppingDone->set(true);
-  // A run that heard nothing still ends a note that may have material: typed notes or the
-  // segments of earlier runs (summarize asks only when there is any).
-  if (!summarizeAfter) co_return;
-  auto summary = summarize(id);
-  co_await std::move(summary);
-}
-
-Task<void> MainModel::summarize(Uuid id) {
-  const Note* stored = m_notes.note(id);
-  if (!stored) co_return;
-  if (stored->segments.empty() && blank(stored->thoughts)) co_return;
-  Note note = *stored;
-  auto ids = summarizing.get();
-  ids.insert(id);
-  summarizing.set(std::move(ids));
-  auto request = NoteAI::summarize(m_workers, m_clients, std::move(note), config());
-  auto answer = co_await std::move(request);
-  if (answer) {
-    if (const Note* now = m_notes.note(id)) {
-      Note updated = *now;
-      if (blank(updated.title)) updated.title = answer->title;
-      updated.summary = answer->summary;
-      m_notes.save(std::move(updated));
-    }
-  } else {
-    noteError.set("No summary: " + answer.failure().description());
-  }
-  ids = summarizing.get();
-  ids.erase(id);
-  summarizing.set(std::move(ids));
-}
-
-Task<void> MainModel::ask(std::string question, Uuid id) {
-  const Note* stored = m_notes.note(id);
-  if (!stored) co_return;
-  if (blank(question)) co_return;
-  Note note = *stored;
-  auto ids = asking.get();
-  ids.insert(id);
-  asking.set(std::move(ids));
-  double at = isRecording(id) ? m_recorder.elapsed(m_executor.now()) : note.duration;
-  auto request = NoteAI::ask(m_workers, m_clients, question, std::move(note), at, config());
-  auto answer = co_await std::move(request);
-  if (answer) {
-    if (const Note* now = m_notes.note(id)) {
-      Note updated = *now;
-      updated.exchanges.push_back(Note::Exchange{Uuid::random(), question, *answer});
-      m_notes.save(std::move(updated));
-    }
-  } else {
-    noteError.set("No answer: " + answer.failure().description());
-  }
-  ids = asking.get();
-  ids.erase(id);
-  asking.set(std::move(ids));
-}
-
-Task<void> MainModel::askLibrary(std::string question) {
-  if (blank(question)) co_return;
-  if (m_notes.notes().empty()) co_return;
-  // Only the newest question's answer is shown: an older, slower one is dropped.
-  const Generation::Token asked = m_libraryQuestions.advance();
-  askingLibrary.set(true);
-  auto request = NoteAI::askAcrossNotes(m_workers, m_clients, question, m_notes.shelf(), config());
-  auto answer = co_await std::move(request);
-  if (!m_libraryQuestions.isCurrent(asked)) co_return;
-  if (answer) {
-    libraryAnswer.set(Note::Exchange{Uuid::random(), question, *answer});
-  } else {
-    libraryAnswer.set(Note::Exchange{Uuid::random(), question, "No answer: " + answer.failure().description()});
-  }
-  askingLibrary.set(false);
 }
 
 void MainModel::deleteNote(const Uuid& id) {
-  if (isRecording(id)) return;
+  if (m_session.isRecording(id)) return;
   if (openNote.get() == id) openNote.set(std::nullopt);
-  m_notes.deleteNote(id);
+  m_session.deleteNote(id);
 }
 
 void MainModel::record(const Meeting& meeting) {
-  if (auto recording = m_recorder.noteID.get()) {
+  if (auto recording = m_session.recorder().noteID.get()) {
     section.set(Section::notes);
     openNote.set(*recording);
     return;

@@ -1,33 +1,27 @@
 #pragma once
 #include <functional>
-#include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "core/Config.h"
-#include "core/Note.h"
 #include "core/NotesStore.h"
 #include "core/Published.h"
-#include "core/Signal.h"
 #include "core/Uuid.h"
-#include "core/async/Completion.h"
 #include "core/async/Executor.h"
-#include "core/async/Generation.h"
 #include "core/async/Task.h"
 #include "core/async/TaskScope.h"
 #include "core/async/WorkerPool.h"
 #include "notes/Meeting.h"
 #include "notes/Meetings.h"
-#include "notes/NoteAI.h"
-#include "notes/NoteRecorder.h"
+#include "notes/NoteSession.h"
 
 namespace vuro {
 
-// The state the main window's pages share, and its note operations: record, stop, summarize,
-// question and delete notes. Plain C++ on the main thread; the window's Qt views adapt it.
-// No operation fails outward: failures end in noteError, configError or libraryAnswer.
+// The state the main window's pages share: the section, the open note, the settings, the shell's
+// menu, and the note session whose workflows the pages start. Plain C++ on the main thread; the
+// window's Qt views adapt it. No operation fails outward: failures end in configError or in
+// the session's published state.
 class MainModel {
  public:
   enum class Section { dictation, notes, dictionary, settings };
@@ -43,8 +37,8 @@ class MainModel {
     Meetings& meetings;
   };
 
-  // Loads the settings (the defaults when config.json cannot be read), subscribes the live
-  // save and, last, starts the meetings with the reminder setting.
+  // Loads the settings (the defaults when config.json cannot be read), makes the note session
+  // over them and, last, starts the meetings with the reminder setting.
   explicit MainModel(Parts parts);
   ~MainModel();
   MainModel(const MainModel&) = delete;
@@ -53,18 +47,14 @@ class MainModel {
   Published<std::optional<Section>> section{Section::dictation};
   Published<std::optional<Uuid>> openNote;
   Published<std::optional<std::string>> configError;
-  Published<std::set<Uuid>> summarizing;
-  Published<std::set<Uuid>> asking;
-  Published<std::optional<std::string>> noteError;
-  Published<std::optional<Note::Exchange>> libraryAnswer;
-  Published<bool> askingLibrary{false};
   // The settings; every change through setConfig() is written to config.json.
   const Config& config() const { return m_config.get(); }
   Published<Config>& configChanges() { return m_config; }
   void setConfig(Config config);
   void reloadConfig();
 
-  NoteRecorder& recorder() { return m_recorder; }
+  // The note workflows and their state: recording, summaries, questions.
+  NoteSession& session() { return m_session; }
   NotesStore& notes() { return m_notes; }
   Meetings& meetings() { return m_meetings; }
   // Opens the setup window; the shell sets it at launch.
@@ -82,17 +72,9 @@ class MainModel {
   std::function<void()> shellMenuOpening = [] {};
   std::function<void(std::size_t)> chooseShellItem = [](std::size_t) {};
 
-  bool isRecording(const Uuid& id) const { return m_recorder.noteID.get() == id; }
-  // A stop is being awaited; a second stop meanwhile waits for it.
-  bool isStopping() const { return m_stopping != nullptr; }
-
-  // Saves a new note, opens it and starts recording it in a task.
+  // Saves a new note, opens it and starts recording it.
   void newNote(std::string title, std::string thoughts);
-  Task<void> startRecording(Uuid id);
-  Task<void> stopRecording(bool summarize);
-  Task<void> summarize(Uuid id);
-  Task<void> ask(std::string question, Uuid id);
-  Task<void> askLibrary(std::string question);
+  // Deletes the note unless it records; the list shows again when it was the open one.
   void deleteNote(const Uuid& id);
   // Runs an operation a page started in the model's own scope, so it outlives the page.
   void spawn(Task<void> operation) { m_scope.spawn(std::move(operation)); }
@@ -101,28 +83,13 @@ class MainModel {
   // The answer to a meeting reminder: Record records; either way the notes are shown.
   void answerReminder(const Meeting& meeting, bool recordIt);
 
-  // The messages of a stop (tests and the views compare with them).
-  static const std::string& computerAudioHint();
-  static const std::string& micOnlyPrefix();  // "Recording your microphone only. "
-
  private:
-  void liveSave(const std::vector<Note::Segment>& runSegments);
-
-  Executor& m_executor;
-  WorkerPool& m_workers;
   NotesStore& m_notes;
-  NoteAI::ClientFactory m_clients;
   Meetings& m_meetings;
   bool m_keepUnreadable = false;  // config.json did not load: keep it before writing over it
   Published<Config> m_config;
   bool m_reloading = false;
-  bool m_starting = false;  // a start is being awaited: the guard covers all of it
-  Generation m_libraryQuestions;  // the newest question across all notes
-  std::vector<Note::Segment> m_base;
-  std::shared_ptr<Completion<bool>> m_stopping;  // set while a stop is being awaited
-  NoteRecorder m_recorder;
-  Subscription m_liveSaver;
-  Subscription m_callWatch;
+  NoteSession m_session;  // after the settings it reads
   TaskScope m_scope;  // last: its frames use the members above
 };
 

@@ -38,7 +38,7 @@ void MeetingCardModel::bind(WindowContext& window) {
   auto refresh = [this](const auto&) { update(); };
   m_access = model.meetings().access.subscribeChanges(refresh);
   m_today = model.meetings().today.subscribeChanges(refresh);
-  m_recorder = model.recorder().startedAt.subscribeChanges(refresh);
+  m_recorder = model.session().recorder().startedAt.subscribeChanges(refresh);
   m_minutes = std::make_unique<Timeline>(window.executor(), Timeline::Schedule::everyMinute, [this] { return now(); });
   connect(m_minutes.get(), &Timeline::ticked, this, &MeetingCardModel::update);
 }
@@ -138,7 +138,7 @@ void MeetingCardModel::update() {
   if (m_window) {
     MainModel& model = m_window->model();
     const Meetings& meetings = model.meetings();
-    recording = model.recorder().isRecording();
+    recording = model.session().recorder().isRecording();
     const CalendarAccess access = meetings.access.get();
     if (access != CalendarAccess::granted) {
       const bool denied = access == CalendarAccess::denied;

@@ -56,17 +56,18 @@ void NotePageModel::follow() {
   m_error.reset();
   if (m_window) {
     MainModel& model = m_window->model();
+    NoteSession& session = model.session();
     auto redraw = [this](const auto&) { update(); };
     m_notes = model.notes().changed.connect(redraw);
-    m_recording = model.recorder().noteID.subscribeChanges(redraw);
-    m_started = model.recorder().startedAt.subscribeChanges(redraw);
-    m_summarizing = model.summarizing.subscribeChanges(redraw);
-    m_asking = model.asking.subscribeChanges(redraw);
-    m_error = model.noteError.subscribeChanges(redraw);
+    m_recording = session.recorder().noteID.subscribeChanges(redraw);
+    m_started = session.recorder().startedAt.subscribeChanges(redraw);
+    m_summarizing = session.summarizing.subscribeChanges(redraw);
+    m_asking = session.asking.subscribeChanges(redraw);
+    m_error = session.noteError.subscribeChanges(redraw);
     // The page opens on the summary when there is one to read and nothing is being recorded.
     if (!m_tabChosen && m_id) {
       const Note* stored = model.notes().note(*m_id);
-      Tab first = stored && !stored->summary.empty() && !model.isRecording(*m_id) ? Tab::summary : Tab::transcript;
+      Tab first = stored && !stored->summary.empty() && !session.isRecording(*m_id) ? Tab::summary : Tab::transcript;
       if (first != m_tab) {
         m_tab = first;
         Q_EMIT tabChanged();
@@ -88,6 +89,7 @@ void NotePageModel::update() {
   State next;
   if (m_window) {
     MainModel& model = m_window->model();
+    const NoteSession& session = model.session();
     const Note* stored = m_id ? model.notes().note(*m_id) : nullptr;
     Note blank;
     if (!stored) blank.created = m_window->now();
@@ -102,14 +104,14 @@ void NotePageModel::update() {
       next.exchanges.push_back(QVariantMap{{"id", qt(e.id.text())}, {"question", qt(e.question)}, {"answer", qt(e.answer)}});
     next.hasSegments = !note.segments.empty();
     next.hasMaterial = next.hasSegments || !unicode::isBlankText(note.thoughts);
-    next.recordingHere = m_id && model.isRecording(*m_id);
-    next.recordingElsewhere = !next.recordingHere && model.recorder().isRecording();
-    next.summarizing = m_id && model.summarizing.get().count(*m_id) > 0;
-    next.asking = m_id && model.asking.get().count(*m_id) > 0;
+    next.recordingHere = m_id && session.isRecording(*m_id);
+    next.recordingElsewhere = !next.recordingHere && session.recorder().isRecording();
+    next.summarizing = m_id && session.summarizing.get().count(*m_id) > 0;
+    next.asking = m_id && session.asking.get().count(*m_id) > 0;
     // A note the disk refused says so until a write lands: that outlasts any other message.
     if (m_id && !model.notes().saved(*m_id))
       next.noteError = QStringLiteral("This note is not saved");
-    else if (const auto& error = model.noteError.get())
+    else if (const auto& error = session.noteError.get())
       next.noteError = qt(*error);
     // A stop holds the button only until the run is saved: Resume need not wait for the summary.
     next.recordBusy = m_starting > 0 || (m_stopping > 0 && next.recordingHere);
@@ -160,7 +162,7 @@ void NotePageModel::track(Task<void> operation, bool stop) {
   if (!m_window) return;
   ++(stop ? m_stopping : m_starting);
   update();
-  m_window->model().spawn(tracked(std::move(operation), QPointer<NotePageModel>(this), stop));
+  m_window->model().session().spawn(tracked(std::move(operation), QPointer<NotePageModel>(this), stop));
 }
 
 void NotePageModel::operationEnded(bool stop) {
@@ -171,22 +173,25 @@ void NotePageModel::operationEnded(bool stop) {
 
 void NotePageModel::record() {
   if (!m_window || !m_id || m_state.recordBusy || m_state.recordingElsewhere || m_state.recordingHere) return;
-  track(m_window->model().startRecording(*m_id), false);
+  track(m_window->model().session().startRecording(*m_id), false);
 }
 
 void NotePageModel::stop() {
   if (!m_window || m_state.recordBusy || !m_state.recordingHere) return;
-  track(m_window->model().stopRecording(true), true);
+  track(m_window->model().session().stopRecording(true), true);
 }
 
 void NotePageModel::writeSummary() {
-  if (m_window && m_id) m_window->model().spawn(m_window->model().summarize(*m_id));
+  if (!m_window || !m_id) return;
+  NoteSession& session = m_window->model().session();
+  session.spawn(session.summarize(*m_id));
 }
 
 bool NotePageModel::send(const QString& text) {
   if (!m_window || !m_id || unicode::isBlankText(text.toStdString())) return false;
   setTab(Tab::summary);
-  m_window->model().spawn(m_window->model().ask(text.toStdString(), *m_id));
+  NoteSession& session = m_window->model().session();
+  session.spawn(session.ask(text.toStdString(), *m_id));
   return true;
 }
 

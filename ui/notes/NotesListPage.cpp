@@ -28,12 +28,14 @@ void NotesListPage::bind(WindowContext& window) {
   auto refresh = [this](const auto&) { update(); };
   m_openChanges = model.openNote.subscribeChanges(refresh);
   m_storeChanges = model.notes().changed.connect(refresh);
-  m_recorderChanges = model.recorder().startedAt.subscribeChanges(refresh);
-  m_askingChanges = model.askingLibrary.subscribeChanges(refresh);
-  m_answerChanges = model.libraryAnswer.subscribeChanges(refresh);
+  m_recorderChanges = model.session().recorder().startedAt.subscribeChanges(refresh);
+  m_askingChanges = model.session().askingLibrary.subscribeChanges(refresh);
+  m_answerChanges = model.session().libraryAnswer.subscribeChanges(refresh);
 }
 
 void NotesListPage::detach() {
+  m_inMemory.reset();
+  m_reading.reset();
   m_openChanges.reset();
   m_storeChanges.reset();
   m_recorderChanges.reset();
@@ -42,15 +44,47 @@ void NotesListPage::detach() {
 }
 
 void NotesListPage::update() {
+  // A store signal or a read that lands while this runs asks for one more pass.
+  if (m_updating) {
+    m_again = true;
+    return;
+  }
+  m_updating = true;
+  do {
+    m_again = false;
+    refresh();
+  } while (m_again);
+  m_updating = false;
+}
+
+void NotesListPage::read(const Uuid& id) {
+  if (m_reading == id) return;
+  m_reading = id;
+  m_window->model().notes().open(id, m_window->services().workers(), [page = QPointer(this), id](const Note* note) {
+    if (!page || page->m_reading != id) return;
+    page->m_reading.reset();
+    if (note) page->m_inMemory = id;
+    page->update();
+  });
+}
+
+void NotesListPage::refresh() {
   QString open;
   bool recording = false, asking = false, held = false;
   QString question, answer;
   if (m_window) {
     MainModel& model = m_window->model();
-    if (auto id = model.openNote.get(); id && model.notes().entry(*id)) open = QString::fromStdString(id->text());
-    recording = model.recorder().isRecording();
-    asking = model.askingLibrary.get();
-    if (const auto& exchange = model.libraryAnswer.get()) {
+    auto id = model.openNote.get();
+    if (m_inMemory != id) m_inMemory.reset();
+    // The note's page reads it on this thread: one not in memory is read on the workers
+    // first, and the page shows when it is in.
+    if (id && model.notes().entry(*id)) {
+      if (m_inMemory != id) read(*id);
+      if (m_inMemory == id) open = QString::fromStdString(id->text());
+    }
+    recording = model.session().recorder().isRecording();
+    asking = model.session().askingLibrary.get();
+    if (const auto& exchange = model.session().libraryAnswer.get()) {
       question = QString::fromStdString(exchange->question);
       answer = QString::fromStdString(exchange->answer);
       held = true;
@@ -74,7 +108,7 @@ void NotesListPage::update() {
 }
 
 void NotesListPage::newNote() {
-  if (!m_window || m_window->model().recorder().isRecording()) return;
+  if (!m_window || m_window->model().session().recorder().isRecording()) return;
   m_window->model().newNote("", "");
 }
 
@@ -90,9 +124,9 @@ void NotesListPage::open(const QString& noteId) {
 
 void NotesListPage::ask(const QString& question) {
   if (!m_window) return;
-  MainModel& model = m_window->model();
+  NoteSession& session = m_window->model().session();
   // A question outlives the page that asked it (the user may switch sections meanwhile).
-  model.spawn(model.askLibrary(question.toStdString()));
+  session.spawn(session.askLibrary(question.toStdString()));
 }
 
 void NotesListPage::openLink(const QString& url) {

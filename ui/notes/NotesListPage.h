@@ -2,13 +2,14 @@
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 
 #include "core/Signal.h"
+#include "core/Uuid.h"
 #include "ui/kit/WindowBinding.h"
 #include "ui/kit/WindowContext.h"
 
 namespace vuro {
-
 
 // The Notes section's state over the window's model: which note's page is shown, whether
 // anything records, and the answer card of the last question across all notes.
@@ -16,7 +17,7 @@ class NotesListPage : public QObject {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(vuro::WindowContext* window READ window WRITE setWindow NOTIFY windowChanged)
-  // The open note's id while the store holds it; empty shows the list.
+  // The open note's id while the store holds it and it is in memory; empty shows the list.
   Q_PROPERTY(QString openNote READ openNote NOTIFY openNoteChanged)
   Q_PROPERTY(bool recording READ recording NOTIFY recordingChanged)
   Q_PROPERTY(bool askingLibrary READ askingLibrary NOTIFY answerChanged)
@@ -55,10 +56,17 @@ class NotesListPage : public QObject {
   // What the model follows of a window bound to it.
   void bind(WindowContext& window);
   void update();
+  void refresh();
+  // Brings the open note into memory off this thread, then updates.
+  void read(const Uuid& id);
   void detach();
 
   WindowBinding m_window;
   QString m_openNote;
+  std::optional<Uuid> m_inMemory;  // the open note, once this page knows it is in memory
+  std::optional<Uuid> m_reading;   // the note being read for the page
+  bool m_updating = false;
+  bool m_again = false;
   bool m_recording = false;
   bool m_asking = false;
   bool m_held = false;  // the model holds an exchange

@@ -76,9 +76,9 @@ void TranscriptModel::follow() {
   if (m_window) {
     MainModel& model = m_window->model();
     m_notes = model.notes().changed.connect([this](const ListChange&) { sync(); });
-    m_recording = model.recorder().noteID.subscribeChanges([this](const auto&) { updateState(); });
-    m_started = model.recorder().startedAt.subscribeChanges([this](const auto&) { updateState(); });
-    m_pending = model.recorder().pending.subscribeChanges([this](const auto&) { updateState(); });
+    m_recording = model.session().recorder().noteID.subscribeChanges([this](const auto&) { updateState(); });
+    m_started = model.session().recorder().startedAt.subscribeChanges([this](const auto&) { updateState(); });
+    m_pending = model.session().recorder().pending.subscribeChanges([this](const auto&) { updateState(); });
     m_clock = std::make_unique<Timeline>(m_window->executor(), Timeline::Schedule::everySecond);
     connect(m_clock.get(), &Timeline::ticked, this, &TranscriptModel::tick);
   }
@@ -149,9 +149,9 @@ void TranscriptModel::updateState() {
   QString pending;
   if (m_window && m_id) {
     MainModel& model = m_window->model();
-    here = model.isRecording(*m_id);
+    here = model.session().isRecording(*m_id);
     if (here)
-      for (const auto& [side, text] : model.recorder().pending.get()) {
+      for (const auto& [side, text] : model.session().recorder().pending.get()) {
         if (!pending.isEmpty()) pending += u' ';
         pending += qt(text);
       }
@@ -169,7 +169,7 @@ void TranscriptModel::tick() {
     MainModel& model = m_window->model();
     if (m_recordingHere) {
       // Executor time is steady: a wall clock set back never runs this clock backwards.
-      seconds = model.recorder().elapsed(m_window->executor().now());
+      seconds = model.session().recorder().elapsed(m_window->executor().now());
     } else if (const Note* stored = model.notes().note(*m_id)) {
       seconds = stored->duration;
     }

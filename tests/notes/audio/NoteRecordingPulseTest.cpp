@@ -109,9 +109,9 @@ TEST(NoteRecordingPulseTest, RecordsBothSidesOfACallIntoOneNote) {
 
   model.newNote("", "");
   auto id = *model.openNote.get();
-  ASSERT_TRUE(pulse::runUntil(loop, [&] { return model.recorder().isRecording() || model.noteError.get(); }));
-  ASSERT_FALSE(model.noteError.get()) << *model.noteError.get();
-  EXPECT_EQ(model.recorder().micStats.get().device, "?");
+  ASSERT_TRUE(pulse::runUntil(loop, [&] { return model.session().recorder().isRecording() || model.session().noteError.get(); }));
+  ASSERT_FALSE(model.session().noteError.get()) << *model.session().noteError.get();
+  EXPECT_EQ(model.session().recorder().micStats.get().device, "?");
 
   // Me speaks first, then the other side answers.
   ASSERT_TRUE(play("desk"));
@@ -120,7 +120,7 @@ TEST(NoteRecordingPulseTest, RecordsBothSidesOfACallIntoOneNote) {
   ASSERT_TRUE(play("feed"));
   pulse::runUntil(loop, [] { return false; }, std::chrono::milliseconds(800));
 
-  auto stopped = pulse::await(loop, done(model.stopRecording(true)), std::chrono::seconds(30));
+  auto stopped = pulse::await(loop, done(model.session().stopRecording(true)), std::chrono::seconds(30));
   ASSERT_TRUE(stopped);
   const Note& note = *services.notes().note(id);
   // speech::kGoForwardWords, written as a sentence.
@@ -134,10 +134,10 @@ TEST(NoteRecordingPulseTest, RecordsBothSidesOfACallIntoOneNote) {
   EXPECT_LT(note.duration, 60);
   EXPECT_EQ(note.title, "Directions");
   EXPECT_EQ(note.summary, "Go forward.");
-  EXPECT_EQ(model.recorder().micStats.get().device, "Desk");
-  ASSERT_TRUE(model.recorder().callStats.get());
-  EXPECT_GT(model.recorder().callStats.get()->frames, 0);
-  EXPECT_FALSE(model.noteError.get());
+  EXPECT_EQ(model.session().recorder().micStats.get().device, "Desk");
+  ASSERT_TRUE(model.session().recorder().callStats.get());
+  EXPECT_GT(model.session().recorder().callStats.get()->frames, 0);
+  EXPECT_FALSE(model.session().noteError.get());
 }
 
 }  // namespace

@@ -128,13 +128,13 @@ TEST(MeetingRecordTest, ARemindersRecordRecordsANoteTitledAfterTheMeeting) {
   // Answerable once the server's reply with the id is in.
   ASSERT_TRUE(pumpUntil(executor, [&] { return reminders.answerable() > 0; }, std::chrono::seconds(10)));
   invoke(shown, QStringLiteral("record"));
-  ASSERT_TRUE(pumpUntil(executor, [&] { return model.recorder().isRecording() || model.noteError.get(); },
+  ASSERT_TRUE(pumpUntil(executor, [&] { return model.session().recorder().isRecording() || model.session().noteError.get(); },
                         std::chrono::seconds(10)));
-  ASSERT_FALSE(model.noteError.get()) << *model.noteError.get();
+  ASSERT_FALSE(model.session().noteError.get()) << *model.session().noteError.get();
 
   auto id = *model.openNote.get();
   EXPECT_EQ(model.section.get(), MainModel::Section::notes);
-  EXPECT_TRUE(model.isRecording(id));
+  EXPECT_TRUE(model.session().isRecording(id));
   const Note* note = services.notes().note(id);
   ASSERT_TRUE(note);
   EXPECT_EQ(note->title, "Board <review>");
@@ -143,7 +143,7 @@ TEST(MeetingRecordTest, ARemindersRecordRecordsANoteTitledAfterTheMeeting) {
   bool stopped = false;
   struct Stop {
     static Task<void> run(MainModel* m, bool* flag) {
-      auto stopping = m->stopRecording(false);
+      auto stopping = m->session().stopRecording(false);
       co_await std::move(stopping);
       *flag = true;
     }
@@ -151,7 +151,7 @@ TEST(MeetingRecordTest, ARemindersRecordRecordsANoteTitledAfterTheMeeting) {
   TaskScope scope(executor);
   scope.spawn(Stop::run(&model, &stopped));
   ASSERT_TRUE(pumpUntil(executor, [&] { return stopped; }));
-  EXPECT_FALSE(model.recorder().isRecording());
+  EXPECT_FALSE(model.session().recorder().isRecording());
   EXPECT_EQ(services.notes().note(id)->title, "Board <review>");
   speech.release();
 }

@@ -102,277 +102,20 @@ class MainModelTest : public ::testing::Test {
   std::unique_ptr<MainModel> m_model;
 };
 
-TEST_F(MainModelTest, ARecordedNoteIsSavedLiveThenStoppedAndSummarized) {
+TEST_F(MainModelTest, ANewNoteIsOpenedInTheNotesAndRecorded) {
   model().newNote("", "");
-  auto id = *model().openNote.get();
+  auto id = model().openNote.get();
+  ASSERT_TRUE(id);
   EXPECT_EQ(model().section.get(), MainModel::Section::notes);
-  ASSERT_TRUE(drainUntil(executor, [&] { return model().recorder().isRecording(); }));
-  EXPECT_TRUE(model().isRecording(id));
-  engine.deliverLevel(0.5f);
-  executor.runUntilIdle();
-  say(1, {"ten meters", 4.0, 5.0, true});
-  say(0, {"go forward", 1.0, 2.0, true});
-  // The live save: the run's segments sorted by start.
-  ASSERT_EQ(stored(id).segments.size(), 2u);
-  EXPECT_EQ(stored(id).segments[0].text, "Go forward.");  // written as a sentence
-  EXPECT_EQ(stored(id).duration, 0);
-
-  executor.advanceBy(seconds(42));
-  run(model().stopRecording(true));
-  Note note = stored(id);
-  EXPECT_DOUBLE_EQ(note.duration, 42.0);
-  ASSERT_EQ(note.segments.size(), 2u);
-  EXPECT_EQ(note.segments[1].source, Note::Source::them);
-  EXPECT_EQ(note.title, "Plan");
-  EXPECT_EQ(note.summary, "We agreed.");
-  EXPECT_FALSE(model().noteError.get());
-  EXPECT_TRUE(model().summarizing.get().empty());
-  auto text = log();
-  EXPECT_NE(text.find("note stopped seconds=42 segments=2 device=\"mic microphone\""), std::string::npos) << text;
-  EXPECT_NE(text.find(" call_frames=2048 call_peak="), std::string::npos) << text;
-}
-
-TEST_F(MainModelTest, TheLiveSaveWritesEachFinalIntoTheNoteFile) {
-  auto id = saveNote(30, {{5, Note::Source::me, "earlier"}});
-  run(model().startRecording(id));
-  engine.deliverLevel(0.5f);
-  executor.runUntilIdle();
-  say(1, {"ten meters", 4.0, 5.0, true});
-  say(0, {"go forward", 1.0, 2.0, true});
-  // Written on a worker; the store has it at once.
-  EXPECT_EQ(stored(id).segments.size(), 3u);
-  services.notes().flush();
-  auto onDisk = Note::readAll();
-  ASSERT_EQ(onDisk.size(), 1u);
-  EXPECT_EQ(onDisk[0], stored(id));
-  ASSERT_EQ(onDisk[0].segments.size(), 3u);
-  EXPECT_EQ(onDisk[0].segments[1].text, "Go forward.");
-  run(model().stopRecording(false));
-  services.notes().flush();
-  EXPECT_EQ(Note::readAll().at(0), stored(id));
-}
-
-TEST_F(MainModelTest, AResumedNoteKeepsItsSegmentsAndQuestionsReferToItsTimeline) {
-  auto id = saveNote(60, {{5, Note::Source::me, "earlier"}}, "Standup");
-  run(model().startRecording(id));
-  ASSERT_TRUE(model().recorder().isRecording());
-  engine.deliverLevel(0.5f);
-  executor.runUntilIdle();
-  say(0, {"later", 2.0, 3.0, true});
-  ASSERT_EQ(stored(id).segments.size(), 2u);
-  EXPECT_EQ(stored(id).segments[0].text, "earlier");
-  EXPECT_NEAR(stored(id).segments[1].start, 62.0, 0.1);
-
-  executor.advanceBy(seconds(10));
-  run(model().ask("Who spoke?", id));
-  auto body = *service.requests("notes/ask").back().json();
-  EXPECT_EQ(body["elapsed_seconds"], 70);
-  ASSERT_EQ(stored(id).exchanges.size(), 1u);
-  EXPECT_EQ(stored(id).exchanges[0].answer, "Yes.");
-  run(model().ask(" \n ", id));
-  EXPECT_EQ(service.requests("notes/ask").size(), 1u);
-
-  run(model().stopRecording(true));
-  EXPECT_EQ(stored(id).title, "Standup");  // a title the user typed stays
-  EXPECT_DOUBLE_EQ(stored(id).duration, 70.0);
-  EXPECT_EQ(stored(id).segments.size(), 2u);
-}
-
-TEST_F(MainModelTest, ASecondRecordWhileAStartIsAwaitedDoesNothing) {
-  auto first = saveNote(0, {{1, Note::Source::me, "first's"}});
-  auto second = saveNote(0, {{1, Note::Source::me, "second's"}});
-  engine.holdOpens = true;
-  TaskScope scope(executor);
-  scope.spawn(model().startRecording(first));
-  ASSERT_TRUE(drainUntil(executor, [&] { return engine.opened().size() == 1; }));
-  run(model().startRecording(second));
-  engine.holdOpens = false;
-  engine.releaseOpens();
-  ASSERT_TRUE(drainUntil(executor, [&] { return model().recorder().isRecording(); }));
-  EXPECT_TRUE(model().isRecording(first));
-  EXPECT_EQ(engine.opened().size(), 2u);
-  engine.deliverLevel(0.5f);
-  executor.runUntilIdle();
-  say(0, {"new words", 3.0, 4.0, true});
-  ASSERT_EQ(stored(first).segments.size(), 2u);
-  EXPECT_EQ(stored(first).segments[0].text, "first's");
-  EXPECT_EQ(stored(second).segments.size(), 1u);
-}
-
-TEST_F(MainModelTest, TheFinalSaveWritesTheNoteTheLiveSaveWrote) {
-  auto id = saveNote(0, {{0.5, Note::Source::me, "base"}});
-  run(model().startRecording(id));
-  engine.deliverLevel(0.5f);
-  executor.runUntilIdle();
-  // Results that come only while stopping still reach the recording note.
-  speech.atFinish(0, {"at the end", 2.0, 3.0, true});
-  run(model().stopRecording(false));
-  Note note = stored(id);
-  ASSERT_EQ(note.segments.size(), 2u);
-  EXPECT_EQ(note.segments[1].text, "At the end.");
-  EXPECT_EQ(services.notes().notes().size(), 1u);
-  EXPECT_TRUE(service.requests("notes/summary").empty());
-}
-
-// A double click, the menu's stop and a quit while the first stop still waits for the
-// recognizers: the run is saved, logged and summarized once, never replaced by an empty one.
-TEST_F(MainModelTest, StopsDuringARunningStopWaitForIt) {
-  auto id = saveNote(0, {});
-  run(model().startRecording(id));
-  engine.deliverLevel(0.5f);
-  executor.runUntilIdle();
-  say(0, {"we ship on friday", 1.0, 2.0, true});
-  executor.advanceBy(seconds(40));
-  speech.stick();
-  TaskScope scope(executor);
-  bool quitDone = false;
-  auto quit = [](Task<void> stop, bool* done) -> Task<void> {
-    co_await std::move(stop);
-    *done = true;
-  };
-  scope.spawn(model().stopRecording(true));
-  executor.runUntilIdle();
-  EXPECT_TRUE(model().isStopping());
-  scope.spawn(model().stopRecording(true));
-  scope.spawn(quit(model().stopRecording(false), &quitDone));
-  executor.runUntilIdle();
-  EXPECT_FALSE(quitDone);
-  speech.release();
-  ASSERT_TRUE(drainUntil(executor, [&] { return quitDone && model().summarizing.get().empty(); }));
-  ASSERT_TRUE(drainUntil(executor, [&] { return !stored(id).summary.empty(); }));
-  EXPECT_FALSE(model().isStopping());
-  Note note = stored(id);
-  ASSERT_EQ(note.segments.size(), 1u);
-  EXPECT_EQ(note.segments[0].text, "We ship on Friday.");
-  EXPECT_DOUBLE_EQ(note.duration, 40.0);
-  EXPECT_FALSE(model().noteError.get());
-  EXPECT_EQ(service.requests("notes/summary").size(), 1u);
-  auto text = log();
-  auto first = text.find("note stopped");
-  ASSERT_NE(first, std::string::npos);
-  EXPECT_EQ(text.find("note stopped", first + 1), std::string::npos) << text;
-}
-
-TEST_F(MainModelTest, StopMessages) {
-  struct Row {
-    const char* name;
-    int runSeconds;
-    bool speech;
-    std::optional<std::string> error;
-  };
-  const Row rows[] = {
-      {"quiet computer audio in a long run", 31, true, MainModel::computerAudioHint()},
-      {"quiet computer audio in a run of exactly 30 s", 30, true, std::nullopt},
-      {"nothing recognized", 31, false, std::string("The microphone (mic microphone) is very quiet: nothing heard")},
-  };
-  for (const auto& row : rows) {
-    auto id = saveNote(0, {});
-    model().noteError.set(std::nullopt);
-    run(model().startRecording(id));
-    engine.deliverLevel(0.001f);
-    executor.runUntilIdle();
-    if (row.speech) say(speech.opened() - 2, {"words", 1.0, 2.0, true});
-    executor.advanceBy(seconds(row.runSeconds));
-    run(model().stopRecording(false));
-    EXPECT_EQ(model().noteError.get(), row.error) << row.name;
-    EXPECT_DOUBLE_EQ(stored(id).duration, row.runSeconds) << row.name;
-  }
-  EXPECT_TRUE(service.requests("notes/summary").empty());
-}
-
-// A run that heard nothing still ends the note: what it already holds gets its title and summary.
-TEST_F(MainModelTest, ASilentRunSummarizesANoteThatHasMaterial) {
-  struct Row {
-    const char* name;
-    std::string thoughts;
-    std::vector<Note::Segment> earlier;
-    bool asked;
-  };
-  const Row rows[] = {
-      {"typed notes", "ask Bob about the budget", {}, true},
-      {"segments of an earlier run", "", {{0.5, Note::Source::me, "we ship on friday"}}, true},
-      {"typed notes of white space only", " \n\t", {}, false},
-      {"nothing at all", "", {}, false},
-  };
-  for (const auto& row : rows) {
-    Note note;
-    note.thoughts = row.thoughts;
-    note.segments = row.earlier;
-    note.duration = row.earlier.empty() ? 0 : 12;
-    Uuid id = note.id;
-    services.notes().save(std::move(note));
-    std::size_t before = service.requests("notes/summary").size();
-    run(model().startRecording(id));
-    engine.deliverLevel(0.001f);
-    executor.runUntilIdle();
-    executor.advanceBy(seconds(5));
-    run(model().stopRecording(true));
-    EXPECT_EQ(service.requests("notes/summary").size() - before, row.asked ? 1u : 0u) << row.name;
-    EXPECT_EQ(stored(id).summary, row.asked ? "We agreed." : "") << row.name;
-    EXPECT_EQ(stored(id).title, row.asked ? "Plan" : "") << row.name;
-    // The silence is still told.
-    EXPECT_EQ(model().noteError.get(), std::string("The microphone (mic microphone) is very quiet: nothing heard")) << row.name;
-  }
-}
-
-TEST_F(MainModelTest, StoppingWhenNothingRecordsDoesNothing) {
-  run(model().stopRecording(true));
-  EXPECT_EQ(log().find("note stopped"), std::string::npos);
-}
-
-TEST_F(MainModelTest, MicrophoneOnlyWhenTheComputerAudioIsRefused) {
-  engine.devicesAnswer.sources.pop_back();
-  auto id = saveNote(0, {});
-  run(model().startRecording(id));
-  EXPECT_TRUE(model().recorder().isRecording());
-  ASSERT_TRUE(model().noteError.get());
-  EXPECT_EQ(model().noteError.get()->rfind(MainModel::micOnlyPrefix(), 0), 0u);
-  run(model().stopRecording(false));
-}
-
-// The other side's capture follows a new default output during a call; when no output is left
-// to record, the note says that the other side stopped, and the microphone records on.
-TEST_F(MainModelTest, TheOtherSideFollowsTheOutputAndTheNoteSaysWhenItStops) {
-  auto id = saveNote(0, {});
-  run(model().startRecording(id));
-  ASSERT_TRUE(model().recorder().isRecording());
-  EXPECT_FALSE(model().noteError.get());
-  auto headphones = FakeAudioEngine::source("headphones.monitor", "usb", "headphone");
-  headphones.isMonitor = true;
-  engine.devicesAnswer.sources.insert(engine.devicesAnswer.sources.begin(), headphones);
-  engine.change();
-  executor.runUntilIdle();
-  EXPECT_EQ(engine.capturing(), (std::vector<std::string>{"mic", "headphones.monitor"}));
-  EXPECT_FALSE(model().noteError.get());
-
-  engine.devicesAnswer.sources = {FakeAudioEngine::source("mic", "pci", "internal")};
-  engine.change();
-  executor.runUntilIdle();
-  EXPECT_EQ(engine.capturing(), (std::vector<std::string>{"mic"}));
-  EXPECT_EQ(model().noteError.get(), MainModel::micOnlyPrefix() + NoteRecorder::kOtherSideStopped +
-                                         "This computer has no sound output whose audio could be recorded");
-  EXPECT_TRUE(model().recorder().isRecording());
-  say(0, {"still heard", 1.0, 2.0, true});
-  executor.advanceBy(seconds(10));
-  run(model().stopRecording(false));
-  EXPECT_EQ(stored(id).segments.size(), 1u);
-  ASSERT_TRUE(model().recorder().callStats.get());
-  EXPECT_EQ(model().recorder().callStats.get()->restarts, 1);
-  EXPECT_NE(log().find("note call audio reattached source=headphones.monitor"), std::string::npos) << log();
-}
-
-TEST_F(MainModelTest, StartFailuresBecomeTheNoteError) {
-  speech.openFailure = Failure::system("The speech model could not be loaded");
-  auto id = saveNote(0, {});
-  run(model().startRecording(id));
-  EXPECT_FALSE(model().recorder().isRecording());
-  EXPECT_EQ(model().noteError.get(), "The speech model could not be loaded");
+  ASSERT_TRUE(drainUntil(executor, [&] { return model().session().recorder().isRecording(); }));
+  EXPECT_TRUE(model().session().isRecording(*id));
+  run(model().session().stopRecording(false));
 }
 
 TEST_F(MainModelTest, DeleteSparesTheRecordingNoteAndClosesTheOpenOne) {
   model().newNote("", "");
   auto recording = *model().openNote.get();
-  ASSERT_TRUE(drainUntil(executor, [&] { return model().recorder().isRecording(); }));
+  ASSERT_TRUE(drainUntil(executor, [&] { return model().session().recorder().isRecording(); }));
   model().deleteNote(recording);
   EXPECT_TRUE(services.notes().note(recording));
   auto other = saveNote(0, {});
@@ -380,91 +123,7 @@ TEST_F(MainModelTest, DeleteSparesTheRecordingNoteAndClosesTheOpenOne) {
   model().deleteNote(other);
   EXPECT_FALSE(model().openNote.get());
   EXPECT_FALSE(services.notes().note(other));
-  run(model().stopRecording(false));
-}
-
-TEST_F(MainModelTest, QuestionsAcrossNotes) {
-  run(model().askLibrary("Anything?"));
-  EXPECT_FALSE(model().libraryAnswer.get());
-  saveNote(10, {{1, Note::Source::me, "hello"}});
-  run(model().askLibrary("  "));
-  EXPECT_FALSE(model().libraryAnswer.get());
-  run(model().askLibrary("How often?"));
-  ASSERT_TRUE(model().libraryAnswer.get());
-  EXPECT_EQ(model().libraryAnswer.get()->answer, "Twice.");
-  service.script("notes/ask-all", Reply::error(500, "server_error", "Broken"));
-  run(model().askLibrary("Again?"));
-  EXPECT_EQ(model().libraryAnswer.get()->answer.rfind("No answer: ", 0), 0u);
-  EXPECT_FALSE(model().askingLibrary.get());
-  EXPECT_FALSE(model().noteError.get());
-}
-
-TEST_F(MainModelTest, OfTwoQuestionsAcrossNotesOnlyTheLaterIsAnswered) {
-  saveNote(10, {{1, Note::Source::me, "hello"}});
-  struct Row {
-    const char* name;
-    std::chrono::milliseconds first, second;
-  };
-  // The first reply always waits long enough for the second question to be asked.
-  const Row rows[] = {{"the older answer comes last", std::chrono::milliseconds(400), std::chrono::milliseconds(0)},
-                      {"the older answer comes first", std::chrono::milliseconds(200), std::chrono::milliseconds(500)}};
-  for (const auto& row : rows) {
-    Reply first = Reply::json(200, R"({"answer":"Old."})"), second = Reply::json(200, R"({"answer":"New."})");
-    first.delay = row.first;
-    second.delay = row.second;
-    service.script("notes/ask-all", {first, second});
-    const std::size_t before = service.requests("notes/ask-all").size();
-    TaskScope scope(executor);
-    scope.spawn(model().askLibrary("Earlier?"));
-    ASSERT_TRUE(drainUntil(executor, [&] { return service.requests("notes/ask-all").size() == before + 1; }));
-    scope.spawn(model().askLibrary("Later?"));
-    // Until the later answer is in, the older one never shows.
-    ASSERT_TRUE(drainUntil(executor, [&] {
-      EXPECT_NE(model().libraryAnswer.get() ? model().libraryAnswer.get()->answer : "", "Old.") << row.name;
-      return scope.active() == 0;
-    }));
-    ASSERT_TRUE(model().libraryAnswer.get()) << row.name;
-    EXPECT_EQ(model().libraryAnswer.get()->question, "Later?") << row.name;
-    EXPECT_EQ(model().libraryAnswer.get()->answer, "New.") << row.name;
-    EXPECT_FALSE(model().askingLibrary.get()) << row.name;
-  }
-}
-
-TEST_F(MainModelTest, SummaryNeedsSegmentsOrTypedNotes) {
-  auto empty = saveNote(0, {});
-  run(model().summarize(empty));
-  EXPECT_TRUE(service.requests("notes/summary").empty());
-  Note typed;
-  typed.thoughts = "ask Bob";
-  auto id = typed.id;
-  services.notes().save(typed);
-  run(model().summarize(id));
-  EXPECT_EQ(stored(id).summary, "We agreed.");
-  service.script("notes/summary", Reply::error(500, "server_error", "Broken"));
-  run(model().summarize(id));
-  EXPECT_EQ(model().noteError.get()->rfind("No summary: ", 0), 0u);
-}
-
-TEST_F(MainModelTest, UnicodeSpacesAloneAreBlank) {
-  // No-break, em, ideographic and narrow no-break spaces, with and without ASCII ones.
-  const std::string blanks[] = {"\u00A0", "\u2003\u3000", " \u202F\n", "\u2028\t"};
-  for (const auto& b : blanks) {
-    const std::size_t asked = service.requests("notes/ask").size(), across = service.requests("notes/ask-all").size();
-    auto id = saveNote(10, {{1, Note::Source::me, "hello"}}, b);
-    run(model().ask(b, id));
-    run(model().askLibrary(b));
-    EXPECT_EQ(service.requests("notes/ask").size(), asked) << b;
-    EXPECT_EQ(service.requests("notes/ask-all").size(), across) << b;
-    run(model().summarize(id));
-    EXPECT_EQ(stored(id).title, "Plan") << b;  // a blank title takes the service's
-
-    Note typed;
-    typed.thoughts = b;
-    services.notes().save(typed);
-    const std::size_t summaries = service.requests("notes/summary").size();
-    run(model().summarize(typed.id));
-    EXPECT_EQ(service.requests("notes/summary").size(), summaries) << b;  // blank typed notes are no material
-  }
+  run(model().session().stopRecording(false));
 }
 
 TEST_F(MainModelTest, RecordingAMeeting) {
@@ -475,7 +134,7 @@ TEST_F(MainModelTest, RecordingAMeeting) {
   auto id = *model().openNote.get();
   EXPECT_EQ(stored(id).title, "Weekly <b>sync</b>");
   EXPECT_EQ(stored(id).thoughts, "With: Ann, Bob");
-  ASSERT_TRUE(drainUntil(executor, [&] { return model().recorder().isRecording(); }));
+  ASSERT_TRUE(drainUntil(executor, [&] { return model().session().recorder().isRecording(); }));
   // While it records, another meeting's Record shows the recording note.
   model().openNote.set(std::nullopt);
   model().section.set(MainModel::Section::dictation);
@@ -484,7 +143,7 @@ TEST_F(MainModelTest, RecordingAMeeting) {
   EXPECT_EQ(model().openNote.get(), id);
   EXPECT_EQ(model().section.get(), MainModel::Section::notes);
   EXPECT_EQ(services.notes().notes().size(), 1u);
-  run(model().stopRecording(false));
+  run(model().session().stopRecording(false));
   Meeting alone;
   model().answerReminder(alone, false);
   EXPECT_EQ(services.notes().notes().size(), 1u);
