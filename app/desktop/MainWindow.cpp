@@ -71,8 +71,8 @@ Task<void> refreshAccount(AccountStore* account, std::function<void()> then) {
   then();
 }
 
-Task<void> stopThen(MainModel* model, bool summarize, std::function<void()> then) {
-  auto stopping = model->session().stopRecording(summarize);
+Task<void> stopThen(NoteSession* session, bool summarize, std::function<void()> then) {
+  auto stopping = session->stopRecording(summarize);
   co_await std::move(stopping);
   then();
 }
@@ -130,7 +130,7 @@ void MainWindow::stopNote(bool summarize, std::function<void()> then) {
   m_afterStop.push_back(std::move(then));
   if (m_stopping) return;
   m_stopping = true;
-  m_scope.spawn(stopThen(&m_model, summarize, [this] { stopped(); }));
+  m_scope.spawn(stopThen(&m_model.session(), summarize, [this] { stopped(); }));
 }
 
 void MainWindow::stopped() {
