@@ -87,7 +87,7 @@ class NoteSession {
   NotesStore& m_notes;
   NoteAI::ClientFactory m_clients;
   const Published<Config>& m_config;
-  bool m_starting = false;  // a start is being awaited: the guard covers all of it
+  bool m_starting = false;        // a start is being awaited: the guard covers all of it
   Generation m_libraryQuestions;  // the newest question across all notes
   std::vector<Note::Segment> m_base;
   std::shared_ptr<Completion<bool>> m_stopping;  // set while a stop is being awaited

@@ -194,9 +194,8 @@ DesktopApplication::DesktopApplication(int& argc, char** argv, Claim claim)
   // Opening the tray menu is coming to Vuro as much as activating one of its windows.
   QObject::connect(&m_trayMenu.menu(), &QMenu::aboutToShow, [this] { m_mainWindow.applicationBecameActive(); });
   // The menu offers New Note or Stop as the recorder changes, even while it is not reopened.
-  m_recorderWatch = model.session().recorder().startedAt.subscribeChanges([this](const auto&) {
-    m_executor.post([this] { m_trayMenu.rebuild(); });
-  });
+  m_recorderWatch = model.session().recorder().startedAt.subscribeChanges(
+      [this](const auto&) { m_executor.post([this] { m_trayMenu.rebuild(); }); });
   m_trayMenu.setIcon(glyph(AppDelegate::Indicator::idle));
 
   // Without a tray host the window is the one way in: it opens at every launch.

@@ -45,8 +45,8 @@ class NoteSessionTest : public ::testing::Test {
 
   NoteSession& session() {
     if (!m_session)
-      m_session = std::make_unique<NoteSession>(
-          NoteSession::Parts{executor, services.workers(), services.notes(), services.clients(), engine, speech, config});
+      m_session = std::make_unique<NoteSession>(NoteSession::Parts{executor, services.workers(), services.notes(),
+                                                                   services.clients(), engine, speech, config});
     return *m_session;
   }
   template <class T>
@@ -298,7 +298,8 @@ TEST_F(NoteSessionTest, ASilentRunSummarizesANoteThatHasMaterial) {
     EXPECT_EQ(stored(id).summary, row.asked ? "We agreed." : "") << row.name;
     EXPECT_EQ(stored(id).title, row.asked ? "Plan" : "") << row.name;
     // The silence is still told.
-    EXPECT_EQ(session().noteError.get(), std::string("The microphone (mic microphone) is very quiet: nothing heard")) << row.name;
+    EXPECT_EQ(session().noteError.get(), std::string("The microphone (mic microphone) is very quiet: nothing heard"))
+        << row.name;
   }
 }
 
@@ -337,7 +338,7 @@ TEST_F(NoteSessionTest, TheOtherSideFollowsTheOutputAndTheNoteSaysWhenItStops) {
   executor.runUntilIdle();
   EXPECT_EQ(engine.capturing(), (std::vector<std::string>{"mic"}));
   EXPECT_EQ(session().noteError.get(), NoteSession::micOnlyPrefix() + NoteRecorder::kOtherSideStopped +
-                                         "This computer has no sound output whose audio could be recorded");
+                                           "This computer has no sound output whose audio could be recorded");
   EXPECT_TRUE(session().recorder().isRecording());
   say(0, {"still heard", 1.0, 2.0, true});
   executor.advanceBy(seconds(10));

@@ -96,9 +96,8 @@ int main(int argc, char** argv) {
       speech.say(speech.opened() - 2, {"live sentence " + std::to_string(spoken), at, at + 0.2, true});
     });
     speaker.start();
-    auto recording = model.session().recorder().noteID.subscribeChanges([](const std::optional<Uuid>& now) {
-      say(now ? "recording" : "stopped");
-    });
+    auto recording = model.session().recorder().noteID.subscribeChanges(
+        [](const std::optional<Uuid>& now) { say(now ? "recording" : "stopped"); });
     auto deleted = services.notes().changed.connect([&](const ListChange&) {
       if (!services.notes().note(id)) say("deleted");
     });

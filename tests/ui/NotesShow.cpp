@@ -141,9 +141,10 @@ int main(int argc, char** argv) {
     Subscription recording = model.session().recorder().noteID.subscribeChanges([&](const std::optional<Uuid>& id) {
       if (id) say("recording " + titleOf(*id));
     });
-    Subscription answered = model.session().libraryAnswer.subscribeChanges([](const std::optional<Note::Exchange>& exchange) {
-      if (exchange) say("answer " + exchange->answer);
-    });
+    Subscription answered =
+        model.session().libraryAnswer.subscribeChanges([](const std::optional<Note::Exchange>& exchange) {
+          if (exchange) say("answer " + exchange->answer);
+        });
 
     TaskScope scope(executor);
     QSocketNotifier commands(STDIN_FILENO, QSocketNotifier::Read);

@@ -141,7 +141,8 @@ TEST_F(NotesViewTest, OutsideTextsStayTextAndFetchNothing) {
   call.title = "<u>Call</u> " + img;
   call.attendees = {person("<b>Ann</b>", "mailto:ann@example.com")};
   fake.calendar().stored.push_back(call);
-  model().session().libraryAnswer.set(Note::Exchange{Uuid::random(), "<i>What</i>?", "See " + img + " and [more](javascript:x)."});
+  model().session().libraryAnswer.set(
+      Note::Exchange{Uuid::random(), "<i>What</i>?", "See " + img + " and [more](javascript:x)."});
   render();
   QStringList texts = shownTexts(renderer.page());
   EXPECT_TRUE(texts.contains(QString::fromStdString("<b>Bold</b> " + img)));

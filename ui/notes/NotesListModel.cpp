@@ -24,7 +24,8 @@ void NotesListModel::setWindow(WindowContext* window) { m_window.set(window); }
 void NotesListModel::bind(WindowContext& window) {
   MainModel& model = window.model();
   m_store = model.notes().changed.connect([this](const ListChange& change) { follow(change); });
-  m_recorder = model.session().recorder().noteID.subscribeChanges([this](const std::optional<Uuid>& id) { recorderMoved(id); });
+  m_recorder =
+      model.session().recorder().noteID.subscribeChanges([this](const std::optional<Uuid>& id) { recorderMoved(id); });
   m_recording = model.session().recorder().noteID.get();
 }
 

@@ -109,7 +109,8 @@ TEST(NoteRecordingPulseTest, RecordsBothSidesOfACallIntoOneNote) {
 
   model.newNote("", "");
   auto id = *model.openNote.get();
-  ASSERT_TRUE(pulse::runUntil(loop, [&] { return model.session().recorder().isRecording() || model.session().noteError.get(); }));
+  ASSERT_TRUE(pulse::runUntil(
+      loop, [&] { return model.session().recorder().isRecording() || model.session().noteError.get(); }));
   ASSERT_FALSE(model.session().noteError.get()) << *model.session().noteError.get();
   EXPECT_EQ(model.session().recorder().micStats.get().device, "?");
 

@@ -128,8 +128,9 @@ TEST(MeetingRecordTest, ARemindersRecordRecordsANoteTitledAfterTheMeeting) {
   // Answerable once the server's reply with the id is in.
   ASSERT_TRUE(pumpUntil(executor, [&] { return reminders.answerable() > 0; }, std::chrono::seconds(10)));
   invoke(shown, QStringLiteral("record"));
-  ASSERT_TRUE(pumpUntil(executor, [&] { return model.session().recorder().isRecording() || model.session().noteError.get(); },
-                        std::chrono::seconds(10)));
+  ASSERT_TRUE(pumpUntil(
+      executor, [&] { return model.session().recorder().isRecording() || model.session().noteError.get(); },
+      std::chrono::seconds(10)));
   ASSERT_FALSE(model.session().noteError.get()) << *model.session().noteError.get();
 
   auto id = *model.openNote.get();

@@ -21,10 +21,6 @@
 namespace vuro::testing::notes {
 namespace {
 
-using std::chrono::seconds;
-using Reply = StandInService::Reply;
-using Recognized = SpeechRecognizer::Recognized;
-
 class SilentCenter final : public ReminderCenter {
  public:
   Task<bool> replace(std::vector<Reminder>) override { co_return true; }
@@ -35,9 +31,6 @@ class MainModelTest : public ::testing::Test {
   MainModelTest() {
     std::filesystem::create_directories(paths::logFolder());
     service.useAsServer();
-    service.script("notes/summary", Reply::json(200, R"({"title":"Plan","summary":"We agreed."})"));
-    service.script("notes/ask", Reply::json(200, R"({"answer":"Yes."})"));
-    service.script("notes/ask-all", Reply::json(200, R"({"answer":"Twice."})"));
     auto monitor = FakeAudioEngine::source("speakers.monitor", "", "", {48000, 1});
     monitor.isMonitor = true;
     engine.devicesAnswer.sources = {FakeAudioEngine::source("mic", "pci", "internal"), monitor};
@@ -55,21 +48,12 @@ class MainModelTest : public ::testing::Test {
                                                              services.clients(), engine, speech, meetings});
     return *m_model;
   }
-  template <class T>
-  void run(Task<T> task) {
-    ASSERT_TRUE(finish(executor, std::move(task)));
-  }
   void run(Task<void> task) {
     auto wrapped = [](Task<void> t) -> Task<bool> {
       co_await std::move(t);
       co_return true;
     };
     ASSERT_TRUE(finish(executor, wrapped(std::move(task))));
-  }
-  void say(std::size_t stream, Recognized r) {
-    speech.say(stream, std::move(r));
-    drainUntil(executor, [] { return true; });
-    executor.runUntilIdle();
   }
   Note stored(const Uuid& id) { return *services.notes().note(id); }
   Uuid saveNote(double duration, std::vector<Note::Segment> segments, std::string title = "") {
@@ -80,11 +64,6 @@ class MainModelTest : public ::testing::Test {
     Uuid id = note.id;
     services.notes().save(std::move(note));
     return id;
-  }
-  std::string log() {
-    Log::flush();
-    auto text = files::readAll(Log::file());
-    return text ? *text : "";
   }
 
   TempHome home;
