@@ -139,6 +139,27 @@ TEST_F(NoteSessionTest, TheLiveSaveWritesEachFinalIntoTheNoteFile) {
   EXPECT_EQ(Note::readAll().at(0), stored(id));
 }
 
+// Other notes kept since the last final push the recording note out of memory: the next final
+// reads it on the workers and saves the whole run, with what was typed meanwhile.
+TEST_F(NoteSessionTest, TheLiveSaveOfANoteNoLongerKeptSavesTheWholeRun) {
+  auto id = saveNote(0, {{0.5, Note::Source::me, "earlier"}});
+  run(session().startRecording(id));
+  engine.deliverLevel(0.5f);
+  executor.runUntilIdle();
+  say(0, {"first words", 1.0, 2.0, true});
+  Note typed = stored(id);
+  typed.thoughts = "ask Bob";
+  services.notes().save(typed);
+  for (std::size_t i = 0; i < NotesStore::kWholeNotesKept; ++i) saveNote(0, {});
+  say(0, {"second words", 3.0, 4.0, true});
+  ASSERT_TRUE(drainUntil(executor, [&] { return services.notes().entry(id)->segmentCount == 3; }));
+  Note note = stored(id);
+  EXPECT_EQ(note.segments[2].text, "Second words.");
+  EXPECT_EQ(note.thoughts, "ask Bob");
+  run(session().stopRecording(false));
+  EXPECT_EQ(stored(id).segments.size(), 3u);
+}
+
 TEST_F(NoteSessionTest, AResumedNoteKeepsItsSegmentsAndQuestionsReferToItsTimeline) {
   auto id = saveNote(60, {{5, Note::Source::me, "earlier"}}, "Standup");
   run(session().startRecording(id));
