@@ -76,7 +76,8 @@ class MainModel {
   void newNote(std::string title, std::string thoughts);
   // Deletes the note unless it records; the list shows again when it was the open one.
   void deleteNote(const Uuid& id);
-  // Runs an operation a page started in the model's own scope, so it outlives the page.
+  // Runs an operation a page started in the model's own scope, so it outlives the page (a
+  // sign-out; the note workflows have the session's).
   void spawn(Task<void> operation) { m_scope.spawn(std::move(operation)); }
   // A meeting's Record: shows the recording note, or records a new one titled after it.
   void record(const Meeting& meeting);
