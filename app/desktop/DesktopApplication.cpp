@@ -206,7 +206,11 @@ DesktopApplication::DesktopApplication(int& argc, char** argv, Claim claim)
     Log::write("no tray host: the window carries the menu");
     m_trayMenu.rebuild();
   }
-  m_trayWatch = m_platform.trayHost->present.subscribeChanges([this](bool present) { m_trayMenu.followTray(present); });
+  m_setupWindow.setTrayPresent(m_platform.trayHost->present.get());
+  m_trayWatch = m_platform.trayHost->present.subscribeChanges([this](bool present) {
+    m_trayMenu.followTray(present);
+    m_setupWindow.setTrayPresent(present);
+  });
 
   m_hotkey.onPress = [this](HotkeyKey key) { m_delegate.pressed(key); };
   m_hotkey.onRelease = [this](HotkeyKey key) { m_delegate.released(key); };

@@ -54,6 +54,7 @@ void SetupWindow::build() {
   m_engine = std::make_unique<QQmlEngine>();
   ui::configureEngine(*m_engine);
   m_setup = std::make_unique<SetupContext>(m_model);
+  m_setup->setTrayPresent(m_trayPresent);
   QObject::connect(m_setup.get(), &SetupContext::closeRequested, [this] { close(); });
 
   auto window = std::make_unique<OwnedQuickWindow>();
@@ -103,6 +104,11 @@ void SetupWindow::show() {
 
 void SetupWindow::close() {
   if (m_window) m_window->close();
+}
+
+void SetupWindow::setTrayPresent(bool present) {
+  m_trayPresent = present;
+  if (m_setup) m_setup->setTrayPresent(present);
 }
 
 bool SetupWindow::visible() const { return m_window && m_window->isVisible(); }

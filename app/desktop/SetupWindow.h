@@ -31,6 +31,8 @@ class SetupWindow {
   void close();
   bool visible() const;
   QQuickWindow* window() const { return m_window.get(); }
+  // Without a tray the window does not send the user there.
+  void setTrayPresent(bool present);
   // Ctrl+Q in the window ends the program the same way as the menu.
   std::function<void()> onQuit = [] {};
   // The window became the active one: Vuro came to the front.
@@ -44,6 +46,7 @@ class SetupWindow {
   std::unique_ptr<QQmlEngine> m_engine;
   std::unique_ptr<SetupContext> m_setup;
   std::unique_ptr<QQuickWindow> m_window;
+  bool m_trayPresent = true;
 };
 
 }  // namespace vuro

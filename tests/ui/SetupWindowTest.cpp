@@ -120,5 +120,18 @@ TEST_F(SetupWindowTest, AGrantShowsAtTheNextTick) {
   owner.close();
 }
 
+// Without a tray there is no tray for Vuro to stay in; the hint follows a host that comes later.
+TEST_F(SetupWindowTest, TheStaysInTheTrayHintNeedsATray) {
+  owner.setTrayPresent(false);
+  owner.show();
+  QQuickItem* hint = item("staysHint");
+  ASSERT_TRUE(hint);
+  EXPECT_EQ(hint->property("text").toString(), QString("Vuro stays in the tray."));
+  EXPECT_FALSE(hint->isVisible());
+  owner.setTrayPresent(true);
+  EXPECT_TRUE(hint->isVisible());
+  owner.close();
+}
+
 }  // namespace
 }  // namespace vuro

@@ -12,6 +12,12 @@ SetupContext::SetupContext(SetupModel& model, QObject* parent) : QObject(parent)
 
 SetupContext::~SetupContext() = default;
 
+void SetupContext::setTrayPresent(bool present) {
+  if (present == m_trayPresent) return;
+  m_trayPresent = present;
+  Q_EMIT changed();
+}
+
 bool SetupContext::ready() const { return m_model.ready(); }
 
 bool SetupContext::microphoneDone() const { return m_model.microphone() == MicrophoneStatus::authorized; }

@@ -25,6 +25,8 @@ class SetupContext : public QObject {
   Q_PROPERTY(QString explanation READ explanation NOTIFY changed)
   Q_PROPERTY(QString practiceHint READ practiceHint NOTIFY changed)
   Q_PROPERTY(QString closeTitle READ closeTitle NOTIFY changed)
+  // Whether a tray shows Vuro's icon: only then does the window say Vuro stays there.
+  Q_PROPERTY(bool trayPresent READ trayPresent NOTIFY changed)
 
  public:
   // The model outlives the context.
@@ -41,6 +43,8 @@ class SetupContext : public QObject {
   QString explanation() const;
   QString practiceHint() const;
   QString closeTitle() const;
+  bool trayPresent() const { return m_trayPresent; }
+  void setTrayPresent(bool present);
 
   Q_INVOKABLE void allowMicrophone();
   Q_INVOKABLE void allowAccessibility();
@@ -54,6 +58,7 @@ class SetupContext : public QObject {
  private:
   SetupModel& m_model;
   Subscription m_state;
+  bool m_trayPresent = true;
 };
 
 }  // namespace vuro

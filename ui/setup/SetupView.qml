@@ -209,6 +209,8 @@ Rectangle {
             spacing: 8
 
             Label {
+                objectName: "staysHint"
+                visible: root.setup.trayPresent
                 text: "Vuro stays in the tray."
                 font.family: Fonts.text
                 font.pixelSize: 13
