@@ -2,7 +2,8 @@
 # private session bus and the AT-SPI bus on it.
 #   need COMMAND PACKAGE      fails unless COMMAND is installed (on PATH, or a path)
 #   running PID               true while PID runs (one that ended and waits to be reaped does not)
-#   end_started PID           ends a process we started, by its id: TERM, then KILL after 2 s
+#   end_started PID [SECONDS] ends a process we started, by its id: TERM, then KILL when it
+#                             is still there after SECONDS (2)
 #   stop_started DIR NAME...  ends the process of each DIR/NAME.pid in the order given
 #   start_session_bus DIR     a private session bus, exported as DBUS_SESSION_BUS_ADDRESS
 #   start_atspi_bus DIR       the AT-SPI bus, enabled, on the session bus, and its registry;
@@ -24,7 +25,7 @@ end_started() {
   local pid=$1
   [ -n "$pid" ] || return 0
   kill "$pid" 2>/dev/null || return 0
-  wait_for 2 stopped "$pid" || kill -9 "$pid" 2>/dev/null || true
+  wait_for "${2:-2}" stopped "$pid" || kill -9 "$pid" 2>/dev/null || true
 }
 
 stop_started() {
