@@ -5,6 +5,7 @@
 #                              started, or activated by a bus started, from this shell
 #   eds_calendar DIR NAME [ICS]  the local calendar NAME ("Work" is work.source), read from
 #                              the iCalendar file ICS when given
+#   eds_owned NAME             true while NAME has an owner on the session bus
 #   eds_start DIR              the source registry, then the calendar factory, on the session
 #                              bus, each in a session of its own (its pid in eds_pids, a group
 #                              with the helpers it starts) and logging into DIR; fails when
