@@ -11,7 +11,7 @@ CloudRecording::CloudRecording(Executor& executor, AudioEngine& engine, AacFileW
     : m_engine(engine),
       m_openWriter(std::move(openWriter)),
       m_folder(folder.empty() ? RecordingFolder::location() : std::move(folder)),
-      m_url(m_folder / ("vuro-" + Uuid::random().text() + ".m4a")),
+      m_path(m_folder / ("vuro-" + Uuid::random().text() + ".m4a")),
       m_executor(executor),
       m_mic(engine),
       m_scope(executor) {}
@@ -36,7 +36,7 @@ Task<void> CloudRecording::runSetup(std::string microphone, std::function<void(f
     m_setup.set(folder.failure());
     co_return;
   }
-  auto file = m_openWriter(m_url);
+  auto file = m_openWriter(m_path);
   if (!file) {
     m_setup.set(file.failure());
     co_return;
@@ -91,10 +91,10 @@ Task<Result<std::filesystem::path>> CloudRecording::finish() {
   auto closed = closeWriter();
   if (!setupResult || !closed) {
     // A broken or partial file is of no use to anyone and holds the user's voice.
-    if (m_created) discard(m_url);
+    if (m_created) discard(m_path);
     co_return setupResult ? closed.failure() : setupResult.failure();
   }
-  co_return m_url;
+  co_return m_path;
 }
 
 void CloudRecording::cancel() {
@@ -102,12 +102,12 @@ void CloudRecording::cancel() {
   m_mic.stop();
   (void)closeWriter();
   // Only a file this recording made: the name could, however unlikely, be someone else's.
-  if (m_created) discard(m_url);
+  if (m_created) discard(m_path);
 }
 
-void CloudRecording::discard(const std::filesystem::path& url) {
+void CloudRecording::discard(const std::filesystem::path& file) {
   std::error_code ignored;
-  std::filesystem::remove(url, ignored);
+  std::filesystem::remove(file, ignored);
 }
 
 std::size_t CloudRecording::sweepKept(const std::filesystem::path& folder, std::chrono::seconds age) {

@@ -44,11 +44,11 @@ class CloudRecording {
   // Returns at once: the microphone stops and the file is deleted.
   void cancel();
 
-  const std::filesystem::path& url() const { return m_url; }
+  const std::filesystem::path& path() const { return m_path; }
   AudioInput& mic() { return m_mic; }
 
   // Deletes a recording; a file already gone is fine.
-  static void discard(const std::filesystem::path& url);
+  static void discard(const std::filesystem::path& file);
   // Deletes the recordings in the folder older than `age`: at start, those an earlier run kept
   // for a retry and lost with its end. A recording being made is younger. How many went.
   static std::size_t sweepKept(const std::filesystem::path& folder, std::chrono::seconds age = std::chrono::seconds(60));
@@ -61,7 +61,7 @@ class CloudRecording {
   AudioEngine& m_engine;
   AacFileWriter::Factory m_openWriter;
   std::filesystem::path m_folder;
-  std::filesystem::path m_url;
+  std::filesystem::path m_path;
   Executor& m_executor;
   AudioInput m_mic;
   std::mutex m_fileLock;  // the audio thread writes, the main thread closes

@@ -11,19 +11,19 @@
 
 namespace vuro {
 
-Task<void> CommandResult::rewrite(SessionFocus field, std::filesystem::path url, Config config, TimePoint start) {
+Task<void> CommandResult::rewrite(SessionFocus field, std::filesystem::path audio, Config config, TimePoint start) {
   SessionEnd& end = m_context.end;
   auto selection = Rewrite::selection(field.context);
   if (!selection.ok()) {
     end.close(selection.failure().description());
-    CloudRecording::discard(url);
+    CloudRecording::discard(audio);
     co_return;
   }
   const std::string selected = selection.value();
   TimePoint asked = m_context.services.executor().now();
   std::optional<FocusFields> context = config.useAppContext ? field.fields() : std::nullopt;
-  auto job = [clients = m_context.services.clients(), selected, url, context, vocabulary = config.vocabulary] {
-    return clients.make().command(selected, std::nullopt, url, context, vocabulary);
+  auto job = [clients = m_context.services.clients(), selected, audio, context, vocabulary = config.vocabulary] {
+    return clients.make().command(selected, std::nullopt, audio, context, vocabulary);
   };
   auto asking = onWorker(m_context.services.workers(), std::move(job));
   Result<ServerClient::Commanded> answer = co_await asking;
@@ -31,7 +31,7 @@ Task<void> CommandResult::rewrite(SessionFocus field, std::filesystem::path url,
     end.noticeAccount(answer.failure());
     Log::write("command error app=" + field.appID());
     end.close("Selection left as it was. " + answer.failure().description());
-    CloudRecording::discard(url);
+    CloudRecording::discard(audio);
     co_return;
   }
   long long serverMs = m_context.msSince(asked);
@@ -45,7 +45,7 @@ Task<void> CommandResult::rewrite(SessionFocus field, std::filesystem::path url,
   if (commanded.unchanged || unicode::isBlankText(commanded.text)) {
     line("unchanged");
     end.close("Selection left as it was: no change to make");
-    CloudRecording::discard(url);
+    CloudRecording::discard(audio);
     co_return;
   }
   auto capturing = FocusContext::capture(*m_context.platform.accessibility, FocusContext::kCommandSelectionLimit);
@@ -61,7 +61,7 @@ Task<void> CommandResult::rewrite(SessionFocus field, std::filesystem::path url,
     line("moved");
     end.close(VuroError::selectionChanged().message());
   }
-  CloudRecording::discard(url);
+  CloudRecording::discard(audio);
 }
 
 }  // namespace vuro

@@ -13,7 +13,7 @@ class CommandResult {
  public:
   explicit CommandResult(ResultContext context) : m_context(context) {}
 
-  Task<void> rewrite(SessionFocus field, std::filesystem::path url, Config config, TimePoint start);
+  Task<void> rewrite(SessionFocus field, std::filesystem::path audio, Config config, TimePoint start);
 
  private:
   ResultContext m_context;

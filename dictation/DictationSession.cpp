@@ -181,14 +181,14 @@ Task<void> DictationSession::runFinish(Recording recording, Config config, Focus
     co_return;
   }
   auto finishing = recording.cloud->finish();
-  Result<std::filesystem::path> url = co_await std::move(finishing);
-  if (!url.ok()) {
-    fail(url.failure());
+  Result<std::filesystem::path> recorded = co_await std::move(finishing);
+  if (!recorded.ok()) {
+    fail(recorded.failure());
     co_return;
   }
   AudioStats stats = recording.cloud->mic().stats();
   if (stats.frames < 1 || stats.peak < kSilenceFloor) {
-    CloudRecording::discard(url.value());
+    CloudRecording::discard(recorded.value());
     Log::write("dictation empty cloud " + stats.summary());
     close(stats.silenceMessage());
     co_return;
@@ -196,11 +196,11 @@ Task<void> DictationSession::runFinish(Recording recording, Config config, Focus
   auto waiting = focus->wait();
   SessionFocus field = co_await waiting;
   if (command) {
-    auto path = m_command.rewrite(std::move(field), url.value(), config, start);
+    auto path = m_command.rewrite(std::move(field), recorded.value(), config, start);
     co_await std::move(path);
   } else {
     Log::write("recorded " + stats.summary());
-    auto path = m_service.send(url.value(), std::move(field), config, start);
+    auto path = m_service.send(recorded.value(), std::move(field), config, start);
     co_await std::move(path);
   }
 }
@@ -259,26 +259,26 @@ void DictationSession::copyLastText() {
 
 void DictationSession::retryLast() {
   if (!m_retryAudio || m_phase.kind != Phase::Kind::idle) return;
-  std::filesystem::path url = *m_retryAudio;
+  std::filesystem::path audio = *m_retryAudio;
   m_retryAudio.reset();
   reloadConfig();  // a settings error does not stop the retry: the settings in memory serve
   setPhase(Phase::working(), Indicator::working);
   m_hooks.showText("Trying again", true);
-  m_scope.spawn(runRetry(url, m_config));
+  m_scope.spawn(runRetry(audio, m_config));
 }
 
-Task<void> DictationSession::runRetry(std::filesystem::path url, Config config) {
+Task<void> DictationSession::runRetry(std::filesystem::path audio, Config config) {
   FocusTask focus = startCapture(FocusContext::kDictationSelectionLimit, config.useAppContext);
   auto waiting = focus->wait();
   SessionFocus field = co_await waiting;
   TimePoint start = m_executor.now();
-  auto path = m_service.send(url, std::move(field), config, start);
+  auto path = m_service.send(audio, std::move(field), config, start);
   co_await std::move(path);
 }
 
-void DictationSession::keepForRetry(const std::filesystem::path& url) {
-  if (m_retryAudio && *m_retryAudio != url) CloudRecording::discard(*m_retryAudio);
-  m_retryAudio = url;
+void DictationSession::keepForRetry(const std::filesystem::path& audio) {
+  if (m_retryAudio && *m_retryAudio != audio) CloudRecording::discard(*m_retryAudio);
+  m_retryAudio = audio;
 }
 
 void DictationSession::noticeAccount(const Failure& error) {

@@ -109,14 +109,14 @@ class DictationSession : private SessionEnd {
   void addHistory(std::string kind, const SessionFocus& focus, std::string raw, std::string text,
                   TimePoint start) override;
   void noticeAccount(const Failure& error) override;
-  void keepForRetry(const std::filesystem::path& url) override;
+  void keepForRetry(const std::filesystem::path& audio) override;
 
   bool signedIn() const;
   FocusTask startCapture(int selectionLimit, bool readContext);
   Task<void> watchSetup(Recording recording);
   Task<void> checkCommand(Recording recording, FocusTask focus);
   Task<void> runFinish(Recording recording, Config config, FocusTask focus, bool command);
-  Task<void> runRetry(std::filesystem::path url, Config config);
+  Task<void> runRetry(std::filesystem::path audio, Config config);
   Task<void> refreshAccount();
 
   Platform& m_platform;

@@ -16,16 +16,16 @@ constexpr const char* kKeptForRetry = " The recording is kept: Retry Last Dictat
 
 }  // namespace
 
-Task<void> ServiceResult::send(std::filesystem::path url, SessionFocus field, Config config, TimePoint start) {
+Task<void> ServiceResult::send(std::filesystem::path audio, SessionFocus field, Config config, TimePoint start) {
   SessionEnd& end = m_context.end;
   if (field.secure) {
     // Never uploaded: recognized on this computer, kept nowhere.
     auto hearing = Transcriber::transcribe(m_context.services.workers(), *m_context.platform.speech,
-                                           *m_context.platform.audioFiles, url, config.locale, config.vocabulary);
+                                           *m_context.platform.audioFiles, audio, config.locale, config.vocabulary);
     Result<std::string> heard = co_await std::move(hearing);
     if (!heard.ok()) {
       end.fail(heard.failure());
-      CloudRecording::discard(url);
+      CloudRecording::discard(audio);
       co_return;
     }
     const std::string& text = heard.value();
@@ -35,17 +35,17 @@ Task<void> ServiceResult::send(std::filesystem::path url, SessionFocus field, Co
     Log::write("dictation how=secure chars=" + charCount(text) + ">" + charCount(text) +
                " total_ms=" + std::to_string(m_context.msSince(start)) + " app=" + field.appID());
     end.close(blank ? std::optional<std::string>("Nothing to insert") : note);
-    CloudRecording::discard(url);
+    CloudRecording::discard(audio);
     co_return;
   }
 
-  auto job = [clients = m_context.services.clients(), url, context = field.fields(), vocabulary = config.vocabulary] {
-    return clients.make().dictation(url, context, vocabulary);
+  auto job = [clients = m_context.services.clients(), audio, context = field.fields(), vocabulary = config.vocabulary] {
+    return clients.make().dictation(audio, context, vocabulary);
   };
   auto asking = onWorker(m_context.services.workers(), std::move(job));
   Result<ServerClient::Dictated> answer = co_await asking;
   if (answer.ok()) {
-    CloudRecording::discard(url);
+    CloudRecording::discard(audio);
     const auto& dictated = answer.value();
     end.keepLast(dictated.raw, dictated.text);
     bool blank = unicode::isBlankText(dictated.text);
@@ -66,13 +66,13 @@ Task<void> ServiceResult::send(std::filesystem::path url, SessionFocus field, Co
       server && (server->kind == ServerError::Case::offline || server->kind == ServerError::Case::other ||
                  (server->kind == ServerError::Case::upstream && unicode::isBlankText(server->raw.value_or(""))));
   if (passing) {
-    end.keepForRetry(url);
+    end.keepForRetry(audio);
     Log::write("dictation kept for retry total_ms=" + std::to_string(m_context.msSince(start)));
     end.close(failure.description() + kKeptForRetry);
     co_return;
   }
   if (server && server->kind == ServerError::Case::upstream) {
-    CloudRecording::discard(url);
+    CloudRecording::discard(audio);
     const std::string raw = *server->raw;
     std::string note = "Typed as heard. " + server->message;
     end.keepLast(raw, raw);
@@ -83,7 +83,7 @@ Task<void> ServiceResult::send(std::filesystem::path url, SessionFocus field, Co
     end.close(note);
     co_return;
   }
-  CloudRecording::discard(url);
+  CloudRecording::discard(audio);
   end.noticeAccount(failure);
   end.close(failure.description());
 }

@@ -14,7 +14,7 @@ class ServiceResult {
  public:
   explicit ServiceResult(ResultContext context) : m_context(context) {}
 
-  Task<void> send(std::filesystem::path url, SessionFocus field, Config config, TimePoint start);
+  Task<void> send(std::filesystem::path audio, SessionFocus field, Config config, TimePoint start);
 
  private:
   ResultContext m_context;

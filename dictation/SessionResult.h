@@ -27,7 +27,7 @@ class SessionEnd {
   // A signed-out answer has the account read again.
   virtual void noticeAccount(const Failure& error) = 0;
   // The recording stays for Retry Last Dictation (one at a time).
-  virtual void keepForRetry(const std::filesystem::path& url) = 0;
+  virtual void keepForRetry(const std::filesystem::path& audio) = 0;
 };
 
 // What the three result paths share: the backends, the services and the session's end.

@@ -19,6 +19,7 @@
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
 #include "app/StatusMenu.h"
+#include "app/TrustedKeys.h"
 #include "app/desktop/MainWindow.h"
 #include "app/desktop/SetupWindow.h"
 #include "dictation/ui/Glyph.h"
@@ -175,6 +176,7 @@ DesktopApplication::DesktopApplication(int& argc, char** argv, Claim claim)
           [this](std::vector<MainModel::ShellItem> carried) { m_mainWindow.model().shellMenu.set(std::move(carried)); }}),
       m_delegate(m_platform, m_services, m_inserter, makeShell()),
       m_hotkey(m_executor, *m_platform.keys, [this] { return m_delegate.config().watchedKeys(); }),
+      m_trustedKeys(m_executor, *m_platform.accessibility, m_hotkey),
       m_scope(m_executor) {
   MainModel& model = m_mainWindow.model();
   model.showSetup = [this] { m_setupWindow.show(); };
@@ -213,14 +215,12 @@ DesktopApplication::DesktopApplication(int& argc, char** argv, Claim claim)
   });
 
   m_hotkey.onPress = [this](HotkeyKey key) { m_delegate.pressed(key); };
-  m_hotkey.onRelease = [this](HotkeyKey key) { m_delegate.released(key); };
+  m_hotkey.onRelease = [this](HotkeyKey key) {
+    m_delegate.released(key);
+    m_trustedKeys.released();
+  };
   m_hotkey.onOtherKey = [this] { m_delegate.otherKey(); };
   if (auto started = m_hotkey.start(); !started.ok()) Log::write("keys not watched " + started.failure().description());
-
-  // Once Accessibility is granted, the keys are watched anew.
-  if (!m_platform.accessibility->trusted()) {
-    m_trustPoll = m_executor.postAfter(std::chrono::seconds(1), [this] { pollTrust(); });
-  }
 
   const Config& config = m_delegate.config();
   m_scope.spawn(prepareSpeech(&m_services.workers(), m_platform.speech.get(), &m_hud, config.locale, config.vocabulary));
@@ -312,16 +312,6 @@ void DesktopApplication::beforeQuit(std::function<void()> done) {
   if (!m_mainWindow.stopping() && !m_mainWindow.model().session().recorder().noteID.get()) return done();
   Log::write("quit waits for the note");
   m_mainWindow.stopNote(false, std::move(done));
-}
-
-void DesktopApplication::pollTrust() {
-  // The trust answers its last reading, so the first poll may come just after launch: a key
-  // held then is let be, and the keys are watched anew once it is up.
-  if (m_platform.accessibility->trusted() && !m_hotkey.held()) {
-    (void)m_hotkey.start();
-    return;
-  }
-  m_trustPoll = m_executor.postAfter(std::chrono::seconds(1), [this] { pollTrust(); });
 }
 
 void DesktopApplication::activate() {

@@ -7,6 +7,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/SingleInstance.h"
+#include "app/TrustedKeys.h"
 #include "app/desktop/MainWindow.h"
 #include "app/desktop/SetupWindow.h"
 #include "app/desktop/TrayMenu.h"
@@ -57,7 +58,6 @@ class DesktopApplication {
   bool permitted();
   void quit();
   void beforeQuit(std::function<void()> done);
-  void pollTrust();
   void activate();
 
   SingleInstance m_instance;
@@ -80,7 +80,7 @@ class DesktopApplication {
   Subscription m_recorderWatch;
   Subscription m_trayWatch;
   Hotkey m_hotkey;
-  TimerHandle m_trustPoll;
+  TrustedKeys m_trustedKeys;
   std::unique_ptr<QSocketNotifier> m_handOvers;
   TaskScope m_scope;
 };

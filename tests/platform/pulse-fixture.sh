@@ -8,16 +8,12 @@ set -euo pipefail
 cmd=${1:?start or stop}
 D=${2:?folder}
 
+. "$(dirname "$0")/../support/sh/session.sh"
+
 stop() {
-  if [ -f "$D/pid" ]; then
-    pid=$(cat "$D/pid")
-    if kill -0 "$pid" 2>/dev/null; then
-      kill "$pid" 2>/dev/null || true
-      for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-      kill -9 "$pid" 2>/dev/null || true
-    fi
-    rm -f "$D/pid"
-  fi
+  [ -f "$D/pid" ] || return 0
+  end_started "$(cat "$D/pid")" 5
+  rm -f "$D/pid"
 }
 
 # Clients keep their cookie here too, never in the user's home folder.
@@ -42,14 +38,12 @@ PA
     XDG_RUNTIME_DIR=$D HOME=$D setsid pulseaudio -n -F "$D/ci.pa" --daemonize=no --exit-idle-time=-1 \
       --disallow-exit --use-pid-file=no --log-target=file:"$D/daemon.log" </dev/null >/dev/null 2>&1 &
     echo $! >"$D/pid"
-    for _ in $(seq 100); do
-      if PULSE_SERVER=unix:$D/native pactl info >/dev/null 2>&1; then
-        echo "sound server ready at unix:$D/native"
-        exit 0
-      fi
-      kill -0 "$(cat "$D/pid")" 2>/dev/null || break
-      sleep 0.1
-    done
+    answers() { PULSE_SERVER=unix:$D/native pactl info >/dev/null 2>&1; }
+    answersOrGone() { answers || ! running "$(cat "$D/pid")"; }
+    if wait_for 10 answersOrGone && answers; then
+      echo "sound server ready at unix:$D/native"
+      exit 0
+    fi
     echo "the sound server did not start; its log:" >&2
     cat "$D/daemon.log" >&2 || true
     stop

@@ -4,6 +4,7 @@
 # accessibility bus with Qt's environment for them. Everything goes on exit; a launcher with
 # more to stop defines session_stop_more, which runs after the pids and before the bus goes.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/../support/sh/wait.sh"
 # The scripts import atspi_support.py from the source tree: leave no bytecode there.
 export PYTHONDONTWRITEBYTECODE=1
 R=$(mktemp -d)
@@ -36,8 +37,7 @@ session_x() {
   mkdir -m 700 "$XDG_RUNTIME_DIR"
   Xvfb -displayfd 3 -screen 0 "${1:-1280x800x24}" -nolisten tcp 3>"$R/display" 2>"$R/xvfb.log" &
   pids+=($!)
-  for _ in $(seq 250); do [ -s "$R/display" ] && break; sleep 0.02; done
-  [ -s "$R/display" ] || { echo "Xvfb did not start" >&2; cat "$R/xvfb.log" >&2; exit 1; }
+  wait_for 5 test -s "$R/display" || { echo "Xvfb did not start" >&2; cat "$R/xvfb.log" >&2; exit 1; }
   export DISPLAY=:$(cat "$R/display")
 }
 
@@ -51,11 +51,8 @@ session_bus() {
 session_atspi() {
   /usr/libexec/at-spi-bus-launcher --launch-immediately --a11y=1 >/dev/null 2>&1 &
   pids+=($!)
-  for _ in $(seq 250); do
-    dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
-      >/dev/null 2>&1 && break
-    sleep 0.02
-  done
+  wait_for 5 dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+    >/dev/null 2>&1 || true
   unset NO_AT_BRIDGE XDG_CURRENT_DESKTOP
   export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QUICK_CONTROLS_STYLE=Basic QT_FONT_DPI=96 QT_SCALE_FACTOR=1
   export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"

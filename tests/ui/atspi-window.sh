@@ -14,12 +14,13 @@ set -euo pipefail
 vuro=${1:?vuro} desktop=${2:?desktop folder} pulse=${3:?pulse folder} server=${4:?stand-in server}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/sh/wait.sh"
+. "$here/../support/sh/eds.sh"
 set -a
 . "$desktop/env"
 set +a
 home=$(mktemp -d)
 chmod 700 "$home"
-app= tray= service= calendar=()
+app= tray= service=
 cleanup() {
   if [ -n "$app" ]; then
     kill "$app" 2>/dev/null || true
@@ -29,8 +30,8 @@ cleanup() {
   [ -n "$service" ] && kill "$service" 2>/dev/null || true
   # The calendar services, each in a session of its own with the helpers it started.
   local p
-  for p in "${calendar[@]}"; do kill -- "-$p" 2>/dev/null || true; done
-  for p in "${calendar[@]}"; do
+  for p in "${eds_pids[@]}"; do kill -- "-$p" 2>/dev/null || true; done
+  for p in "${eds_pids[@]}"; do
     wait_for 1 gone "$p" || kill -9 -- "-$p" 2>/dev/null || true
   done
   rm -rf "$home"
@@ -74,8 +75,7 @@ export PATH=$home/bin:$PATH
 # home (activated, it would take the bus's): one calendar, "Work", read from an iCalendar file
 # with a meeting of today that holds a video link.
 eds=$home/eds
-mkdir -p "$eds/home/.config/evolution/sources" "$eds/home/.local/share" "$eds/home/.cache"
-mkdir -m 700 "$eds/xdg"
+eds_home "$eds"
 /usr/bin/python3 - "$eds/today.ics" <<'PY'
 import datetime, sys
 now = datetime.datetime.now().astimezone()
@@ -92,33 +92,11 @@ open(sys.argv[1], "w").write("\r\n".join([
     "ATTENDEE;CN=Bob;PARTSTAT=ACCEPTED:mailto:bob@example.com",
     "END:VEVENT", "END:VCALENDAR", ""]))
 PY
-cat >"$eds/home/.config/evolution/sources/work.source" <<SRC
-[Data Source]
-DisplayName=Work
-Enabled=true
-Parent=local-stub
-
-[Calendar]
-BackendName=local
-
-[Local Backend]
-CustomFile=file://$eds/today.ics
-SRC
-owned() {
-  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-    --method org.freedesktop.DBus.NameHasOwner "$1" 2>/dev/null | grep -q true
-}
+eds_calendar "$eds" Work "$eds/today.ics"
 for name in org.gnome.evolution.dataserver.Sources5 org.gnome.evolution.dataserver.Calendar8; do
-  ! owned "$name" || fail "$name is already on the desktop's bus"
+  ! eds_owned "$name" || fail "$name is already on the desktop's bus"
 done
-for part in evolution-source-registry:Sources5 evolution-calendar-factory:Calendar8; do
-  HOME=$eds/home XDG_RUNTIME_DIR=$eds/xdg XDG_DATA_HOME=$eds/home/.local/share XDG_CONFIG_HOME=$eds/home/.config \
-    XDG_CACHE_HOME=$eds/home/.cache GSETTINGS_BACKEND=memory \
-    setsid "/usr/libexec/${part%%:*}" </dev/null >"$eds/${part%%:*}.log" 2>&1 &
-  calendar+=($!)
-  # The factory asks for the registry at start: it must be ours by then.
-  wait_for 10 owned "org.gnome.evolution.dataserver.${part#*:}" || fail "${part%%:*} did not start: $(cat "$eds/${part%%:*}.log")"
-done
+eds_start "$eds" || fail "the calendar service did not start"
 
 mkfifo "$home/tray.in" "$home/tray.out"
 /usr/bin/python3 "$here/../platform/desktop/tray-host.py" <"$home/tray.in" >"$home/tray.out" &

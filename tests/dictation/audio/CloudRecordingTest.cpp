@@ -72,12 +72,12 @@ TEST_F(CloudRecordingTest, PrivateFileWithFreshNameEachTime) {
   auto oldMask = ::umask(0);  // even a careless umask leaves the voice private
   CloudRecording first(executor, engine, openAacFileWriter);
   CloudRecording second(executor, engine, openAacFileWriter);
-  EXPECT_NE(first.url(), second.url());
+  EXPECT_NE(first.path(), second.path());
   const std::regex name("vuro-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.m4a");
   for (auto* rec : {&first, &second}) {
-    EXPECT_TRUE(std::regex_match(rec->url().filename().string(), name)) << rec->url();
-    EXPECT_EQ(rec->url().parent_path(), RecordingFolder::location());
-    EXPECT_FALSE(std::filesystem::exists(rec->url()));  // nothing on disk before the start
+    EXPECT_TRUE(std::regex_match(rec->path().filename().string(), name)) << rec->path();
+    EXPECT_EQ(rec->path().parent_path(), RecordingFolder::location());
+    EXPECT_FALSE(std::filesystem::exists(rec->path()));  // nothing on disk before the start
   }
 
   std::vector<float> levels;
@@ -89,15 +89,15 @@ TEST_F(CloudRecordingTest, PrivateFileWithFreshNameEachTime) {
   auto finished = runTask(executor, first.finish());
   ::umask(oldMask);
   ASSERT_TRUE(finished && *finished) << (finished && !*finished ? finished->failure().description() : "");
-  EXPECT_EQ(finished->value(), first.url());
-  EXPECT_EQ(modeOf(first.url().parent_path()), 0700u);
-  EXPECT_EQ(modeOf(first.url()), 0600u);
-  EXPECT_GT(std::filesystem::file_size(first.url()), 0u);
+  EXPECT_EQ(finished->value(), first.path());
+  EXPECT_EQ(modeOf(first.path().parent_path()), 0700u);
+  EXPECT_EQ(modeOf(first.path()), 0600u);
+  EXPECT_GT(std::filesystem::file_size(first.path()), 0u);
   EXPECT_EQ(levels.size(), 2u);
   EXPECT_EQ(first.mic().stats().frames, 2 * 2048);
-  CloudRecording::discard(first.url());
-  EXPECT_FALSE(std::filesystem::exists(first.url()));
-  CloudRecording::discard(first.url());  // already gone: nothing happens
+  CloudRecording::discard(first.path());
+  EXPECT_FALSE(std::filesystem::exists(first.path()));
+  CloudRecording::discard(first.path());  // already gone: nothing happens
 }
 
 TEST_F(CloudRecordingTest, WritesSixteenKilohertzAndNothingAfterClose) {
@@ -115,7 +115,7 @@ TEST_F(CloudRecordingTest, WritesSixteenKilohertzAndNothingAfterClose) {
   engine.deliverLevel(0.2f);
   executor.runUntilIdle();
   EXPECT_EQ(log->writes, 3);
-  CloudRecording::discard(rec.url());
+  CloudRecording::discard(rec.path());
 }
 
 TEST_F(CloudRecordingTest, FinishWaitsForASetupStillRunning) {
@@ -137,8 +137,8 @@ TEST_F(CloudRecordingTest, FinishWaitsForASetupStillRunning) {
   ASSERT_TRUE(finished && *finished);
   EXPECT_TRUE(engine.capturing().empty());
   EXPECT_EQ(rec.mic().stats().frames, 0);
-  EXPECT_GT(std::filesystem::file_size(rec.url()), 0u);  // short, but a complete file
-  CloudRecording::discard(rec.url());
+  EXPECT_GT(std::filesystem::file_size(rec.path()), 0u);  // short, but a complete file
+  CloudRecording::discard(rec.path());
 }
 
 TEST_F(CloudRecordingTest, FailedSetupFailsFinishAndLeavesNoFile) {
@@ -156,7 +156,7 @@ TEST_F(CloudRecordingTest, FailedSetupFailsFinishAndLeavesNoFile) {
   ASSERT_FALSE(*finished);
   EXPECT_EQ(finished->failure().description(), "No microphone found");
   EXPECT_TRUE(log->closed);
-  EXPECT_FALSE(std::filesystem::exists(rec.url()));
+  EXPECT_FALSE(std::filesystem::exists(rec.path()));
 }
 
 TEST_F(CloudRecordingTest, FileThatCannotBeCompletedFailsAndIsDeleted) {
@@ -166,12 +166,12 @@ TEST_F(CloudRecordingTest, FileThatCannotBeCompletedFailsAndIsDeleted) {
   executor.runUntilIdle();
   engine.deliverLevel(0.5f);
   executor.runUntilIdle();
-  ASSERT_TRUE(std::filesystem::exists(rec.url()));
+  ASSERT_TRUE(std::filesystem::exists(rec.path()));
   auto finished = runTask(executor, rec.finish());
   ASSERT_TRUE(finished);
   ASSERT_FALSE(*finished);
   EXPECT_EQ(finished->failure().description(), "The recording cannot be completed: No space left on device");
-  EXPECT_FALSE(std::filesystem::exists(rec.url()));
+  EXPECT_FALSE(std::filesystem::exists(rec.path()));
   EXPECT_TRUE(engine.capturing().empty());
 }
 
@@ -186,13 +186,13 @@ TEST_F(CloudRecordingTest, CancelStopsAndDeletes) {
     auto rec = std::make_unique<CloudRecording>(executor, engine, openAacFileWriter);
     rec->start("auto", nullptr);
     executor.runUntilIdle();
-    ASSERT_TRUE(std::filesystem::exists(rec->url()));
+    ASSERT_TRUE(std::filesystem::exists(rec->path()));
     rec->cancel();
-    EXPECT_FALSE(std::filesystem::exists(rec->url()));
+    EXPECT_FALSE(std::filesystem::exists(rec->path()));
     engine.releaseOpens();
     executor.runUntilIdle();
     EXPECT_TRUE(engine.capturing().empty());
-    EXPECT_FALSE(std::filesystem::exists(rec->url()));
+    EXPECT_FALSE(std::filesystem::exists(rec->path()));
     rec.reset();
     executor.runUntilIdle();
   }
@@ -202,17 +202,17 @@ TEST_F(CloudRecordingTest, DroppedUnfinishedRecordingDeletesItsFile) {
   auto rec = std::make_unique<CloudRecording>(executor, engine, openAacFileWriter);
   rec->start("auto", nullptr);
   executor.runUntilIdle();
-  auto url = rec->url();
-  ASSERT_TRUE(std::filesystem::exists(url));
+  auto file = rec->path();
+  ASSERT_TRUE(std::filesystem::exists(file));
   rec.reset();
-  EXPECT_FALSE(std::filesystem::exists(url));
+  EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_TRUE(engine.capturing().empty());
 }
 
 TEST_F(CloudRecordingTest, FileThatCannotBeMadeFailsAndNothingIsDeleted) {
   CloudRecording rec(executor, engine, openAacFileWriter);
-  ASSERT_TRUE(RecordingFolder::ensure(rec.url().parent_path()));
-  std::ofstream(rec.url()) << "someone else's";  // the name is taken
+  ASSERT_TRUE(RecordingFolder::ensure(rec.path().parent_path()));
+  std::ofstream(rec.path()) << "someone else's";  // the name is taken
   rec.start("auto", nullptr);
   executor.runUntilIdle();
   auto ready = runTask(executor, rec.setup());
@@ -220,8 +220,8 @@ TEST_F(CloudRecordingTest, FileThatCannotBeMadeFailsAndNothingIsDeleted) {
   EXPECT_FALSE(*ready);
   EXPECT_TRUE(engine.opened().empty());  // the microphone was never started
   rec.cancel();
-  EXPECT_TRUE(std::filesystem::exists(rec.url()));
-  std::filesystem::remove(rec.url());
+  EXPECT_TRUE(std::filesystem::exists(rec.path()));
+  std::filesystem::remove(rec.path());
 }
 
 TEST(CloudRecordingSweep, AtStartTheRecordingsAnEarlierRunKeptGo) {

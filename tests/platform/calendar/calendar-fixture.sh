@@ -10,9 +10,9 @@ cmd=${1:?start or stop}
 D=${2:?folder}
 BUS=unix:path=$D/bus
 
-# A child that has ended but is not yet reaped (its parent, the shell that started it, is
-# gone) still answers kill -0: count it as gone.
-alive() { kill -0 "$1" 2>/dev/null && ! ps -o stat= -p "$1" 2>/dev/null | grep -q Z; }
+here=$(dirname "$0")
+. "$here/../../support/sh/session.sh"
+. "$here/../../support/sh/eds.sh"
 
 stop() {
   if [ -S "$D/bus" ] && [ -f "$D/dbus.pid" ]; then
@@ -28,46 +28,27 @@ stop() {
       [ -n "$p" ] && pids+=("$p")
     done
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    # They get half a second to finish cleanly; a test fixture leaves nothing behind.
+    # They get a second to finish cleanly; a test fixture leaves nothing behind.
     for p in "${pids[@]}"; do
-      for _ in $(seq 10); do alive "$p" || break; sleep 0.05; done
-      kill -9 "$p" 2>/dev/null || true
+      wait_for 1 stopped "$p" || kill -9 "$p" 2>/dev/null || true
     done
   fi
-  if [ -f "$D/dbus.pid" ]; then
-    pid=$(cat "$D/dbus.pid")
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 50); do alive "$pid" || break; sleep 0.05; done
-    kill -9 "$pid" 2>/dev/null || true
-    rm -f "$D/dbus.pid"
-  fi
+  stop_started "$D" dbus
 }
 
 case "$cmd" in
   start)
-    for p in dbus-daemon gdbus /usr/libexec/evolution-source-registry /usr/libexec/evolution-calendar-factory; do
-      command -v "$p" >/dev/null || { echo "$p is not installed" >&2; exit 1; }
-    done
+    need dbus-daemon dbus
+    need gdbus libglib2.0-bin
+    need /usr/libexec/evolution-source-registry evolution-data-server
+    need /usr/libexec/evolution-calendar-factory evolution-data-server
     stop
     rm -rf "$D"
     mkdir -p "$D"
-    # Activated services inherit the bus's environment: everything of theirs stays in DIR.
-    export HOME=$D/home XDG_RUNTIME_DIR=$D/xdg
-    export XDG_DATA_HOME=$HOME/.local/share XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache
-    export GSETTINGS_BACKEND=memory
-    mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME/evolution/sources" "$XDG_CACHE_HOME"
-    mkdir -m 700 "$XDG_RUNTIME_DIR"
-    cat >"$XDG_CONFIG_HOME/evolution/sources/work.source" <<SRC
-[Data Source]
-DisplayName=Work
-Enabled=true
-Parent=local-stub
-
-[Calendar]
-BackendName=local
-SRC
+    eds_home "$D"
+    eds_calendar "$D" Work
     # The user's own address, as a mail account gives it.
-    cat >"$XDG_CONFIG_HOME/evolution/sources/me.source" <<SRC
+    cat >"$D/home/.config/evolution/sources/me.source" <<SRC
 [Data Source]
 DisplayName=Me
 Enabled=true
@@ -76,19 +57,15 @@ Enabled=true
 Name=Me
 Address=me@example.com
 SRC
+    # Whatever the bus activates inherits its environment: everything of theirs stays in DIR.
+    eds_exports "$D"
     unset DBUS_SESSION_BUS_ADDRESS
     setsid dbus-daemon --session --address="$BUS" --nofork --print-pid=3 3>"$D/dbus.pid" \
       </dev/null >"$D/dbus.log" 2>&1 &
-    for _ in $(seq 100); do [ -S "$D/bus" ] && [ -s "$D/dbus.pid" ] && break; sleep 0.05; done
+    bus_up() { [ -S "$D/bus" ] && [ -s "$D/dbus.pid" ]; }
+    wait_for 5 bus_up || { echo "the session bus did not start: $(cat "$D/dbus.log")" >&2; stop; exit 1; }
     export DBUS_SESSION_BUS_ADDRESS=$BUS
-    for name in org.gnome.evolution.dataserver.Sources5 org.gnome.evolution.dataserver.Calendar8; do
-      if ! gdbus call --session --timeout 30 --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-        --method org.freedesktop.DBus.StartServiceByName "$name" 0 >/dev/null; then
-        echo "$name did not start" >&2
-        stop
-        exit 1
-      fi
-    done
+    eds_start "$D" || { stop; exit 1; }
     echo "calendar service ready at $BUS"
     ;;
   stop)

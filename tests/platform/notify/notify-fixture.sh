@@ -10,38 +10,22 @@ cmd=${1:?start or stop}
 D=${2:?folder}
 HERE=$(cd "$(dirname "$0")" && pwd)
 
-# A child that has ended but is not yet reaped (its parent, the shell that started it, is
-# gone) still answers kill -0: count it as gone.
-alive() { kill -0 "$1" 2>/dev/null && ! ps -o stat= -p "$1" 2>/dev/null | grep -q Z; }
-
-stopPid() {
-  local file=$1 pid
-  [ -f "$file" ] || return 0
-  pid=$(cat "$file")
-  if [ -n "$pid" ] && alive "$pid"; then
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 40); do alive "$pid" || break; sleep 0.05; done
-    kill -9 "$pid" 2>/dev/null || true
-  fi
-  rm -f "$file"
-}
+. "$HERE/../../support/sh/session.sh"
 
 stop() {
-  stopPid "$D/server.pid"
-  stopPid "$D/xvfb.pid"
-  stopPid "$D/dbus.pid"
+  stop_started "$D" server xvfb dbus
 }
 
+# The name has an owner, or the server that was to take it has ended.
+ownedOrGone() {
+  owned "$1" || ! running "$(cat "$D/server.pid")"
+}
+owned() {
+  DBUS_SESSION_BUS_ADDRESS=unix:path=$D/bus gdbus call --session --dest org.freedesktop.DBus \
+    --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner "$1" 2>/dev/null | grep -q true
+}
 waitForName() {
-  for _ in $(seq 100); do
-    if DBUS_SESSION_BUS_ADDRESS=unix:path=$D/bus gdbus call --session --dest org.freedesktop.DBus \
-      --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner "$1" 2>/dev/null | grep -q true; then
-      return 0
-    fi
-    kill -0 "$(cat "$D/server.pid")" 2>/dev/null || return 1
-    sleep 0.05
-  done
-  return 1
+  wait_for 5 ownedOrGone "$1" && owned "$1"
 }
 
 case "$cmd" in
@@ -66,7 +50,8 @@ case "$cmd" in
 </busconfig>
 CONF
     setsid dbus-daemon --config-file="$D/bus.conf" --nofork --print-pid=3 3>"$D/dbus.pid" </dev/null >"$D/dbus.log" 2>&1 &
-    for _ in $(seq 100); do [ -S "$D/bus" ] && [ -s "$D/dbus.pid" ] && break; sleep 0.05; done
+    bus_up() { [ -S "$D/bus" ] && [ -s "$D/dbus.pid" ]; }
+    wait_for 5 bus_up || { echo "the session bus did not start: $(cat "$D/dbus.log")" >&2; stop; exit 1; }
     export DBUS_SESSION_BUS_ADDRESS=unix:path=$D/bus HOME=$D/home
     unset XDG_CURRENT_DESKTOP
     case "$kind" in
@@ -81,8 +66,7 @@ CONF
         command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; stop; exit 1; }
         setsid Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$D/display" </dev/null >"$D/xvfb.log" 2>&1 &
         echo $! >"$D/xvfb.pid"
-        for _ in $(seq 100); do [ -s "$D/display" ] && break; sleep 0.05; done
-        [ -s "$D/display" ] || { echo "Xvfb did not start" >&2; cat "$D/xvfb.log" >&2; stop; exit 1; }
+        wait_for 5 test -s "$D/display" || { echo "Xvfb did not start" >&2; cat "$D/xvfb.log" >&2; stop; exit 1; }
         DISPLAY=:$(cat "$D/display") setsid dunst </dev/null >"$D/server.log" 2>&1 &
         echo $! >"$D/server.pid"
         ;;

@@ -1,0 +1,34 @@
+#pragma once
+#include "core/Signal.h"
+#include "core/async/AliveFlag.h"
+#include "core/async/Executor.h"
+#include "dictation/Hotkey.h"
+#include "platform/Accessibility.h"
+
+namespace vuro {
+
+// Watches the keys anew each time the accessibility trust comes: a watch started without it
+// may see no keys. The first reading comes just after launch, so a key may be held then:
+// starting over would end the session it began, so that key is let be and the watch starts
+// over once it is released. Main thread.
+class TrustedKeys {
+ public:
+  TrustedKeys(Executor& executor, Accessibility& accessibility, Hotkey& hotkey);
+  ~TrustedKeys();
+  TrustedKeys(const TrustedKeys&) = delete;
+  TrustedKeys& operator=(const TrustedKeys&) = delete;
+
+  // The hotkey's release: its owner passes it on after its own handling.
+  void released();
+
+ private:
+  void restart();
+
+  Executor& m_executor;
+  Hotkey& m_hotkey;
+  bool m_waiting = false;  // the trust came while a key was held
+  Subscription m_trust;
+  AliveFlag m_alive;
+};
+
+}  // namespace vuro
