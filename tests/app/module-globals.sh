@@ -8,8 +8,9 @@ exe=${1:?the executable}
 module=${2:?the module}
 # A function or variable of ours that the executable defines as its own (not a template's or an
 # inline's copy) comes with the object file that holds it: in the module too, it is a copy.
-own=$(nm --defined-only "$exe" | awk '$2 ~ /^[TDBR]$/ && $3 ~ /4vuro/ {print $3}' | sort -u)
-copied=$(comm -12 <(echo "$own") <(nm --defined-only "$module" | awk '$3 ~ /4vuro/ {print $3}' | sort -u))
+# (Stripped files, as packaged, have no such table: only the check after this one reads them.)
+own=$(nm --defined-only "$exe" 2>/dev/null | awk '$2 ~ /^[TDBR]$/ && $3 ~ /4vuro/ {print $3}' | sort -u)
+copied=$(comm -12 <(echo "$own") <(nm --defined-only "$module" 2>/dev/null | awk '$3 ~ /4vuro/ {print $3}' | sort -u))
 if [ -n "$copied" ]; then
   echo "the module has its own copy of $(wc -l <<<"$copied") symbols of the executable, such as:" >&2
   head -n 20 <<<"$copied" | c++filt >&2
