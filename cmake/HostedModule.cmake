@@ -1,13 +1,13 @@
 # One copy of the code that the executable and the module it opens both run.
 #
-# The executable carries the host libraries below whole and exports their symbols; a hosted
+# The executable carries the host libraries below whole and exports its symbols; a hosted
 # module compiles against them but links none of them, so when it is opened its references
 # bind to the executable's. The log queue, the current services, the transport and every other
 # static of these libraries then exist once in the process, whichever side reaches them. The
 # command line stays one executable that loads nothing of ours, and no Qt, at its start.
 set(VURO_HOST_LIBRARIES vuro_core vuro_platform vuro_platform_linux vuro_dictation vuro_mcp vuro_app)
 
-# vuro_module_host(<executable>): links the host libraries whole and exports them.
+# vuro_module_host(<executable>): links the host libraries whole and exports its symbols.
 function(vuro_module_host target)
   set(archives)
   foreach(lib IN LISTS VURO_HOST_LIBRARIES)
@@ -24,9 +24,11 @@ function(vuro_module_host target)
 endfunction()
 
 # vuro_hosted_module(<module>): a module that an executable of vuro_module_host() opens. It
-# sees the host libraries' headers; every library it links reaches them only for compiling,
-# here as in the libraries below (a link is kept for any other target). Its own symbols are
-# hidden, those of the libraries linked into it too: it exports only what it marks.
+# sees the host libraries' headers, and the libraries it links (and theirs, in turn) hand it
+# the host libraries for compiling only; any other target that links those libraries, a test,
+# still links the host libraries too. Call it once the targets it links are complete. The
+# module's symbols are hidden, those of the libraries linked into it too: it exports only what
+# it marks.
 function(vuro_hosted_module module)
   set_target_properties(${module} PROPERTIES VURO_HOSTED ON CXX_VISIBILITY_PRESET hidden)
   target_link_options(${module} PRIVATE LINKER:--exclude-libs,ALL)

@@ -30,8 +30,9 @@ vuro=$root/usr/bin/vuro
 # The installed module keeps no log or services of its own: it takes them from the executable,
 # which exports every symbol of ours that the module needs.
 module=$root/usr/lib/vuro/vuro-desktop.so
+imports=$(nm -D --undefined-only "$module")
 for symbol in _ZN4vuro3Log5write _ZN4vuro8ServicesC1; do
-  nm -D --undefined-only "$module" | grep -q " $symbol" || fail "the installed module has its own $symbol"
+  grep -q " $symbol" <<<"$imports" || fail "the installed module has its own $symbol"
 done
 "$here/module-globals.sh" "$vuro" "$module" || fail "the installed module does not bind to the executable"
 
