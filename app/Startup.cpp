@@ -1,5 +1,7 @@
 #include "app/Startup.h"
 
+#include <dlfcn.h>
+
 namespace vuro {
 
 Services::Options servicesOptions(const Platform& platform) {
@@ -17,6 +19,14 @@ Result<std::filesystem::path> desktopModule(const std::filesystem::path& executa
     if (std::filesystem::is_regular_file(candidate, error)) return candidate;
   }
   return Failure::system("the desktop module is neither at " + candidates[0].string() + " nor at " + candidates[1].string());
+}
+
+Result<ModuleEntry> openModule(const std::filesystem::path& module, const char* entry) {
+  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) return Failure::system(dlerror());
+  void* symbol = dlsym(handle, entry);
+  if (!symbol) return Failure::system(module.string() + " has no " + entry);
+  return ModuleEntry{reinterpret_cast<int (*)(int, char**)>(symbol)};
 }
 
 }  // namespace vuro

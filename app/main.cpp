@@ -1,5 +1,3 @@
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -37,16 +35,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vuro: the desktop application cannot be loaded: %s\n", module.failure().description().c_str());
     return 2;
   }
-  void* handle = dlopen(module.value().c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    std::fprintf(stderr, "vuro: the desktop application cannot be loaded: %s\n", dlerror());
+  auto entry = vuro::openModule(module.value(), "vuro_desktop_main");
+  if (!entry.ok()) {
+    std::fprintf(stderr, "vuro: the desktop application cannot be loaded: %s\n", entry.failure().description().c_str());
     return 2;
   }
-  using Entry = int (*)(int, char**);
-  auto entry = reinterpret_cast<Entry>(dlsym(handle, "vuro_desktop_main"));
-  if (!entry) {
-    std::fprintf(stderr, "vuro: the desktop application has no entry\n");
-    return 2;
-  }
-  return entry(argc, argv);
+  return entry.value().main(argc, argv);
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: its contents unpacked into a temporary root, the
 # installed executable's command-line mode on a real recording, the desktop application
-# loading its module from the installed tree, the launcher entry, the metainfo, and lintian.
+# loading its module from the installed tree (bound to the executable's copy of our libraries),
+# the launcher entry, the metainfo, and lintian.
 #   package-check.sh DEB
 set -euo pipefail
 deb=${1:?the .deb file}
@@ -25,6 +26,15 @@ for file in usr/bin/vuro usr/lib/vuro/vuro-desktop.so usr/share/applications/vur
   [ -s "$root/$file" ] || fail "the package has no $file"
 done
 vuro=$root/usr/bin/vuro
+
+# The installed module keeps no log or services of its own: it takes them from the executable,
+# which exports every symbol of ours that the module needs.
+module=$root/usr/lib/vuro/vuro-desktop.so
+imports=$(nm -D --undefined-only "$module")
+for symbol in _ZN4vuro3Log5write _ZN4vuro8ServicesC1; do
+  grep -q " $symbol" <<<"$imports" || fail "the installed module has its own $symbol"
+done
+"$here/module-globals.sh" "$vuro" "$module" || fail "the installed module does not bind to the executable"
 
 home=$(mktemp -d)
 trap 'rm -rf "$root" "$home"' EXIT
