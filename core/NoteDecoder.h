@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +64,21 @@ class NoteDecoder {
   static std::optional<std::string_view> readPadded(const std::filesystem::path& file, std::string& buffer);
   // A regular file that decodes as a note; anything else gives nothing.
   static std::optional<Note> readFile(const std::filesystem::path& file);
+
+  // What reads a note's transcript as it goes: each segment, its text good only during the call,
+  // and `restart`, after which the segments given so far no longer count (a later "segments"
+  // member of the same file wins). Either may be empty.
+  struct Transcript {
+    std::function<void(const NoteView::Segment&)> segment;
+    std::function<void()> restart;
+  };
+  // Reads a file as readFile does, with the same outcome, but in pieces of a small buffer, so
+  // that a file of any size costs that buffer and its texts, not its bytes and its transcript:
+  // the segments go to `transcript` while they are read, and `rest` gets the note without them.
+  // On false, whatever `transcript` got does not count.
+  static bool readInPieces(const std::filesystem::path& file, Note& rest, const Transcript& transcript);
+  // The same over bytes in memory, handed over `piece` bytes at a time. For tests.
+  static bool decodeInPieces(std::string_view bytes, std::size_t piece, Note& rest, const Transcript& transcript);
   // Only the quickest of its readers, which takes the files the note store writes and leaves
   // anything unusual to the others: false also when it cannot tell. For tests.
   static bool decodePaddedViewByTokens(std::string_view bytes, NoteView& note);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -108,6 +109,10 @@ inline bool readNumber(std::string_view token, double& out) {
   }
   return p;
 }
+
+// A regular file within Note::kMaxFileBytes opened for reading, its size in size; -1 for
+// anything else. Never blocks on a FIFO and never follows a symbolic link.
+int openNoteFile(const std::filesystem::path& file, std::uint64_t& size);
 
 // Each reader returns false for a file it refuses or cannot tell about; the chain then asks the
 // next. N is a Note or a NoteView; each is instantiated for both.

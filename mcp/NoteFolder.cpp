@@ -74,13 +74,36 @@ std::size_t NoteFolder::costOf(std::uint64_t fileBytes) {
   return static_cast<std::size_t>(bytes + bytes / 2);
 }
 
+namespace {
+std::atomic<std::size_t> wholeFileLimit{NoteFolder::kWholeFileBytes};
+}  // namespace
+
+std::size_t NoteFolder::wholeFileBytes() { return wholeFileLimit.load(std::memory_order_relaxed); }
+
+void NoteFolder::setWholeFileBytes(std::size_t bytes) { wholeFileLimit.store(bytes, std::memory_order_relaxed); }
+
+NoteView NoteFolder::viewOf(const Note& note) {
+  NoteView view;
+  view.id = note.id;
+  view.title = note.title;
+  view.created = note.created;
+  view.duration = note.duration;
+  view.thoughts = note.thoughts;
+  view.summary = note.summary;
+  view.exchanges.reserve(note.exchanges.size());
+  for (const auto& e : note.exchanges) view.exchanges.push_back({e.id, e.question, e.answer});
+  return view;
+}
+
 std::vector<std::filesystem::path> NoteFolder::files() { return files::listFolder(Note::folder(), ".json"); }
 
 std::optional<Note> NoteFolder::read(const std::filesystem::path& file) { return NoteDecoder::readFile(file); }
 
 void NoteFolder::forEach(const std::vector<std::filesystem::path>& files,
                          const std::function<void(std::size_t, const NoteView&)>& visit,
-                         const std::function<bool(std::string_view)>& wanted, std::size_t limit) {
+                         const std::function<bool(std::string_view)>& wanted, std::size_t limit,
+                         const Transcript& transcript) {
+  const std::size_t wholeUpTo = wholeFileBytes();
   std::atomic<std::size_t> next{0};
   Budget budget(limit);
   auto work = [&] {
@@ -100,6 +123,22 @@ void NoteFolder::forEach(const std::vector<std::filesystem::path>& files,
       for (std::size_t i = first; i < last; ++i) {
         struct stat st {};
         if (::stat(files[i].c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (static_cast<std::uint64_t>(st.st_size) > wholeUpTo) {
+          // Only the buffers of the pieces are held; the thread's buffer goes back first.
+          release();
+          budget.take(kPiecesCost);
+          held = kPiecesCost;
+          try {
+            NoteDecoder::Transcript pieces;
+            if (transcript.segment) pieces.segment = [&](const NoteView::Segment& s) { transcript.segment(i, s); };
+            if (transcript.restart) pieces.restart = [&] { transcript.restart(i); };
+            Note rest;
+            if (NoteDecoder::readInPieces(files[i], rest, pieces)) visit(i, viewOf(rest));
+          } catch (const std::exception&) {
+            // Out of memory on one file: it is skipped like any unreadable file.
+          }
+          continue;
+        }
         const std::size_t cost = costOf(static_cast<std::uint64_t>(st.st_size));
         // A buffer that fits is used again. One much larger than this file needs goes back
         // while another thread waits for memory, so that a single large note does not keep

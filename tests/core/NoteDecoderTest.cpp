@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/NoteDecoder.h"
 
@@ -67,6 +68,20 @@ void expectSameAsRecord(const std::string& text) {
   if (stored(text, view)) {
     ASSERT_TRUE(record.ok()) << "taken by the stored layout's reader only:\n" << text;
     expectSameView(view, *record, text);
+  }
+  // Read in pieces, a byte at a time and in larger pieces: the same, its segments handed over.
+  for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+    Note rest;
+    std::vector<Note::Segment> segments;
+    const NoteDecoder::Transcript transcript{
+        [&](const NoteView::Segment& s) { segments.push_back({s.seconds(), s.source, std::string(s.text)}); },
+        [&] { segments.clear(); }};
+    const bool taken = NoteDecoder::decodeInPieces(text, piece, rest, transcript);
+    ASSERT_EQ(taken, record.ok()) << "in pieces of " << piece << "\n" << text;
+    if (!taken) continue;
+    rest.segments = std::move(segments);
+    EXPECT_EQ(rest.toJson(), record->toJson()) << text;
+    EXPECT_EQ(rest.created, record->created);
   }
 }
 
