@@ -79,6 +79,9 @@ class NoteDecoder {
   static bool readInPieces(const std::filesystem::path& file, Note& rest, const Transcript& transcript);
   // The same over bytes in memory, handed over `piece` bytes at a time. For tests.
   static bool decodeInPieces(std::string_view bytes, std::size_t piece, Note& rest, const Transcript& transcript);
+  // Only the reader in pieces of files exactly in the layout the note store writes; false also
+  // when it cannot tell. For tests.
+  static bool decodeInPiecesStored(std::string_view bytes, std::size_t piece, Note& rest, const Transcript& transcript);
   // Only the quickest of its readers, which takes the files the note store writes and leaves
   // anything unusual to the others: false also when it cannot tell. For tests.
   static bool decodePaddedViewByTokens(std::string_view bytes, NoteView& note);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,8 @@ class Source {
  public:
   virtual ~Source() = default;
   virtual std::size_t fill(char* into, std::size_t room) = 0;
+  // Back to the first byte, for another reader.
+  virtual bool rewind() = 0;
   bool failed = false;
 };
 
@@ -53,6 +56,11 @@ class FileSource final : public Source {
       return static_cast<std::size_t>(n);
     }
   }
+  bool rewind() override {
+    m_total = 0;
+    failed = false;
+    return ::lseek(m_fd, 0, SEEK_SET) == 0;
+  }
 
  private:
   int m_fd;
@@ -61,7 +69,12 @@ class FileSource final : public Source {
 
 class MemorySource final : public Source {
  public:
-  MemorySource(std::string_view bytes, std::size_t piece) : m_bytes(bytes), m_piece(std::max<std::size_t>(piece, 1)) {}
+  MemorySource(std::string_view bytes, std::size_t piece)
+      : m_all(bytes), m_bytes(bytes), m_piece(std::max<std::size_t>(piece, 1)) {}
+  bool rewind() override {
+    m_bytes = m_all;
+    return true;
+  }
   std::size_t fill(char* into, std::size_t room) override {
     const std::size_t n = std::min({room, m_piece, m_bytes.size()});
     std::memcpy(into, m_bytes.data(), n);
@@ -70,9 +83,83 @@ class MemorySource final : public Source {
   }
 
  private:
+  std::string_view m_all;
   std::string_view m_bytes;
   std::size_t m_piece;
 };
+
+// The window of the stored layout's reader: a buffer that grows only for a step longer than it,
+// every byte checked as UTF-8 once it is in (up to the last whole character).
+class SourceWindow final : public notedecoder::Window {
+ public:
+  SourceWindow(Source& source, std::size_t size) : m_source(source) { allocate(std::max<std::size_t>(size, 1)); }
+
+  bool more(const std::uint8_t*& at, const std::uint8_t*& end) override {
+    std::uint8_t* buffer = m_buffer.get();
+    const std::size_t kept = at ? static_cast<std::size_t>(end - at) : 0;
+    const std::size_t unchecked = at && m_checked > at ? static_cast<std::size_t>(m_checked - at) : 0;
+    if (kept == m_size) {
+      std::unique_ptr<std::uint8_t[]> old = std::move(m_buffer);
+      allocate(2 * m_size);
+      std::memcpy(m_buffer.get(), at, kept);
+      buffer = m_buffer.get();
+    } else if (kept != 0) {
+      std::memmove(buffer, at, kept);
+    }
+    std::size_t got = m_done ? 0 : m_source.fill(reinterpret_cast<char*>(buffer) + kept, m_size - kept);
+    if (got == 0) {
+      // The end: whatever is left must be whole characters.
+      if (!m_done) m_valid = m_valid && simdjson::validate_utf8(reinterpret_cast<const char*>(buffer) + unchecked, kept - unchecked);
+      m_done = true;
+      m_checked = buffer + kept;
+    } else {
+      const std::size_t filled = kept + got;
+      std::size_t cut = filled;
+      // A character cut by the end of the bytes is checked once the rest of it is in.
+      for (std::size_t back = 1; back <= 4 && back <= filled - unchecked; ++back)
+        if ((buffer[filled - back] & 0xC0) != 0x80) {
+          cut = filled - back;
+          break;
+        }
+      m_valid = m_valid && simdjson::validate_utf8(reinterpret_cast<const char*>(buffer) + unchecked, cut - unchecked);
+      m_checked = buffer + cut;
+      got = filled;
+    }
+    const std::size_t size = got == 0 ? kept : got;
+    std::memset(buffer + size, ' ', NoteDecoder::kPadding);
+    at = buffer;
+    end = buffer + size;
+    return got != 0 && m_valid && !m_source.failed;
+  }
+  std::uint8_t* scratch() override { return m_scratch.get(); }
+  bool whole() const override { return m_done && m_valid && !m_source.failed; }
+
+ private:
+  void allocate(std::size_t size) {
+    m_size = size;
+    m_buffer = std::make_unique_for_overwrite<std::uint8_t[]>(size + NoteDecoder::kPadding);
+    m_scratch = std::make_unique_for_overwrite<std::uint8_t[]>(size + 4 * NoteDecoder::kPadding);
+  }
+
+  Source& m_source;
+  std::size_t m_size = 0;
+  std::unique_ptr<std::uint8_t[]> m_buffer;
+  std::unique_ptr<std::uint8_t[]> m_scratch;
+  const std::uint8_t* m_checked = nullptr;
+  bool m_done = false;
+  bool m_valid = true;
+};
+
+// simdjson's string reader, for texts with escapes.
+const notedecoder::FirstPass& stringReader() {
+  thread_local simdjson::dom::parser parser = [] {
+    simdjson::dom::parser p;
+    if (p.allocate(1 << 12, 16) != simdjson::SUCCESS) return simdjson::dom::parser();
+    return p;
+  }();
+  thread_local const notedecoder::FirstPass pass(parser);
+  return pass;
+}
 
 // The buffer the parser reads through, refilled as it runs dry.
 class Pieces {
@@ -376,7 +463,7 @@ class NoteEvents {
   Note::Exchange m_exchange;
 };
 
-bool decodeFrom(Source& source, std::size_t piece, Note& rest, const NoteDecoder::Transcript& transcript) {
+bool parseFrom(Source& source, std::size_t piece, Note& rest, const NoteDecoder::Transcript& transcript) {
   rest = Note{};
   rest.exchanges.clear();
   Pieces pieces(source, piece);
@@ -388,6 +475,20 @@ bool decodeFrom(Source& source, std::size_t piece, Note& rest, const NoteDecoder
     parsed = false;
   }
   return parsed && !pieces.failed() && events.complete();
+}
+
+// The layout the note store writes first, the quickest way; anything else from the start again
+// through the JSON library's parser, which decides.
+bool decodeFrom(Source& source, std::size_t piece, Note& rest, const NoteDecoder::Transcript& transcript) {
+  if (const auto& pass = stringReader()) {
+    rest = Note{};
+    rest.exchanges.clear();
+    SourceWindow window(source, piece);
+    if (notedecoder::readStoredInPieces(window, pass, rest, transcript)) return true;
+    if (!source.rewind()) return false;
+  }
+  if (transcript.restart) transcript.restart();
+  return parseFrom(source, piece, rest, transcript);
 }
 
 }  // namespace
@@ -403,6 +504,14 @@ bool NoteDecoder::readInPieces(const std::filesystem::path& file, Note& rest, co
 bool NoteDecoder::decodeInPieces(std::string_view bytes, std::size_t piece, Note& rest, const Transcript& transcript) {
   MemorySource source(bytes, piece);
   return decodeFrom(source, piece, rest, transcript);
+}
+
+bool NoteDecoder::decodeInPiecesStored(std::string_view bytes, std::size_t piece, Note& rest,
+                                       const Transcript& transcript) {
+  MemorySource source(bytes, piece);
+  SourceWindow window(source, piece);
+  const auto& pass = stringReader();
+  return pass && notedecoder::readStoredInPieces(window, pass, rest, transcript);
 }
 
 }  // namespace vuro

@@ -19,6 +19,9 @@ namespace {
 
 // Files taken by a worker at a time: large enough to keep the counter cold, small enough to balance.
 constexpr std::size_t kBatch = 4;
+// Up to this many files, each file is taken alone and may have a thread of its own: so few files
+// take long only when they are large.
+constexpr std::size_t kFewFiles = 64;
 // A thread's buffer up to this much is kept whatever the next file's size.
 constexpr std::size_t kKeptPerThread = 8u << 20;
 
@@ -105,6 +108,7 @@ void NoteFolder::forEach(const std::vector<std::filesystem::path>& files,
                          const Transcript& transcript) {
   const std::size_t wholeUpTo = wholeFileBytes();
   std::atomic<std::size_t> next{0};
+  const std::size_t batch = files.size() < kFewFiles ? 1 : kBatch;
   Budget budget(limit);
   auto work = [&] {
     // One buffer and one note per thread, refilled file after file while they stay small.
@@ -117,9 +121,9 @@ void NoteFolder::forEach(const std::vector<std::filesystem::path>& files,
       budget.give(std::exchange(held, 0));
     };
     for (;;) {
-      std::size_t first = next.fetch_add(kBatch, std::memory_order_relaxed);
+      std::size_t first = next.fetch_add(batch, std::memory_order_relaxed);
       if (first >= files.size()) break;
-      std::size_t last = std::min(files.size(), first + kBatch);
+      std::size_t last = std::min(files.size(), first + batch);
       for (std::size_t i = first; i < last; ++i) {
         struct stat st {};
         if (::stat(files[i].c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
@@ -160,7 +164,8 @@ void NoteFolder::forEach(const std::vector<std::filesystem::path>& files,
     release();
   };
   std::size_t cores = usableProcessors();
-  std::size_t threads = std::min({cores, std::size_t{16}, (files.size() + 15) / 16});
+  std::size_t threads =
+      std::min({cores, std::size_t{16}, files.size() < kFewFiles ? files.size() : (files.size() + 15) / 16});
   std::vector<std::thread> pool;
   try {
     for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);

@@ -50,6 +50,25 @@ bool stored(const std::string& text, NoteView& view) {
   return NoteDecoder::decodePaddedViewStored(std::string_view(padded.data(), text.size()), view);
 }
 
+// A reader in pieces, its segments gathered into the note.
+bool inPieces(bool (*read)(std::string_view, std::size_t, Note&, const NoteDecoder::Transcript&), const std::string& text,
+              std::size_t piece, Note& note) {
+  std::vector<Note::Segment> segments;
+  const NoteDecoder::Transcript transcript{
+      [&](const NoteView::Segment& s) { segments.push_back({s.seconds(), s.source, std::string(s.text)}); },
+      [&] { segments.clear(); }};
+  if (!read(text, piece, note, transcript)) return false;
+  note.segments = std::move(segments);
+  return true;
+}
+
+void expectSameNote(const Note& note, const Note& record, const std::string& text) {
+  EXPECT_EQ(note.toJson(), record.toJson()) << text;
+  EXPECT_EQ(note.created, record.created) << text;
+  for (std::size_t i = 0; i < note.segments.size() && i < record.segments.size(); ++i)
+    EXPECT_EQ(std::signbit(note.segments[i].start), std::signbit(record.segments[i].start)) << text;
+}
+
 // The fast decoder must accept exactly what the note record's own decoder accepts, with the same
 // note; its quickest readers may leave a file to the others, but what they take, they take alike.
 void expectSameAsRecord(const std::string& text) {
@@ -72,16 +91,13 @@ void expectSameAsRecord(const std::string& text) {
   // Read in pieces, a byte at a time and in larger pieces: the same, its segments handed over.
   for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
     Note rest;
-    std::vector<Note::Segment> segments;
-    const NoteDecoder::Transcript transcript{
-        [&](const NoteView::Segment& s) { segments.push_back({s.seconds(), s.source, std::string(s.text)}); },
-        [&] { segments.clear(); }};
-    const bool taken = NoteDecoder::decodeInPieces(text, piece, rest, transcript);
+    const bool taken = inPieces(NoteDecoder::decodeInPieces, text, piece, rest);
     ASSERT_EQ(taken, record.ok()) << "in pieces of " << piece << "\n" << text;
-    if (!taken) continue;
-    rest.segments = std::move(segments);
-    EXPECT_EQ(rest.toJson(), record->toJson()) << text;
-    EXPECT_EQ(rest.created, record->created);
+    if (taken) expectSameNote(rest, *record, text);
+    if (inPieces(NoteDecoder::decodeInPiecesStored, text, piece, rest)) {
+      ASSERT_TRUE(record.ok()) << "taken by the stored layout's reader in pieces only:\n" << text;
+      expectSameNote(rest, *record, text);
+    }
   }
 }
 
@@ -178,12 +194,19 @@ TEST(NoteDecoder, TheStoredLayoutsReaderTakesTheFilesTheStoreWrites) {
   for (const Note& note : {n, plain, empty, n}) {
     const std::string text = *note.fileText();
     ASSERT_TRUE(stored(text, view)) << text;
+    for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{64}, std::size_t{1} << 20}) {
+      Note rest;
+      ASSERT_TRUE(inPieces(NoteDecoder::decodeInPiecesStored, text, piece, rest)) << piece << "\n" << text;
+    }
     expectSameView(view, *Note::fromFileText(text), text);
     expectSameAsRecord(text);
   }
   const std::string text = *n.fileText();
   ASSERT_TRUE(stored("\xEF\xBB\xBF" + text + " \n\t\r", view));
   expectSameView(view, *Note::fromFileText(text), text);
+  Note rest;
+  ASSERT_TRUE(inPieces(NoteDecoder::decodeInPiecesStored, "\xEF\xBB\xBF" + text + " \n\t\r", 5, rest));
+  expectSameNote(rest, *Note::fromFileText(text), text);
 }
 
 TEST(NoteDecoder, TheStoredLayoutsReaderLeavesEverythingElse) {
@@ -221,6 +244,8 @@ TEST(NoteDecoder, TheStoredLayoutsReaderLeavesEverythingElse) {
   NoteView view;
   for (const auto& other : cases) {
     EXPECT_FALSE(stored(other, view)) << other;
+    Note rest;
+    EXPECT_FALSE(inPieces(NoteDecoder::decodeInPiecesStored, other, 16, rest)) << other;
     expectSameAsRecord(other);
     if (HasFatalFailure()) return;
   }
