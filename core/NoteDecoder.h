@@ -72,16 +72,27 @@ class NoteDecoder {
     std::function<void(const NoteView::Segment&)> segment;
     std::function<void()> restart;
   };
+  enum class Pieces {
+    note,     // a note, in rest and transcript
+    none,     // no note: not readable or not decoding
+    tooLong,  // a single text (or run of blanks) longer than the reader may hold: read it whole
+  };
+  // Bytes of one text, or of whatever stands between two values, that a reader in pieces holds
+  // at most.
+  static constexpr std::size_t kLongestPiece = 8u << 20;
   // Reads a file as readFile does, with the same outcome, but in pieces of a small buffer, so
-  // that a file of any size costs that buffer and its texts, not its bytes and its transcript:
-  // the segments go to `transcript` while they are read, and `rest` gets the note without them.
-  // On false, whatever `transcript` got does not count.
-  static bool readInPieces(const std::filesystem::path& file, Note& rest, const Transcript& transcript);
+  // that a file of any size costs that buffer and its shorter texts, not its bytes and its
+  // transcript: the segments go to `transcript` while they are read, and `rest` gets the note
+  // without them. Unless it gives note, whatever `transcript` got does not count.
+  static Pieces readInPieces(const std::filesystem::path& file, Note& rest, const Transcript& transcript,
+                             std::size_t longest = kLongestPiece);
   // The same over bytes in memory, handed over `piece` bytes at a time. For tests.
-  static bool decodeInPieces(std::string_view bytes, std::size_t piece, Note& rest, const Transcript& transcript);
+  static Pieces decodeInPieces(std::string_view bytes, std::size_t piece, Note& rest, const Transcript& transcript,
+                               std::size_t longest = kLongestPiece);
   // Only the reader in pieces of files exactly in the layout the note store writes; false also
   // when it cannot tell. For tests.
-  static bool decodeInPiecesStored(std::string_view bytes, std::size_t piece, Note& rest, const Transcript& transcript);
+  static Pieces decodeInPiecesStored(std::string_view bytes, std::size_t piece, Note& rest, const Transcript& transcript,
+                                     std::size_t longest = kLongestPiece);
   // Only the quickest of its readers, which takes the files the note store writes and leaves
   // anything unusual to the others: false also when it cannot tell. For tests.
   static bool decodePaddedViewByTokens(std::string_view bytes, NoteView& note);

@@ -92,15 +92,23 @@ class MemorySource final : public Source {
 // every byte checked as UTF-8 once it is in (up to the last whole character).
 class SourceWindow final : public notedecoder::Window {
  public:
-  SourceWindow(Source& source, std::size_t size) : m_source(source) { allocate(std::max<std::size_t>(size, 1)); }
+  SourceWindow(Source& source, std::size_t size, std::size_t longest)
+      : m_source(source), m_longest(std::max<std::size_t>(longest, 1)) {
+    allocate(std::clamp<std::size_t>(size, 1, m_longest));
+  }
 
   bool more(const std::uint8_t*& at, const std::uint8_t*& end) override {
     std::uint8_t* buffer = m_buffer.get();
     const std::size_t kept = at ? static_cast<std::size_t>(end - at) : 0;
     const std::size_t unchecked = at && m_checked > at ? static_cast<std::size_t>(m_checked - at) : 0;
     if (kept == m_size) {
+      // A step longer than the reader may hold: the file is left to a reader of whole files.
+      if (m_size >= m_longest) {
+        m_tooLong = true;
+        return false;
+      }
       std::unique_ptr<std::uint8_t[]> old = std::move(m_buffer);
-      allocate(2 * m_size);
+      allocate(std::min(2 * m_size, m_longest));
       std::memcpy(m_buffer.get(), at, kept);
       buffer = m_buffer.get();
     } else if (kept != 0) {
@@ -133,6 +141,7 @@ class SourceWindow final : public notedecoder::Window {
   }
   std::uint8_t* scratch() override { return m_scratch.get(); }
   bool whole() const override { return m_done && m_valid && !m_source.failed; }
+  bool tooLong() const { return m_tooLong; }
 
  private:
   void allocate(std::size_t size) {
@@ -142,6 +151,8 @@ class SourceWindow final : public notedecoder::Window {
   }
 
   Source& m_source;
+  const std::size_t m_longest;
+  bool m_tooLong = false;
   std::size_t m_size = 0;
   std::unique_ptr<std::uint8_t[]> m_buffer;
   std::unique_ptr<std::uint8_t[]> m_scratch;
@@ -161,23 +172,33 @@ const notedecoder::FirstPass& stringReader() {
   return pass;
 }
 
-// The buffer the parser reads through, refilled as it runs dry.
-class Pieces {
+// The buffer the parser reads through, refilled as it runs dry. It ends early when more than
+// `longest` bytes pass without an event, since the parser holds a text whole.
+class ParserInput {
  public:
-  Pieces(Source& source, std::size_t size) : m_source(source), m_buffer(size) { refill(); }
+  ParserInput(Source& source, std::size_t size, std::size_t longest)
+      : m_source(source), m_buffer(std::max<std::size_t>(size, 1)), m_longest(longest) {
+    refill();
+  }
   bool atEnd() const { return m_next == m_end; }
   const char& current() const { return *m_next; }
   void advance() {
     if (++m_next == m_end) refill();
   }
-  // A NUL byte, which the tree reader refuses wherever it stands, or a failed read.
-  bool failed() const { return m_refused || m_source.failed; }
+  // A NUL byte, which the tree reader refuses wherever it stands, a failed read, or too long a
+  // stretch without an event.
+  bool failed() const { return m_refused || m_source.failed || m_tooLong; }
+  bool tooLong() const { return m_tooLong; }
+  // An event of the parser: what it holds starts again from here.
+  void mark() { m_marked = m_read - static_cast<std::size_t>(m_end - m_next); }
 
  private:
   void refill() {
+    if (m_read - m_marked > m_longest) m_tooLong = true;
     m_next = m_end = m_buffer.data();
     if (failed()) return;
     const std::size_t n = m_source.fill(m_buffer.data(), m_buffer.size());
+    m_read += n;
     if (std::memchr(m_buffer.data(), '\0', n)) {
       m_refused = true;
       return;
@@ -189,7 +210,11 @@ class Pieces {
   std::vector<char> m_buffer;
   const char* m_next = nullptr;
   const char* m_end = nullptr;
+  std::size_t m_longest;
+  std::size_t m_read = 0;
+  std::size_t m_marked = 0;
   bool m_refused = false;
+  bool m_tooLong = false;
 };
 
 // The parser's view of the pieces: an input iterator, equal to the end once they run out.
@@ -202,7 +227,7 @@ class PieceIterator {
   using reference = const char&;
 
   PieceIterator() = default;
-  explicit PieceIterator(Pieces& pieces) : m_pieces(&pieces) {}
+  explicit PieceIterator(ParserInput& pieces) : m_pieces(&pieces) {}
   reference operator*() const { return m_pieces->current(); }
   PieceIterator& operator++() {
     m_pieces->advance();
@@ -212,7 +237,7 @@ class PieceIterator {
 
  private:
   bool done() const { return m_pieces == nullptr || m_pieces->atEnd(); }
-  Pieces* m_pieces = nullptr;
+  ParserInput* m_pieces = nullptr;
 };
 
 // The record's members as they matter here.
@@ -244,7 +269,8 @@ class NoteEvents {
  public:
   using Json = nlohmann::json;
 
-  NoteEvents(Note& rest, const NoteDecoder::Transcript& transcript) : m_rest(rest), m_transcript(transcript) {}
+  NoteEvents(Note& rest, const NoteDecoder::Transcript& transcript, ParserInput& input)
+      : m_rest(rest), m_transcript(transcript), m_input(input) {}
 
   bool complete() const {
     return m_place == Place::done && m_id == Slot::ok && m_title == Slot::ok && m_created == Slot::ok &&
@@ -262,6 +288,7 @@ class NoteEvents {
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
   bool key(Json::string_t& k) {
+    m_input.mark();
     if (m_skipFrom != 0) return true;
     if (m_place == Place::note) {
       m_member = memberOf(k);
@@ -280,6 +307,7 @@ class NoteEvents {
 
  private:
   bool scalar(const Value& v) {
+    m_input.mark();
     if (m_skipFrom != 0) return true;
     switch (m_place) {
       case Place::outside:
@@ -362,6 +390,7 @@ class NoteEvents {
   }
 
   bool open(bool object) {
+    m_input.mark();
     if (++m_depth > static_cast<std::size_t>(json::kMaxDepth)) return false;
     if (m_skipFrom != 0) return true;
     switch (m_place) {
@@ -407,6 +436,7 @@ class NoteEvents {
   }
 
   bool close() {
+    m_input.mark();
     const std::size_t depth = m_depth--;
     if (m_skipFrom != 0) {
       if (depth == m_skipFrom) m_skipFrom = 0;
@@ -447,6 +477,7 @@ class NoteEvents {
 
   Note& m_rest;
   const NoteDecoder::Transcript& m_transcript;
+  ParserInput& m_input;
   Place m_place = Place::outside;
   std::size_t m_depth = 0;
   std::size_t m_skipFrom = 0;  // the depth of the container passed over, 0 when none
@@ -463,55 +494,63 @@ class NoteEvents {
   Note::Exchange m_exchange;
 };
 
-bool parseFrom(Source& source, std::size_t piece, Note& rest, const NoteDecoder::Transcript& transcript) {
+NoteDecoder::Pieces parseFrom(Source& source, std::size_t piece, std::size_t longest, Note& rest,
+                              const NoteDecoder::Transcript& transcript) {
   rest = Note{};
   rest.exchanges.clear();
-  Pieces pieces(source, piece);
-  NoteEvents events(rest, transcript);
+  ParserInput input(source, piece, longest);
+  NoteEvents events(rest, transcript, input);
   bool parsed = false;
   try {
-    parsed = nlohmann::json::sax_parse(PieceIterator(pieces), PieceIterator(), &events);
+    parsed = nlohmann::json::sax_parse(PieceIterator(input), PieceIterator(), &events);
   } catch (const std::exception&) {
     parsed = false;
   }
-  return parsed && !pieces.failed() && events.complete();
+  if (input.tooLong()) return NoteDecoder::Pieces::tooLong;
+  return parsed && !input.failed() && events.complete() ? NoteDecoder::Pieces::note : NoteDecoder::Pieces::none;
 }
 
 // The layout the note store writes first, the quickest way; anything else from the start again
 // through the JSON library's parser, which decides.
-bool decodeFrom(Source& source, std::size_t piece, Note& rest, const NoteDecoder::Transcript& transcript) {
+NoteDecoder::Pieces decodeFrom(Source& source, std::size_t piece, std::size_t longest, Note& rest,
+                               const NoteDecoder::Transcript& transcript) {
   if (const auto& pass = stringReader()) {
     rest = Note{};
     rest.exchanges.clear();
-    SourceWindow window(source, piece);
-    if (notedecoder::readStoredInPieces(window, pass, rest, transcript)) return true;
-    if (!source.rewind()) return false;
+    SourceWindow window(source, piece, longest);
+    if (notedecoder::readStoredInPieces(window, pass, rest, transcript)) return NoteDecoder::Pieces::note;
+    if (window.tooLong()) return NoteDecoder::Pieces::tooLong;
+    if (!source.rewind()) return NoteDecoder::Pieces::none;
   }
   if (transcript.restart) transcript.restart();
-  return parseFrom(source, piece, rest, transcript);
+  return parseFrom(source, piece, longest, rest, transcript);
 }
 
 }  // namespace
 
-bool NoteDecoder::readInPieces(const std::filesystem::path& file, Note& rest, const Transcript& transcript) {
+NoteDecoder::Pieces NoteDecoder::readInPieces(const std::filesystem::path& file, Note& rest, const Transcript& transcript,
+                                              std::size_t longest) {
   std::uint64_t size = 0;
   const int fd = notedecoder::openNoteFile(file, size);
-  if (fd < 0) return false;
+  if (fd < 0) return Pieces::none;
   FileSource source(fd);
-  return decodeFrom(source, kPieceBytes, rest, transcript);
+  return decodeFrom(source, kPieceBytes, longest, rest, transcript);
 }
 
-bool NoteDecoder::decodeInPieces(std::string_view bytes, std::size_t piece, Note& rest, const Transcript& transcript) {
+NoteDecoder::Pieces NoteDecoder::decodeInPieces(std::string_view bytes, std::size_t piece, Note& rest,
+                                                const Transcript& transcript, std::size_t longest) {
   MemorySource source(bytes, piece);
-  return decodeFrom(source, piece, rest, transcript);
+  return decodeFrom(source, piece, longest, rest, transcript);
 }
 
-bool NoteDecoder::decodeInPiecesStored(std::string_view bytes, std::size_t piece, Note& rest,
-                                       const Transcript& transcript) {
+NoteDecoder::Pieces NoteDecoder::decodeInPiecesStored(std::string_view bytes, std::size_t piece, Note& rest,
+                                                      const Transcript& transcript, std::size_t longest) {
   MemorySource source(bytes, piece);
-  SourceWindow window(source, piece);
+  SourceWindow window(source, piece, longest);
   const auto& pass = stringReader();
-  return pass && notedecoder::readStoredInPieces(window, pass, rest, transcript);
+  if (!pass) return Pieces::none;
+  if (notedecoder::readStoredInPieces(window, pass, rest, transcript)) return Pieces::note;
+  return window.tooLong() ? Pieces::tooLong : Pieces::none;
 }
 
 }  // namespace vuro

@@ -292,11 +292,17 @@ std::string MCPServer::getNote(const std::string& id, std::int64_t part) {
   std::string buffer;
   Note rest;
   NoteView note;
-  if (static_cast<std::uint64_t>(st.st_size) > NoteFolder::wholeFileBytes()) {
+  bool whole = static_cast<std::uint64_t>(st.st_size) <= NoteFolder::wholeFileBytes();
+  if (!whole) {
     NoteDecoder::Transcript transcript{[&](const NoteView::Segment& s) { lines.add(s); }, [&] { lines.restart(); }};
-    if (!NoteDecoder::readInPieces(file, rest, transcript)) throw missing;
-    note = NoteFolder::viewOf(rest);
-  } else {
+    const auto read = NoteDecoder::readInPieces(file, rest, transcript);
+    if (read == NoteDecoder::Pieces::none) throw missing;
+    // A text too long to be held in pieces: the file is read whole after all.
+    whole = read == NoteDecoder::Pieces::tooLong;
+    if (!whole) note = NoteFolder::viewOf(rest);
+  }
+  if (whole) {
+    lines.restart();
     auto bytes = NoteDecoder::readPadded(file, buffer);
     if (!bytes || !NoteDecoder::decodePaddedView(*bytes, note)) throw missing;
     for (const auto& s : note.segments) lines.add(s);

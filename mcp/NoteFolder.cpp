@@ -132,16 +132,20 @@ void NoteFolder::forEach(const std::vector<std::filesystem::path>& files,
           release();
           budget.take(kPiecesCost);
           held = kPiecesCost;
+          auto read = NoteDecoder::Pieces::none;
           try {
             NoteDecoder::Transcript pieces;
             if (transcript.segment) pieces.segment = [&](const NoteView::Segment& s) { transcript.segment(i, s); };
             if (transcript.restart) pieces.restart = [&] { transcript.restart(i); };
             Note rest;
-            if (NoteDecoder::readInPieces(files[i], rest, pieces)) visit(i, viewOf(rest));
+            read = NoteDecoder::readInPieces(files[i], rest, pieces);
+            if (read == NoteDecoder::Pieces::note) visit(i, viewOf(rest));
           } catch (const std::exception&) {
             // Out of memory on one file: it is skipped like any unreadable file.
           }
-          continue;
+          if (read != NoteDecoder::Pieces::tooLong) continue;
+          // A text too long to be held in pieces: the file is read whole, within the budget.
+          if (transcript.restart) transcript.restart(i);
         }
         const std::size_t cost = costOf(static_cast<std::uint64_t>(st.st_size));
         // A buffer that fits is used again. One much larger than this file needs goes back

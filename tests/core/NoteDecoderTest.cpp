@@ -51,13 +51,14 @@ bool stored(const std::string& text, NoteView& view) {
 }
 
 // A reader in pieces, its segments gathered into the note.
-bool inPieces(bool (*read)(std::string_view, std::size_t, Note&, const NoteDecoder::Transcript&), const std::string& text,
-              std::size_t piece, Note& note) {
+bool inPieces(NoteDecoder::Pieces (*read)(std::string_view, std::size_t, Note&, const NoteDecoder::Transcript&,
+                                           std::size_t),
+              const std::string& text, std::size_t piece, Note& note) {
   std::vector<Note::Segment> segments;
   const NoteDecoder::Transcript transcript{
       [&](const NoteView::Segment& s) { segments.push_back({s.seconds(), s.source, std::string(s.text)}); },
       [&] { segments.clear(); }};
-  if (!read(text, piece, note, transcript)) return false;
+  if (read(text, piece, note, transcript, NoteDecoder::kLongestPiece) != NoteDecoder::Pieces::note) return false;
   note.segments = std::move(segments);
   return true;
 }
@@ -248,6 +249,20 @@ TEST(NoteDecoder, TheStoredLayoutsReaderLeavesEverythingElse) {
     EXPECT_FALSE(inPieces(NoteDecoder::decodeInPiecesStored, other, 16, rest)) << other;
     expectSameAsRecord(other);
     if (HasFatalFailure()) return;
+  }
+}
+
+TEST(NoteDecoder, ATextLongerThanAReaderInPiecesHoldsIsLeftToTheReadersOfWholeFiles) {
+  Note n = storedNote();
+  n.summary = std::string(100, 's');
+  const std::string stored = *n.fileText();
+  const std::string blanks = noteWith("\"extra\":" + std::string(100, ' ') + "1");
+  const std::string longTitle = noteWith("\"title\": \"" + std::string(100, 't') + "\"");
+  for (const std::string& text : {stored, blanks, longTitle}) {
+    Note rest;
+    const NoteDecoder::Transcript none;
+    EXPECT_EQ(NoteDecoder::decodeInPieces(text, 16, rest, none, 64), NoteDecoder::Pieces::tooLong) << text;
+    EXPECT_EQ(NoteDecoder::decodeInPieces(text, 16, rest, none, 256), NoteDecoder::Pieces::note) << text;
   }
 }
 

@@ -396,6 +396,11 @@ TEST_F(NoteTools, NotesReadInPiecesAnswerAsNotesReadWhole) {
   badText->replace(badText->find("\"me\""), 4, "\"you\"");
   ASSERT_TRUE(files::writeAtomically(Note::fileFor(bad.id), *badText));
   ASSERT_TRUE(files::writeAtomically(Note::folder() / "broken.json", "{\"id\": "));
+  // A summary longer than a reader in pieces holds: that file is read whole after all.
+  Note longSummary = note("5A1D0C3E-9A7B-4C2D-8E1F-000000000007", "Long", kMarch4 - 10);
+  longSummary.summary = std::string(NoteDecoder::kLongestPiece + 1, 'y') + " budget";
+  longSummary.segments = {{1, Note::Source::me, "budget once"}, {2, Note::Source::them, "and budget twice"}};
+  save(longSummary);
   Note outside = note("5A1D0C3E-9A7B-4C2D-8E1F-000000000006", "budget outside", kMarch4);
   saveAs(m_home.path() / "outside.json", outside);
   fs::create_symlink(m_home.path() / "outside.json", Note::fileFor(outside.id));
@@ -403,7 +408,7 @@ TEST_F(NoteTools, NotesReadInPiecesAnswerAsNotesReadWhole) {
   auto answers = [&] {
     std::vector<Json> out{call("list_notes", Json::object()), call("search_notes", {{"query", "budget"}}),
                           call("search_notes", {{"query", "budget"}, {"limit", 1}})};
-    for (const std::string& note : {paged.id.text(), twice, badSegment, outside.id.text()})
+    for (const std::string& note : {paged.id.text(), twice, badSegment, outside.id.text(), longSummary.id.text()})
       for (int part = 1; part <= 4; ++part) out.push_back(call("get_note", {{"id", note}, {"part", part}}));
     return out;
   };
@@ -415,11 +420,12 @@ TEST_F(NoteTools, NotesReadInPiecesAnswerAsNotesReadWhole) {
   for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(whole[i], inPieces[i]) << i;
 
   // What the answers are, so that agreeing means something.
-  EXPECT_EQ(result(whole[0])["total"], 2);
+  EXPECT_EQ(result(whole[0])["total"], 3);
   const Json searched = result(whole[1]);
-  EXPECT_EQ(searched["total"], 2);
+  EXPECT_EQ(searched["total"], 3);
   EXPECT_EQ(searched["notes"][0]["matches"], 8);
-  EXPECT_EQ(searched["notes"][1]["snippets"], (Json{{{"in", "transcript"}, {"text", "[0:02] Them: the budget that counts"}}}));
+  EXPECT_EQ(searched["notes"][1]["matches"], 3);
+  EXPECT_EQ(searched["notes"][2]["snippets"], (Json{{{"in", "transcript"}, {"text", "[0:02] Them: the budget that counts"}}}));
   EXPECT_NE(text(whole[3]).find("(Transcript part 1 of 3."), std::string::npos);
   EXPECT_NE(text(whole[5]).find("budget"), std::string::npos);
   EXPECT_EQ(refusal(whole[6]), "This transcript has 3 parts; ask for part 1 to 3.");
