@@ -27,8 +27,8 @@ class NoteFolder {
   // whose share is larger is read alone.
   static constexpr std::size_t kMemoryBudget = 192u << 20;
 
-  // Files larger than this are never held whole: they are read in pieces, their segments handed
-  // over one at a time (NoteDecoder::readInPieces).
+  // Files larger than this are read in pieces, their segments handed over one at a time
+  // (NoteDecoder::readInPieces); only one with a text too long for that is read whole after all.
   static constexpr std::size_t kWholeFileBytes = 32u << 20;
   // What reading a file in pieces counts against the budget: the buffers and the texts besides
   // the transcript, which a note the store writes keeps short.
