@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +64,35 @@ class NoteDecoder {
   static std::optional<std::string_view> readPadded(const std::filesystem::path& file, std::string& buffer);
   // A regular file that decodes as a note; anything else gives nothing.
   static std::optional<Note> readFile(const std::filesystem::path& file);
+
+  // What reads a note's transcript as it goes: each segment, its text good only during the call,
+  // and `restart`, after which the segments given so far no longer count (a later "segments"
+  // member of the same file wins). Either may be empty.
+  struct Transcript {
+    std::function<void(const NoteView::Segment&)> segment;
+    std::function<void()> restart;
+  };
+  enum class Pieces {
+    note,     // a note, in rest and transcript
+    none,     // no note: not readable or not decoding
+    tooLong,  // a single text (or run of blanks) longer than the reader may hold: read it whole
+  };
+  // Bytes of one text, or of whatever stands between two values, that a reader in pieces holds
+  // at most.
+  static constexpr std::size_t kLongestPiece = 8u << 20;
+  // Reads a file as readFile does, with the same outcome, but in pieces of a small buffer, so
+  // that a file of any size costs that buffer and its shorter texts, not its bytes and its
+  // transcript: the segments go to `transcript` while they are read, and `rest` gets the note
+  // without them. Unless it gives note, whatever `transcript` got does not count.
+  static Pieces readInPieces(const std::filesystem::path& file, Note& rest, const Transcript& transcript,
+                             std::size_t longest = kLongestPiece);
+  // The same over bytes in memory, handed over `piece` bytes at a time. For tests.
+  static Pieces decodeInPieces(std::string_view bytes, std::size_t piece, Note& rest, const Transcript& transcript,
+                               std::size_t longest = kLongestPiece);
+  // Only the reader in pieces of files exactly in the layout the note store writes; false also
+  // when it cannot tell. For tests.
+  static Pieces decodeInPiecesStored(std::string_view bytes, std::size_t piece, Note& rest, const Transcript& transcript,
+                                     std::size_t longest = kLongestPiece);
   // Only the quickest of its readers, which takes the files the note store writes and leaves
   // anything unusual to the others: false also when it cannot tell. For tests.
   static bool decodePaddedViewByTokens(std::string_view bytes, NoteView& note);

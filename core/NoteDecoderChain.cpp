@@ -132,17 +132,25 @@ std::optional<Note> NoteDecoder::decode(std::string_view bytes) {
   return note;
 }
 
-std::optional<std::string_view> NoteDecoder::readPadded(const std::filesystem::path& file, std::string& buffer) {
+int notedecoder::openNoteFile(const std::filesystem::path& file, std::uint64_t& size) {
   // A link in the notes folder could hand out any file the user can read: never followed.
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) return -1;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > Note::kMaxFileBytes) {
     ::close(fd);
-    return std::nullopt;
+    return -1;
   }
+  size = static_cast<std::uint64_t>(st.st_size);
+  return fd;
+}
+
+std::optional<std::string_view> NoteDecoder::readPadded(const std::filesystem::path& file, std::string& buffer) {
+  std::uint64_t size = 0;
+  int fd = openNoteFile(file, size);
+  if (fd < 0) return std::nullopt;
   // A file that grows while it is read is read to its end, within the bound.
-  std::size_t room = static_cast<std::size_t>(st.st_size) + 1;
+  std::size_t room = static_cast<std::size_t>(size) + 1;
   if (buffer.size() < room + kPadding) buffer.resize(room + kPadding);
   std::size_t used = 0;
   for (;;) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -109,12 +110,32 @@ inline bool readNumber(std::string_view token, double& out) {
   return p;
 }
 
+// A regular file within Note::kMaxFileBytes opened for reading, its size in size; -1 for
+// anything else. Never blocks on a FIFO and never follows a symbolic link.
+int openNoteFile(const std::filesystem::path& file, std::uint64_t& size);
+
+// The bytes of a file that a reader in pieces has in hand, [at, end), followed by kPadding blanks.
+class Window {
+ public:
+  virtual ~Window() = default;
+  // Keeps the bytes from at on and adds the file's next ones after them, the window growing when
+  // at is where it starts and it is full; at and end are set anew. False at the file's end or on
+  // a failed read, at and end then holding what was kept.
+  virtual bool more(const std::uint8_t*& at, const std::uint8_t*& end) = 0;
+  // Room for the texts with escapes of one step: the window's size, and a block past it.
+  virtual std::uint8_t* scratch() = 0;
+  // At the file's end: whether every byte was read and is valid UTF-8.
+  virtual bool whole() const = 0;
+};
+
 // Each reader returns false for a file it refuses or cannot tell about; the chain then asks the
 // next. N is a Note or a NoteView; each is instantiated for both.
 
 // Files exactly in the layout the note store writes, read once from start to end.
 template <class N>
 bool readStored(std::string_view bytes, const FirstPass& pass, std::uint8_t* scratch, N& note);
+// The same through a window on the file, segments handed to transcript as they are read.
+bool readStoredInPieces(Window& window, const FirstPass& pass, Note& rest, const NoteDecoder::Transcript& transcript);
 // Files as the note store writes them, read off the first pass's tokens (pass has run over bytes).
 template <class N>
 bool readTokens(std::string_view bytes, const FirstPass& pass, std::uint8_t* scratch, N& note);

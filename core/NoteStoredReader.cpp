@@ -34,19 +34,75 @@ class StoredReader {
   StoredReader(const FirstPass& pass, const std::uint8_t* bytes, std::size_t size,
                std::uint8_t* scratch)
       : m_pass(pass), m_at(bytes), m_end(bytes + size), m_scratch(scratch) {}
+  StoredReader(const FirstPass& pass, Window& window)
+      : m_pass(pass), m_at(nullptr), m_end(nullptr), m_scratch(nullptr), m_window(&window) {}
+
+  // The same layout through a window on the file: each step is read again with more bytes when
+  // it ran into the window's end, and what a step read is handed over only once it is whole.
+  bool notePieces(Note& n, const NoteDecoder::Transcript& transcript) {
+    static constexpr std::uint8_t kMark[] = {0xEF, 0xBB, 0xBF};
+    double created = 0;
+    if (!step([&] {
+          if (m_end - m_at < 3) {
+            m_short = true;
+            return false;
+          }
+          if (std::memcmp(m_at, kMark, 3) == 0) m_at += 3;
+          return literal<"{\n  \"created\": ">() && number(created) && literal<",\n  \"duration\": ">() &&
+                 number(n.duration) && literal<",\n  \"exchanges\": [">();
+        }))
+      return false;
+    n.exchanges.clear();
+    if (!elements(&StoredReader::template exchange<Note::Exchange>,
+                  [&](Note::Exchange& e) { n.exchanges.push_back(std::move(e)); }))
+      return false;
+    if (!step([&] {
+          std::string_view id;
+          if (!literal<",\n  \"id\": \"">() || !text(id)) return false;
+          auto uuid = Uuid::parse(id);
+          if (!uuid) return false;
+          n.id = *uuid;
+          return literal<",\n  \"segments\": [">();
+        }))
+      return false;
+    if (!elements(&StoredReader::template segment<NoteView::Segment>, [&](const NoteView::Segment& s) {
+          if (transcript.segment) transcript.segment(s);
+        }))
+      return false;
+    auto member = [&](auto&& key, std::string& into) {
+      return step([&] {
+        std::string_view value;
+        if (!key() || !text(value)) return false;
+        keep(into, value);
+        return true;
+      });
+    };
+    if (!member([&] { return literal<",\n  \"summary\": \"">(); }, n.summary) ||
+        !member([&] { return literal<",\n  \"thoughts\": \"">(); }, n.thoughts) ||
+        !member([&] { return literal<",\n  \"title\": \"">(); }, n.title) ||
+        !step([&] { return literal<"\n}">(); }))
+      return false;
+    for (;;) {
+      for (; m_at < m_end; ++m_at)
+        if (*m_at != ' ' && *m_at != '\n' && *m_at != '\r' && *m_at != '\t') return false;
+      if (!more()) break;
+    }
+    n.created = Date{created};
+    return m_window->whole();
+  }
 
   bool note(N& n) {
     double created = 0;
     if (!literal<"{\n  \"created\": ">() || !number(created) || !literal<",\n  \"duration\": ">() ||
         !number(n.duration) || !literal<",\n  \"exchanges\": [">())
       return false;
-    if (!list(n.exchanges, &StoredReader::exchange)) return false;
+    if (!list(n.exchanges, &StoredReader::template exchange<Exchange>)) return false;
     std::string_view id;
     if (!literal<",\n  \"id\": \"">() || !text(id)) return false;
     auto uuid = Uuid::parse(id);
     if (!uuid) return false;
     n.id = *uuid;
-    if (!literal<",\n  \"segments\": [">() || !list(n.segments, &StoredReader::segment)) return false;
+    if (!literal<",\n  \"segments\": [">() || !list(n.segments, &StoredReader::template segment<Segment>)) return false;
     std::string_view summary, thoughts, title;
     if (!literal<",\n  \"summary\": \"">() || !text(summary) || !literal<",\n  \"thoughts\": \"">() || !text(thoughts) ||
         !literal<",\n  \"title\": \"">() || !text(title) || !literal<"\n}">())
@@ -61,12 +117,58 @@ class StoredReader {
   }
 
  private:
+  // Reads a step, again with more bytes after the window while it stops at the window's end
+  // (for the reader in pieces). Texts with escapes are good until the next step.
+  template <class Parse>
+  bool step(Parse&& parse) {
+    for (;;) {
+      const std::uint8_t* mark = m_at;
+      m_used = 0;
+      m_short = false;
+      if (parse()) return true;
+      if (!m_short) return false;
+      m_at = mark;
+      if (!more()) return false;
+    }
+  }
+
+  bool more() {
+    if (!m_window->more(m_at, m_end)) return false;
+    m_scratch = m_window->scratch();
+    return true;
+  }
+
+  // The elements of a list whose opening bracket is taken, a step each, each handed to take.
+  template <class T, class Take>
+  bool elements(bool (StoredReader::*item)(T&), Take&& take) {
+    bool first = true, last = false;
+    T value{};
+    while (!last) {
+      bool got = false;
+      if (!step([&] {
+            got = last = false;
+            if (first && literal<"]">()) return last = true;
+            if (!literal<"\n    {\n      \"">() || !(this->*item)(value) || !literal<"\n    }">()) return false;
+            got = true;
+            if (literal<",">()) return true;
+            return last = literal<"\n  ]">();
+          }))
+        return false;
+      first = false;
+      if (got) take(value);
+    }
+    return true;
+  }
+
   // Whether the next bytes are word; they are taken. Compared in loads of eight bytes against
   // constants; the padding gives room past the end for the last load.
   template <Literal Word>
   bool literal() {
     constexpr std::size_t n = Word.size, loads = (n + 7) / 8;
-    if (static_cast<std::size_t>(m_end - m_at) < n) return false;
+    if (static_cast<std::size_t>(m_end - m_at) < n) {
+      m_short = true;
+      return false;
+    }
     std::uint64_t differ = 0;
     for (std::size_t i = 0; i < loads; ++i) {
       std::uint64_t have;
@@ -86,7 +188,10 @@ class StoredReader {
     bool escaped = false;
     for (;;) {
       const std::uint8_t* special = nextSpecial(m_at);
-      if (special >= m_end) return false;
+      if (special >= m_end || (*special == '\\' && special + 1 >= m_end)) {
+        m_short = true;
+        return false;
+      }
       if (*special == '"') {
         m_at = special + 1;
         break;
@@ -129,6 +234,15 @@ class StoredReader {
 
   // A number, up to the byte after it, which the literal that follows checks.
   bool numberToken(std::string_view& token, bool& sure) {
+    if (m_window) {
+      // A number that runs to the window's end may go on past it.
+      const std::uint8_t* p = m_at;
+      while (p < m_end && ((*p >= '0' && *p <= '9') || *p == '-' || *p == '+' || *p == '.' || *p == 'e' || *p == 'E')) ++p;
+      if (p == m_end) {
+        m_short = true;
+        return false;
+      }
+    }
     const std::uint8_t* stop = numberEnd(m_at, sure);
     if (!stop || stop > m_end) return false;
     token = std::string_view(reinterpret_cast<const char*>(m_at), static_cast<std::size_t>(stop - m_at));
@@ -160,7 +274,8 @@ class StoredReader {
     return true;
   }
 
-  bool segment(Segment& s) {
+  template <class S>
+  bool segment(S& s) {
     forgetStartText(s);
     if (literal<"source\": \"me\",\n      \"start\": ">())
       s.source = Note::Source::me;
@@ -172,7 +287,7 @@ class StoredReader {
     bool sure;
     if (!numberToken(start, sure)) return false;
     // A note read in place keeps its starts as written; a whole note has them read.
-    if constexpr (std::is_same_v<Segment, NoteView::Segment>) {
+    if constexpr (std::is_same_v<S, NoteView::Segment>) {
       s.start = 0;
       if (sure)
         s.startText = start;
@@ -187,7 +302,8 @@ class StoredReader {
     return true;
   }
 
-  bool exchange(Exchange& e) {
+  template <class E>
+  bool exchange(E& e) {
     std::string_view answer, id, question;
     if (!literal<"answer\": \"">() || !text(answer) || !literal<",\n      \"id\": \"">() || !text(id) ||
         !literal<",\n      \"question\": \"">() || !text(question))
@@ -205,6 +321,9 @@ class StoredReader {
   const std::uint8_t* m_end;
   std::uint8_t* m_scratch;
   std::size_t m_used = 0;
+  Window* m_window = nullptr;
+  // Whether the last step stopped at the window's end.
+  bool m_short = false;
 };
 
 }  // namespace
@@ -212,6 +331,10 @@ class StoredReader {
 template <class N>
 bool readStored(std::string_view bytes, const FirstPass& pass, std::uint8_t* scratch, N& note) {
   return StoredReader<N>(pass, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), scratch).note(note);
+}
+
+bool readStoredInPieces(Window& window, const FirstPass& pass, Note& rest, const NoteDecoder::Transcript& transcript) {
+  return StoredReader<Note>(pass, window).notePieces(rest, transcript);
 }
 
 template bool readStored(std::string_view, const FirstPass&, std::uint8_t*, Note&);

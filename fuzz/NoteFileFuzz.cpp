@@ -87,6 +87,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VURO_FUZZ_CHECK(tree.ok());
     VURO_FUZZ_CHECK(sameView(*tree, view));
   }
+  // Read in pieces, of a size the input picks: the same note, its segments handed over.
+  const std::size_t piece = 1 + size % 61;
+  std::vector<Note::Segment> segments;
+  const NoteDecoder::Transcript transcript{
+      [&](const NoteView::Segment& s) { segments.push_back({s.seconds(), s.source, std::string(s.text)}); },
+      [&] { segments.clear(); }};
+  Note pieces;
+  VURO_FUZZ_CHECK((NoteDecoder::decodeInPieces(text, piece, pieces, transcript) == NoteDecoder::Pieces::note) == tree.ok());
+  if (tree) {
+    pieces.segments = std::move(segments);
+    VURO_FUZZ_CHECK(same(*tree, pieces));
+  }
+  segments.clear();
+  if (NoteDecoder::decodeInPiecesStored(text, piece, pieces, transcript) == NoteDecoder::Pieces::note) {
+    VURO_FUZZ_CHECK(tree.ok());
+    pieces.segments = std::move(segments);
+    VURO_FUZZ_CHECK(same(*tree, pieces));
+  }
   if (!tree) return 0;
   VURO_FUZZ_CHECK(same(*tree, *quick));
   VURO_FUZZ_CHECK(same(*tree, reused));

@@ -1,11 +1,13 @@
 // A note file as the notes server's tools read and show it: listed, searched and read in parts.
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "core/Note.h"
 #include "core/Unicode.h"
 #include "mcp/MCPServer.h"
+#include "mcp/NoteFolder.h"
 
 using namespace vuro;
 
@@ -14,6 +16,19 @@ namespace {
 const Uuid kId = *Uuid::parse("5C2B9C0E-3B1A-4F7E-9D2C-1A2B3C4D5E6F");
 
 void writable(const Json& value) { VURO_FUZZ_CHECK(json::write(value).ok()); }
+
+// Every answer of the tools over the folder.
+std::vector<Json> answers(const std::string& query) {
+  std::vector<Json> out{MCPServer::listNotes(5), MCPServer::searchNotes(query, 3)};
+  for (std::int64_t part = 1; part <= 3; ++part) {
+    try {
+      out.emplace_back(MCPServer::getNote(kId.text(), part));
+    } catch (const MCPServer::Refusal& refusal) {
+      out.emplace_back(refusal.message);
+    }
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -56,5 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
   }
+
+  // A file too large to be held whole is read in pieces: the tools answer alike.
+  const std::vector<Json> whole = answers(query);
+  NoteFolder::setWholeFileBytes(0);
+  const std::vector<Json> pieces = answers(query);
+  NoteFolder::setWholeFileBytes(NoteFolder::kWholeFileBytes);
+  VURO_FUZZ_CHECK(whole == pieces);
   return 0;
 }

@@ -6,7 +6,10 @@
 #include <ctime>
 #include <limits>
 #include <mutex>
+#include <memory>
 #include <set>
+
+#include <sys/stat.h>
 
 #include "core/Files.h"
 #include "core/Unicode.h"
@@ -95,6 +98,42 @@ Json toolResult(const Json& id, std::string text, bool isError) {
               {"result", {{"content", Json::array({{{"type", "text"}, {"text", std::move(text)}}})}, {"isError", isError}}}};
 }
 
+// Cuts a transcript into parts one line at a time, as pages() does, and keeps only the part asked
+// for, so that the lines of a long transcript are never all held at once.
+class PartOfTranscript {
+ public:
+  explicit PartOfTranscript(std::int64_t part) : m_part(part) {}
+  void add(const NoteView::Segment& segment) {
+    m_line = linePrefix(segment);
+    m_line += segment.text;
+    const std::size_t length = characters(m_line);
+    if (m_count == 0 || m_size + length > kPageCharacters) {
+      ++m_count;
+      m_size = 0;
+    } else if (m_count == m_part) {
+      m_page.push_back('\n');
+    }
+    if (m_count == m_part) m_page += m_line;
+    m_size += length + 1;
+  }
+  void restart() { *this = PartOfTranscript(m_part); }
+  std::int64_t count() const { return m_count; }
+  const std::string& page() const { return m_page; }
+
+ private:
+  std::int64_t m_part;
+  std::int64_t m_count = 0;
+  std::size_t m_size = 0;
+  std::string m_line;
+  std::string m_page;
+};
+
+// What a search found in the segments of a note read in pieces, before the rest of it is known.
+struct TranscriptHits {
+  std::size_t matches = 0;
+  Json snippets = Json::array();  // the first ones, up to kSnippetsPerNote
+};
+
 // What a search keeps of a matching note: enough for its heading, not the whole note.
 struct Found {
   Note head;  // without segments, summary, thoughts or exchanges
@@ -174,11 +213,25 @@ Json MCPServer::searchNotes(const std::string& query, std::int64_t limit) {
   std::set<Rank> newest;
   std::atomic<std::size_t> total{0};
   std::vector<std::optional<Found>> found(files.size());
+  // Notes read in pieces: every match of their segments is counted as they pass.
+  std::vector<std::unique_ptr<TranscriptHits>> pieces(files.size());
+  NoteFolder::Transcript transcript;
+  transcript.segment = [&](std::size_t i, const NoteView::Segment& s) {
+    if (!pieces[i]) pieces[i] = std::make_unique<TranscriptHits>();
+    TranscriptHits& hits = *pieces[i];
+    std::vector<PhraseSearch::Range> ranges;
+    hits.matches += search.count(s.text, kSnippetsPerNote - hits.snippets.size(), ranges);
+    for (const auto& r : ranges)
+      hits.snippets.push_back({{"in", "transcript"}, {"text", linePrefix(s) + PhraseSearch::snippet(s.text, r)}});
+  };
+  transcript.restart = [&](std::size_t i) { pieces[i].reset(); };
   NoteFolder::forEach(
       files,
       [&](std::size_t i, const NoteView& note) {
+        const std::unique_ptr<TranscriptHits> inPieces = std::move(pieces[i]);
         auto matches = [&](std::string_view text) { return search.occurs(text); };
         bool any = matches(note.title) || matches(note.summary) || matches(note.thoughts) ||
+                   (inPieces && inPieces->matches != 0) ||
                    std::any_of(note.segments.begin(), note.segments.end(),
                                [&](const NoteView::Segment& s) { return matches(s.text); });
         if (!any) return;
@@ -204,10 +257,15 @@ Json MCPServer::searchNotes(const std::string& query, std::int64_t limit) {
         field("summary", note.summary, nullptr);
         field("owner's notes", note.thoughts, nullptr);
         for (const auto& s : note.segments) field("transcript", s.text, &s);
+        if (inPieces) {
+          f.matches += inPieces->matches;
+          for (auto& snippet : inPieces->snippets)
+            if (f.snippets.size() < kSnippetsPerNote) f.snippets.push_back(std::move(snippet));
+        }
         f.head = headOf(note);
         found[i] = std::move(f);
       },
-      [&](std::string_view bytes) { return search.mayOccurInFile(bytes); });
+      [&](std::string_view bytes) { return search.mayOccurInFile(bytes); }, NoteFolder::kMemoryBudget, transcript);
   Json notes = Json::array();
   for (const Rank& rank : newest) {
     Found& f = *found[rank.index];
@@ -225,31 +283,32 @@ std::string MCPServer::getNote(const std::string& id, std::int64_t part) {
   // Only a parsed identifier names a file: the client's text never becomes part of a path.
   auto uuid = Uuid::parse(t);
   if (!uuid) throw missing;
-  // The note is read in place and only the part asked for is put together, so that a long
-  // transcript costs its file's bytes and one part, not several copies of it.
+  // Only the part asked for is put together, from a note read in place, or in pieces when its
+  // file is too large to hold whole: a long transcript costs one part, not several copies of it.
+  const auto file = Note::fileFor(*uuid);
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) throw missing;
+  PartOfTranscript lines(part);
   std::string buffer;
+  Note rest;
   NoteView note;
-  auto bytes = NoteDecoder::readPadded(Note::fileFor(*uuid), buffer);
-  if (!bytes || !NoteDecoder::decodePaddedView(*bytes, note)) throw missing;
-
-  // The same cuts as pages(), one line at a time: where each part starts.
-  std::vector<std::size_t> starts;
-  {
-    std::size_t size = 0;
-    std::string line;
-    for (std::size_t i = 0; i < note.segments.size(); ++i) {
-      const auto& s = note.segments[i];
-      line = linePrefix(s);
-      line += s.text;
-      const std::size_t length = characters(line);
-      if (starts.empty() || size + length > kPageCharacters) {
-        starts.push_back(i);
-        size = 0;
-      }
-      size += length + 1;
-    }
+  bool whole = static_cast<std::uint64_t>(st.st_size) <= NoteFolder::wholeFileBytes();
+  if (!whole) {
+    NoteDecoder::Transcript transcript{[&](const NoteView::Segment& s) { lines.add(s); }, [&] { lines.restart(); }};
+    const auto read = NoteDecoder::readInPieces(file, rest, transcript);
+    if (read == NoteDecoder::Pieces::none) throw missing;
+    // A text too long to be held in pieces: the file is read whole after all.
+    whole = read == NoteDecoder::Pieces::tooLong;
+    if (!whole) note = NoteFolder::viewOf(rest);
   }
-  const std::int64_t count = static_cast<std::int64_t>(starts.size());
+  if (whole) {
+    lines.restart();
+    auto bytes = NoteDecoder::readPadded(file, buffer);
+    if (!bytes || !NoteDecoder::decodePaddedView(*bytes, note)) throw missing;
+    for (const auto& s : note.segments) lines.add(s);
+  }
+
+  const std::int64_t count = lines.count();
   const std::int64_t highest = std::max<std::int64_t>(count, 1);
   if (part < 1 || part > highest)
     throw Refusal{"This transcript has " + std::to_string(count) + " parts; ask for part 1 to " + std::to_string(highest) +
@@ -274,17 +333,7 @@ std::string MCPServer::getNote(const std::string& id, std::int64_t part) {
   } else {
     out = "# " + title + ", transcript part " + std::to_string(part) + " of " + std::to_string(count) + "\n\n";
   }
-  if (count == 0) {
-    out += "(nothing recorded)";
-  } else {
-    const auto index = static_cast<std::size_t>(part - 1);
-    const std::size_t end = index + 1 < starts.size() ? starts[index + 1] : note.segments.size();
-    for (std::size_t i = starts[index]; i < end; ++i) {
-      if (i != starts[index]) out.push_back('\n');
-      out += linePrefix(note.segments[i]);
-      out += note.segments[i].text;
-    }
-  }
+  out += count == 0 ? std::string("(nothing recorded)") : lines.page();
   if (part < count)
     out += "\n\n(Transcript part " + std::to_string(part) + " of " + std::to_string(count) + ". Call get_note with part " +
            std::to_string(part + 1) + " to read on.)";

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/NoteDecoder.h"
 
@@ -49,6 +50,26 @@ bool stored(const std::string& text, NoteView& view) {
   return NoteDecoder::decodePaddedViewStored(std::string_view(padded.data(), text.size()), view);
 }
 
+// A reader in pieces, its segments gathered into the note.
+bool inPieces(NoteDecoder::Pieces (*read)(std::string_view, std::size_t, Note&, const NoteDecoder::Transcript&,
+                                           std::size_t),
+              const std::string& text, std::size_t piece, Note& note) {
+  std::vector<Note::Segment> segments;
+  const NoteDecoder::Transcript transcript{
+      [&](const NoteView::Segment& s) { segments.push_back({s.seconds(), s.source, std::string(s.text)}); },
+      [&] { segments.clear(); }};
+  if (read(text, piece, note, transcript, NoteDecoder::kLongestPiece) != NoteDecoder::Pieces::note) return false;
+  note.segments = std::move(segments);
+  return true;
+}
+
+void expectSameNote(const Note& note, const Note& record, const std::string& text) {
+  EXPECT_EQ(note.toJson(), record.toJson()) << text;
+  EXPECT_EQ(note.created, record.created) << text;
+  for (std::size_t i = 0; i < note.segments.size() && i < record.segments.size(); ++i)
+    EXPECT_EQ(std::signbit(note.segments[i].start), std::signbit(record.segments[i].start)) << text;
+}
+
 // The fast decoder must accept exactly what the note record's own decoder accepts, with the same
 // note; its quickest readers may leave a file to the others, but what they take, they take alike.
 void expectSameAsRecord(const std::string& text) {
@@ -67,6 +88,17 @@ void expectSameAsRecord(const std::string& text) {
   if (stored(text, view)) {
     ASSERT_TRUE(record.ok()) << "taken by the stored layout's reader only:\n" << text;
     expectSameView(view, *record, text);
+  }
+  // Read in pieces, a byte at a time and in larger pieces: the same, its segments handed over.
+  for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+    Note rest;
+    const bool taken = inPieces(NoteDecoder::decodeInPieces, text, piece, rest);
+    ASSERT_EQ(taken, record.ok()) << "in pieces of " << piece << "\n" << text;
+    if (taken) expectSameNote(rest, *record, text);
+    if (inPieces(NoteDecoder::decodeInPiecesStored, text, piece, rest)) {
+      ASSERT_TRUE(record.ok()) << "taken by the stored layout's reader in pieces only:\n" << text;
+      expectSameNote(rest, *record, text);
+    }
   }
 }
 
@@ -163,12 +195,19 @@ TEST(NoteDecoder, TheStoredLayoutsReaderTakesTheFilesTheStoreWrites) {
   for (const Note& note : {n, plain, empty, n}) {
     const std::string text = *note.fileText();
     ASSERT_TRUE(stored(text, view)) << text;
+    for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{64}, std::size_t{1} << 20}) {
+      Note rest;
+      ASSERT_TRUE(inPieces(NoteDecoder::decodeInPiecesStored, text, piece, rest)) << piece << "\n" << text;
+    }
     expectSameView(view, *Note::fromFileText(text), text);
     expectSameAsRecord(text);
   }
   const std::string text = *n.fileText();
   ASSERT_TRUE(stored("\xEF\xBB\xBF" + text + " \n\t\r", view));
   expectSameView(view, *Note::fromFileText(text), text);
+  Note rest;
+  ASSERT_TRUE(inPieces(NoteDecoder::decodeInPiecesStored, "\xEF\xBB\xBF" + text + " \n\t\r", 5, rest));
+  expectSameNote(rest, *Note::fromFileText(text), text);
 }
 
 TEST(NoteDecoder, TheStoredLayoutsReaderLeavesEverythingElse) {
@@ -206,8 +245,24 @@ TEST(NoteDecoder, TheStoredLayoutsReaderLeavesEverythingElse) {
   NoteView view;
   for (const auto& other : cases) {
     EXPECT_FALSE(stored(other, view)) << other;
+    Note rest;
+    EXPECT_FALSE(inPieces(NoteDecoder::decodeInPiecesStored, other, 16, rest)) << other;
     expectSameAsRecord(other);
     if (HasFatalFailure()) return;
+  }
+}
+
+TEST(NoteDecoder, ATextLongerThanAReaderInPiecesHoldsIsLeftToTheReadersOfWholeFiles) {
+  Note n = storedNote();
+  n.summary = std::string(100, 's');
+  const std::string stored = *n.fileText();
+  const std::string blanks = noteWith("\"extra\":" + std::string(100, ' ') + "1");
+  const std::string longTitle = noteWith("\"title\": \"" + std::string(100, 't') + "\"");
+  for (const std::string& text : {stored, blanks, longTitle}) {
+    Note rest;
+    const NoteDecoder::Transcript none;
+    EXPECT_EQ(NoteDecoder::decodeInPieces(text, 16, rest, none, 64), NoteDecoder::Pieces::tooLong) << text;
+    EXPECT_EQ(NoteDecoder::decodeInPieces(text, 16, rest, none, 256), NoteDecoder::Pieces::note) << text;
   }
 }
 

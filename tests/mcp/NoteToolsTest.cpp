@@ -370,5 +370,69 @@ TEST_F(NoteTools, FolderReadsStayWithinTheirMemoryBudget) {
   }
 }
 
+// Notes too large to be held whole are read in pieces: every tool answers as it does for a note
+// held whole, for transcripts of several parts, matches in every field, a "segments" member
+// given twice (the last one counts), and files that are no note or no regular file.
+TEST_F(NoteTools, NotesReadInPiecesAnswerAsNotesReadWhole) {
+  Note paged = searchFixture();
+  paged.summary = "\n\nThe BUDGET line\nnext";
+  paged.exchanges = {{Uuid::random(), "What budget?", "This one."}};
+  for (int i = 0; i < 6; ++i)
+    paged.segments.push_back({100.0 + i, i % 2 ? Note::Source::them : Note::Source::me,
+                              std::string(15000, 'x') + (i == 5 ? " budget" : "")});
+  save(paged);
+  const std::string twice = "5A1D0C3E-9A7B-4C2D-8E1F-000000000004";
+  ASSERT_TRUE(files::writeAtomically(
+      Note::fileFor(id(twice.c_str())),
+      R"({"created": 10, "duration": 5, "exchanges": [], "id": ")" + twice +
+          R"(", "segments": [{"source": "me", "start": 1, "text": "budget first"}], "summary": "", "thoughts": "",
+          "title": "Twice", "segments": [{"source": "them", "start": 2, "text": "the budget that counts"},
+          {"source": "me", "start": 3, "text": "and more"}]})"));
+  const std::string badSegment = "5A1D0C3E-9A7B-4C2D-8E1F-000000000005";
+  Note bad = note(badSegment.c_str(), "budget too", kMarch4);
+  bad.segments = {{1, Note::Source::me, "budget"}};
+  auto badText = bad.fileText();
+  ASSERT_TRUE(badText);
+  badText->replace(badText->find("\"me\""), 4, "\"you\"");
+  ASSERT_TRUE(files::writeAtomically(Note::fileFor(bad.id), *badText));
+  ASSERT_TRUE(files::writeAtomically(Note::folder() / "broken.json", "{\"id\": "));
+  // A summary longer than a reader in pieces holds: that file is read whole after all.
+  Note longSummary = note("5A1D0C3E-9A7B-4C2D-8E1F-000000000007", "Long", kMarch4 - 10);
+  longSummary.summary = std::string(NoteDecoder::kLongestPiece + 1, 'y') + " budget";
+  longSummary.segments = {{1, Note::Source::me, "budget once"}, {2, Note::Source::them, "and budget twice"}};
+  save(longSummary);
+  Note outside = note("5A1D0C3E-9A7B-4C2D-8E1F-000000000006", "budget outside", kMarch4);
+  saveAs(m_home.path() / "outside.json", outside);
+  fs::create_symlink(m_home.path() / "outside.json", Note::fileFor(outside.id));
+
+  auto answers = [&] {
+    std::vector<Json> out{call("list_notes", Json::object()), call("search_notes", {{"query", "budget"}}),
+                          call("search_notes", {{"query", "budget"}, {"limit", 1}})};
+    for (const std::string& note : {paged.id.text(), twice, badSegment, outside.id.text(), longSummary.id.text()})
+      for (int part = 1; part <= 4; ++part) out.push_back(call("get_note", {{"id", note}, {"part", part}}));
+    return out;
+  };
+  const std::vector<Json> whole = answers();
+  NoteFolder::setWholeFileBytes(0);
+  const std::vector<Json> inPieces = answers();
+  NoteFolder::setWholeFileBytes(NoteFolder::kWholeFileBytes);
+  ASSERT_EQ(whole.size(), inPieces.size());
+  for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(whole[i], inPieces[i]) << i;
+
+  // What the answers are, so that agreeing means something.
+  EXPECT_EQ(result(whole[0])["total"], 3);
+  const Json searched = result(whole[1]);
+  EXPECT_EQ(searched["total"], 3);
+  EXPECT_EQ(searched["notes"][0]["matches"], 8);
+  EXPECT_EQ(searched["notes"][1]["matches"], 3);
+  EXPECT_EQ(searched["notes"][2]["snippets"], (Json{{{"in", "transcript"}, {"text", "[0:02] Them: the budget that counts"}}}));
+  EXPECT_NE(text(whole[3]).find("(Transcript part 1 of 3."), std::string::npos);
+  EXPECT_NE(text(whole[5]).find("budget"), std::string::npos);
+  EXPECT_EQ(refusal(whole[6]), "This transcript has 3 parts; ask for part 1 to 3.");
+  EXPECT_NE(text(whole[7]).find("[0:02] Them: the budget that counts\n[0:03] Me: and more"), std::string::npos);
+  EXPECT_EQ(refusal(whole[11]).rfind("No note with id", 0), 0u);
+  EXPECT_EQ(refusal(whole[15]).rfind("No note with id", 0), 0u);
+}
+
 }  // namespace
 }  // namespace vuro
