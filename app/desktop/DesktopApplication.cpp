@@ -137,11 +137,20 @@ Platform DesktopApplication::makePlatform(QtExecutor& executor) {
 bool DesktopApplication::startServices() {
   // The notes come later, from the workers: the tray item and the window do not wait for them.
   m_services.loadInBackground();
+  watchSettings();
   // Claude Desktop's folder is not ours: only the copies of its file that our writes left.
   (void)files::sweepTemporariesOf(MCPSetup::claudeDesktopFile(), Services::kLeftoverAge);
   if (m_instanceProblem) Log::write("single instance unavailable " + *m_instanceProblem);
   if (isWayland()) Log::write("wayland session: keys from the input devices, the paste through a virtual keyboard");
   return true;
+}
+
+void DesktopApplication::watchSettings() {
+  // The folder is followed, not the file: config.json may not be there yet, and an editor's
+  // save replaces it. Our own writes come back too; reading the same settings announces nothing.
+  (void)files::createFolders(Config::directory(), std::filesystem::perms::owner_all);
+  auto watched = m_platform.fileWatcher->watch(Config::file(), [this] { m_services.settings().reload(); });
+  if (!watched) Log::write("settings not watched " + watched.failure().description());
 }
 
 int DesktopApplication::installSignalPipe() {
@@ -162,7 +171,7 @@ DesktopApplication::DesktopApplication(int& argc, char** argv, Claim claim)
       m_services(m_executor, servicesOptions(m_platform)),
       m_servicesStarted(startServices()),
       m_inserter(m_executor, *m_platform.clipboard, *m_platform.keySynth),
-      m_setup(m_executor, *m_platform.audio, *m_platform.accessibility,
+      m_setup(m_executor, *m_platform.audio, *m_platform.accessibility, m_services.settings(),
               [this](std::vector<std::vector<std::string>> candidates) {
                 return m_platform.urls->openProgram(std::move(candidates));
               }),
@@ -208,6 +217,9 @@ DesktopApplication::DesktopApplication(int& argc, char** argv, Claim claim)
     m_trayMenu.rebuild();
   }
   m_trayWatch = m_platform.trayHost->present.subscribeChanges([this](bool present) { m_trayMenu.followTray(present); });
+  // A settings file that stops or starts loading shows in the menu without reopening it.
+  m_settingsError = m_services.settings().subscribeErrorChanges(
+      [this](const std::optional<std::string>&) { m_executor.post([this] { m_trayMenu.rebuild(); }); });
 
   m_hotkey.onPress = [this](HotkeyKey key) { m_delegate.pressed(key); };
   m_hotkey.onRelease = [this](HotkeyKey key) { m_delegate.released(key); };
@@ -235,7 +247,8 @@ DesktopApplication::DesktopApplication(int& argc, char** argv, Claim claim)
                                      trayAtLaunch));
 }
 
-DesktopApplication::~DesktopApplication() = default;
+// No change of the settings file is delivered to the services once they are going.
+DesktopApplication::~DesktopApplication() { m_platform.fileWatcher->stop(); }
 
 int DesktopApplication::run() {
   int status = m_application.exec();
@@ -264,7 +277,6 @@ AppDelegate::Shell DesktopApplication::makeShell() {
 }
 
 StatusMenu::State DesktopApplication::menuState() {
-  m_delegate.reloadConfig();
   StatusMenu::State state;
   state.permitted = permitted();
   state.configError = m_delegate.configError();

@@ -50,6 +50,7 @@ class DesktopApplication {
   static int& qtArguments(int& argc);
   static Platform makePlatform(QtExecutor& executor);
   bool startServices();
+  void watchSettings();
   static int installSignalPipe();
   AppDelegate::Shell makeShell();
   StatusMenu::State menuState();
@@ -79,6 +80,7 @@ class DesktopApplication {
   AppDelegate m_delegate;
   Subscription m_recorderWatch;
   Subscription m_trayWatch;
+  Subscription m_settingsError;
   Hotkey m_hotkey;
   TimerHandle m_trustPoll;
   std::unique_ptr<QSocketNotifier> m_handOvers;

@@ -76,9 +76,11 @@ class AppDelegateTest : public ::testing::Test {
     return o;
   }
 
+  // An edit of config.json, which the store reads again as its file watch makes it.
   void writeConfig(const std::string& text) {
     std::filesystem::create_directories(Config::directory());
     ASSERT_TRUE(files::writeAtomically(Config::file(), text).ok());
+    services.settings().reload();
   }
   void signIn() {
     ASSERT_TRUE((AccountFile{"token", "ann@example.com"}).write().ok());

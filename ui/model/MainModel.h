@@ -10,6 +10,7 @@
 #include "core/Note.h"
 #include "core/NotesStore.h"
 #include "core/Published.h"
+#include "core/SettingsStore.h"
 #include "core/Signal.h"
 #include "core/Uuid.h"
 #include "core/async/Completion.h"
@@ -43,7 +44,7 @@ class MainModel {
     Meetings& meetings;
   };
 
-  // Loads the settings (the defaults when config.json cannot be read), subscribes the live
+  // Takes the settings from the program's store (SettingsStore::shared()), subscribes the live
   // save and, last, starts the meetings with the reminder setting.
   explicit MainModel(Parts parts);
   ~MainModel();
@@ -58,10 +59,12 @@ class MainModel {
   Published<std::optional<std::string>> noteError;
   Published<std::optional<Note::Exchange>> libraryAnswer;
   Published<bool> askingLibrary{false};
-  // The settings; every change through setConfig() is written to config.json.
-  const Config& config() const { return m_config.get(); }
-  Published<Config>& configChanges() { return m_config; }
+  // The settings store's; every change through setConfig() is written to config.json, and a
+  // failed write shows in configError.
+  const Config& config() const { return m_settings.config(); }
+  SettingsStore& settings() { return m_settings; }
   void setConfig(Config config);
+  // Reads config.json again (a page shown anew).
   void reloadConfig();
 
   NoteRecorder& recorder() { return m_recorder; }
@@ -113,9 +116,9 @@ class MainModel {
   NotesStore& m_notes;
   NoteAI::ClientFactory m_clients;
   Meetings& m_meetings;
-  bool m_keepUnreadable = false;  // config.json did not load: keep it before writing over it
-  Published<Config> m_config;
-  bool m_reloading = false;
+  SettingsStore& m_settings;
+  Subscription m_reminders;
+  Subscription m_settingsError;
   bool m_starting = false;  // a start is being awaited: the guard covers all of it
   Generation m_libraryQuestions;  // the newest question across all notes
   std::vector<Note::Segment> m_base;

@@ -492,8 +492,9 @@ TEST_F(MainModelTest, RecordingAMeeting) {
 
 TEST_F(MainModelTest, SettingsAreLoadedWrittenAndReloaded) {
   std::filesystem::remove(Config::file());
+  services.settings().reload();
   model();
-  EXPECT_TRUE(std::filesystem::exists(Config::file()));
+  EXPECT_FALSE(std::filesystem::exists(Config::file()));  // the defaults, written by the first change
   Config changed = model().config();
   changed.keepHistory = !changed.keepHistory;
   model().setConfig(changed);
