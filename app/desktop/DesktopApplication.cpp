@@ -137,20 +137,11 @@ Platform DesktopApplication::makePlatform(QtExecutor& executor) {
 bool DesktopApplication::startServices() {
   // The notes come later, from the workers: the tray item and the window do not wait for them.
   m_services.loadInBackground();
-  watchSettings();
   // Claude Desktop's folder is not ours: only the copies of its file that our writes left.
   (void)files::sweepTemporariesOf(MCPSetup::claudeDesktopFile(), Services::kLeftoverAge);
   if (m_instanceProblem) Log::write("single instance unavailable " + *m_instanceProblem);
   if (isWayland()) Log::write("wayland session: keys from the input devices, the paste through a virtual keyboard");
   return true;
-}
-
-void DesktopApplication::watchSettings() {
-  // The folder is followed, not the file: config.json may not be there yet, and an editor's
-  // save replaces it. Our own writes come back too; reading the same settings announces nothing.
-  (void)files::createFolders(Config::directory(), std::filesystem::perms::owner_all);
-  auto watched = m_platform.fileWatcher->watch(Config::file(), [this] { m_services.settings().reload(); });
-  if (!watched) Log::write("settings not watched " + watched.failure().description());
 }
 
 int DesktopApplication::installSignalPipe() {
@@ -183,6 +174,7 @@ DesktopApplication::DesktopApplication(int& argc, char** argv, Claim claim)
           [this] { return menuState(); }, [this](StatusMenu::Action what) { runAction(what); },
           [this](std::vector<MainModel::ShellItem> carried) { m_mainWindow.model().shellMenu.set(std::move(carried)); }}),
       m_delegate(m_platform, m_services, m_inserter, makeShell()),
+      m_settingsWatch(*m_platform.fileWatcher, m_services.settings()),
       m_hotkey(m_executor, *m_platform.keys, [this] { return m_delegate.config().watchedKeys(); }),
       m_scope(m_executor) {
   MainModel& model = m_mainWindow.model();
@@ -247,8 +239,7 @@ DesktopApplication::DesktopApplication(int& argc, char** argv, Claim claim)
                                      trayAtLaunch));
 }
 
-// No change of the settings file is delivered to the services once they are going.
-DesktopApplication::~DesktopApplication() { m_platform.fileWatcher->stop(); }
+DesktopApplication::~DesktopApplication() = default;
 
 int DesktopApplication::run() {
   int status = m_application.exec();

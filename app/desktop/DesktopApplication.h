@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/AppDelegate.h"
+#include "app/SettingsWatch.h"
 #include "app/SingleInstance.h"
 #include "app/desktop/MainWindow.h"
 #include "app/desktop/SetupWindow.h"
@@ -50,7 +51,6 @@ class DesktopApplication {
   static int& qtArguments(int& argc);
   static Platform makePlatform(QtExecutor& executor);
   bool startServices();
-  void watchSettings();
   static int installSignalPipe();
   AppDelegate::Shell makeShell();
   StatusMenu::State menuState();
@@ -80,6 +80,7 @@ class DesktopApplication {
   AppDelegate m_delegate;
   Subscription m_recorderWatch;
   Subscription m_trayWatch;
+  SettingsWatch m_settingsWatch;  // edits of config.json made elsewhere reach the services
   Subscription m_settingsError;
   Hotkey m_hotkey;
   TimerHandle m_trustPoll;
