@@ -18,7 +18,8 @@ namespace vuro {
 
 // The program's services: made once by the application, the command-line mode or a test,
 // and handed to what needs them. The stores' `shared()` accessors answer with this instance.
-// Nothing is read from disk until load(). Main thread only, like the stores it holds.
+// Nothing is read from disk until load(), or for the settings their first reader. Main thread
+// only, like the stores it holds.
 class Services {
  public:
   struct Options {

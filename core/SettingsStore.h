@@ -63,7 +63,6 @@ class SettingsStore {
   Subscription subscribeErrorChanges(ErrorSlot slot);
 
   std::shared_ptr<const SettingsSnapshot> snapshot() const { return m_snapshot; }
-  bool loaded() const { return m_loaded; }
 
  private:
   void publish(Config config);
