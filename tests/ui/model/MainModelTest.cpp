@@ -504,6 +504,11 @@ TEST_F(MainModelTest, SettingsAreLoadedWrittenAndReloaded) {
   ASSERT_TRUE(model().configError.get());
   EXPECT_EQ(model().configError.get()->rfind("config.json cannot be read: ", 0), 0u);
   EXPECT_EQ(model().config(), changed);
+  // Mended on disk: the store's next reading (its file watch) clears the error without a reload here.
+  ASSERT_TRUE(files::writeAtomically(Config::file(), R"({"keepHistory": false})"));
+  services.settings().reload();
+  EXPECT_FALSE(model().configError.get());
+  EXPECT_FALSE(model().config().keepHistory);
 }
 
 }  // namespace
