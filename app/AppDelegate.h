@@ -41,9 +41,6 @@ class AppDelegate {
   void copyLastText() { m_session.copyLastText(); }
   void retryLast() { m_session.retryLast(); }
 
-  // Re-reads config.json; a failure keeps the settings in memory and its message.
-  void reloadConfig() { m_session.reloadConfig(); }
-
   const Phase& phase() const { return m_session.phase(); }
   const Config& config() const { return m_session.config(); }
   const std::optional<std::string>& configError() const { return m_session.configError(); }

@@ -107,8 +107,11 @@ int CommandLineMode::run(const std::vector<std::string>& arguments, Environment&
 }
 
 int CommandLineMode::job(const Arguments& a, Environment& env) {
-  auto config = Config::load();
-  if (!config) return failed(env.err, config.failure());
+  // One reading of the settings serves the whole run, its service clients included.
+  SettingsStore& settings = env.services.settings();
+  settings.load();
+  if (const auto& error = settings.error()) return failed(env.err, Failure::system(*error));
+  const Config* config = &settings.config();
   ServerClient client = env.services.clients().make();
 
   FocusContext field;

@@ -156,9 +156,7 @@ std::string sha256Hex(std::string_view data) {
 
 }  // namespace
 
-ServerClient ServerClient::fromSettings(Device device) {
-  Config config;
-  if (auto loaded = Config::load()) config = std::move(*loaded);
+ServerClient ServerClient::fromSettings(Device device, const Config& config) {
   ServerClient client;
   client.baseURL = parseURL(config.serverURL) ? config.serverURL : Config::defaultServerURL();
   if (auto account = AccountFile::read()) client.token = std::move(account->token);

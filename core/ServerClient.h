@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Account.h"
+#include "core/Config.h"
 #include "core/FocusFields.h"
 #include "core/HttpTransport.h"
 #include "core/Json.h"
@@ -63,8 +64,8 @@ class ServerClient {
     std::string summary;
   };
 
-  // Base URL from config.json (defaults on any failure, silently), token from account.json.
-  static ServerClient fromSettings(Device device);
+  // Base URL from the settings (the default one when it is no URL), token from account.json.
+  static ServerClient fromSettings(Device device, const Config& config);
 
   static const std::string& version();
   // 64 lower-case hex digits, stable per machine for the machine's UUID.

@@ -21,7 +21,7 @@ Services::Services(Executor& executor, Options options)
     : m_executor(executor),
       m_appData(paths::appData()),
       m_logFolder(paths::logFolder()),
-      m_clients(std::move(options.device), std::move(options.transport)),
+      m_clients(std::move(options.device), std::move(options.transport), m_settings.snapshot()),
       m_history(m_appData / "history.jsonl"),
       m_notes(&executor),
       m_workers(options.workerThreads),
@@ -45,6 +45,7 @@ Services& Services::shared() {
 bool Services::exists() { return g_current != nullptr; }
 
 void Services::load() {
+  m_settings.load();
   m_history.load();
   m_notes.load(m_workers);
   m_account.load();
@@ -71,6 +72,7 @@ void Services::sweepLeftovers() {
 
 void Services::loadInBackground() {
   sweepLeftovers();
+  m_settings.load();
   m_history.load();
   m_notes.loadInBackground(m_workers, m_executor);
   m_account.load();

@@ -10,6 +10,7 @@
 #include "core/NotesStore.h"
 #include "core/ServerClient.h"
 #include "core/ServiceClients.h"
+#include "core/SettingsStore.h"
 #include "core/async/Executor.h"
 #include "core/async/WorkerPool.h"
 
@@ -17,7 +18,8 @@ namespace vuro {
 
 // The program's services: made once by the application, the command-line mode or a test,
 // and handed to what needs them. The stores' `shared()` accessors answer with this instance.
-// Nothing is read from disk until load(). Main thread only, like the stores it holds.
+// Nothing is read from disk until load(), or for the settings their first reader. Main thread
+// only, like the stores it holds.
 class Services {
  public:
   struct Options {
@@ -36,7 +38,7 @@ class Services {
   static Services& shared();
   static bool exists();
 
-  // Reads the history, the notes and the account file into their stores.
+  // Reads the settings, the history, the notes and the account file into their stores.
   void load();
   // The same, but the notes are read on the worker pool and published through the executor
   // later: the program's launch does not wait for a large notes folder. Sweeps the leftovers
@@ -52,6 +54,7 @@ class Services {
   // The data folder (config.json, account.json, history.jsonl, Notes/) and the log folder.
   const std::filesystem::path& appData() const { return m_appData; }
   const std::filesystem::path& logFolder() const { return m_logFolder; }
+  SettingsStore& settings() { return m_settings; }
   const ServiceClients& clients() const { return m_clients; }
   HistoryStore& history() { return m_history; }
   NotesStore& notes() { return m_notes; }
@@ -61,7 +64,8 @@ class Services {
   Executor& m_executor;
   std::filesystem::path m_appData;
   std::filesystem::path m_logFolder;
-  ServiceClients m_clients;
+  SettingsStore m_settings;
+  ServiceClients m_clients;  // made from m_settings' snapshot
   HistoryStore m_history;
   NotesStore m_notes;
   // The pool outlives nothing that posts through it: the account store's requests end first.

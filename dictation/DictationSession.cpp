@@ -28,7 +28,6 @@ DictationSession::DictationSession(Platform& platform, Services& services, Inser
       m_service(ResultContext{platform, services, inserter, *this}),
       m_command(ResultContext{platform, services, inserter, *this}),
       m_scope(services.executor()) {
-  reloadConfig();
   // The history is written after the dictation: a refusal that comes once it has ended says so
   // at once.
   m_historyWritten = services.history().written.connect([this](bool landed) {
@@ -48,16 +47,6 @@ DictationSession::~DictationSession() {
   if (m_retryAudio) CloudRecording::discard(*m_retryAudio);
 }
 
-void DictationSession::reloadConfig() {
-  auto loaded = Config::load();
-  if (loaded.ok()) {
-    m_config = std::move(loaded).value();
-    m_configError.reset();
-  } else {
-    m_configError = loaded.failure().description();
-  }
-}
-
 // ---- keys ----
 
 void DictationSession::pressed(HotkeyKey key) {
@@ -70,7 +59,7 @@ void DictationSession::pressed(HotkeyKey key) {
   if (m_phase.kind != Phase::Kind::idle) return;
   bool locked = m_lastTap && m_lastTap->key == key && m_executor.now() - m_lastTap->at < kDoubleTap;
   m_lastTap.reset();
-  bool command = m_config.commandKey() == key;
+  bool command = config().commandKey() == key;
   begin(command, locked);
 }
 
@@ -108,8 +97,8 @@ void DictationSession::otherKey() {
 
 void DictationSession::begin(bool command, bool locked) {
   m_endingPress.reset();
-  reloadConfig();
-  if (m_configError) return m_hooks.flash(*m_configError, kConfigMessageSeconds);
+  if (configError()) return m_hooks.flash(*configError(), kConfigMessageSeconds);
+  const Config config = this->config();
   if (!m_hooks.permitted()) return m_hooks.showSetup();
   if (command && !signedIn()) return m_hooks.flash("Sign in to Vuro to use voice commands", kMessageSeconds);
 
@@ -118,20 +107,20 @@ void DictationSession::begin(bool command, bool locked) {
     if (alive) m_hooks.setLevel(value);
   };
   Recording recording;
-  if (command || (m_config.speech == "cloud" && signedIn())) {
+  if (command || (config.speech == "cloud" && signedIn())) {
     recording.cloud = std::make_shared<CloudRecording>(m_executor, *m_platform.audio, m_platform.aacWriter);
-    recording.cloud->start(m_config.microphone, level);
+    recording.cloud->start(config.microphone, level);
   } else {
     recording.onDevice =
         std::make_shared<LiveDictation>(m_executor, m_services.workers(), *m_platform.audio, *m_platform.speech);
-    recording.onDevice->start(m_config.locale, m_config.vocabulary, m_config.microphone, level);
+    recording.onDevice->start(config.locale, config.vocabulary, config.microphone, level);
   }
   m_recording = recording;
   m_isCommand = command;
   setPhase(Phase{Phase::Kind::listening, locked, m_executor.now()}, Indicator::listening);
   m_hooks.showListening(locked, command);
   m_focus = command ? startCapture(FocusContext::kCommandSelectionLimit, true)
-                    : startCapture(FocusContext::kDictationSelectionLimit, m_config.useAppContext);
+                    : startCapture(FocusContext::kDictationSelectionLimit, config.useAppContext);
   m_scope.spawn(watchSetup(recording));
   if (command) m_scope.spawn(checkCommand(recording, m_focus));
 }
@@ -170,7 +159,7 @@ void DictationSession::finish() {
   m_recording.reset();
   setPhase(Phase::working(), Indicator::working);
   m_hooks.showText(m_isCommand ? "Rewriting the selection" : "Writing it down", true);
-  m_scope.spawn(runFinish(recording, m_config, m_focus, m_isCommand));
+  m_scope.spawn(runFinish(recording, config(), m_focus, m_isCommand));
 }
 
 Task<void> DictationSession::runFinish(Recording recording, Config config, FocusTask focus, bool command) {
@@ -261,10 +250,10 @@ void DictationSession::retryLast() {
   if (!m_retryAudio || m_phase.kind != Phase::Kind::idle) return;
   std::filesystem::path audio = *m_retryAudio;
   m_retryAudio.reset();
-  reloadConfig();  // a settings error does not stop the retry: the settings in memory serve
+  // A settings error does not stop the retry: the settings in memory serve.
   setPhase(Phase::working(), Indicator::working);
   m_hooks.showText("Trying again", true);
-  m_scope.spawn(runRetry(audio, m_config));
+  m_scope.spawn(runRetry(audio, config()));
 }
 
 Task<void> DictationSession::runRetry(std::filesystem::path audio, Config config) {

@@ -75,12 +75,11 @@ class DictationSession : private SessionEnd {
   void copyLastText();
   void retryLast();
 
-  // Re-reads config.json; a failure keeps the settings in memory and its message.
-  void reloadConfig();
-
   const Phase& phase() const { return m_phase; }
-  const Config& config() const { return m_config; }
-  const std::optional<std::string>& configError() const { return m_configError; }
+  // The settings store's: a key press takes the newest settings, and a file that did not load
+  // stops it with that message.
+  const Config& config() const { return m_services.settings().config(); }
+  const std::optional<std::string>& configError() const { return m_services.settings().error(); }
   bool hasLastResult() const { return m_lastResult.has_value(); }
   const std::optional<std::filesystem::path>& retryAudio() const { return m_retryAudio; }
 
@@ -126,8 +125,6 @@ class DictationSession : private SessionEnd {
   OnDeviceResult m_onDevice;
   ServiceResult m_service;
   CommandResult m_command;
-  Config m_config;
-  std::optional<std::string> m_configError;
 
   Phase m_phase;
   std::optional<Recording> m_recording;

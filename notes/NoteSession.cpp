@@ -47,7 +47,7 @@ NoteSession::NoteSession(Parts parts)
       m_workers(parts.workers),
       m_notes(parts.notes),
       m_clients(std::move(parts.clients)),
-      m_config(parts.config),
+      m_settings(parts.settings),
       m_recorder(parts.executor, parts.workers, parts.audio, parts.speech),
       m_scope(parts.executor) {
   m_liveSaver = m_recorder.segments.subscribeChanges([this](const std::vector<Note::Segment>&) { liveSave(); });

@@ -9,6 +9,7 @@
 #include "core/Note.h"
 #include "core/NotesStore.h"
 #include "core/Published.h"
+#include "core/SettingsStore.h"
 #include "core/Signal.h"
 #include "core/Uuid.h"
 #include "core/async/AliveFlag.h"
@@ -38,7 +39,7 @@ class NoteSession {
     AudioEngine& audio;
     SpeechRecognizer& speech;
     // The settings as they are now: each recording and request takes the current value.
-    const Published<Config>& config;
+    SettingsStore& settings;
   };
 
   explicit NoteSession(Parts parts);
@@ -76,7 +77,7 @@ class NoteSession {
   static const std::string& micOnlyPrefix();  // "Recording your microphone only. "
 
  private:
-  const Config& config() const { return m_config.get(); }
+  const Config& config() const { return m_settings.config(); }
   // Brings the note into memory, reading a note the store does not keep on the workers; true
   // while the store has it. A kept note answers without suspending.
   Task<bool> inMemory(Uuid id);
@@ -86,7 +87,7 @@ class NoteSession {
   WorkerPool& m_workers;
   NotesStore& m_notes;
   NoteAI::ClientFactory m_clients;
-  const Published<Config>& m_config;
+  SettingsStore& m_settings;
   bool m_starting = false;        // a start is being awaited: the guard covers all of it
   Generation m_libraryQuestions;  // the newest question across all notes
   std::vector<Note::Segment> m_base;

@@ -8,6 +8,7 @@
 #include "platform/Calendar.h"
 #include "platform/Clipboard.h"
 #include "platform/DeviceIdentity.h"
+#include "platform/FileWatcher.h"
 #include "platform/KeyMonitor.h"
 #include "platform/KeySynth.h"
 #include "platform/LoginItem.h"
@@ -40,6 +41,8 @@ struct Platform {
   std::unique_ptr<Notifications> notifications;
   std::unique_ptr<UrlOpener> urls;
   std::unique_ptr<LoginItem> loginItem;
+  // Changes of a file on disk (the settings edited by hand).
+  std::unique_ptr<FileWatcher> fileWatcher;
   // Whether a tray shows the status item; followed only by the desktop application's Qt
   // (useQtFacilities), never present before.
   std::unique_ptr<TrayHost> trayHost;

@@ -163,7 +163,7 @@ DesktopApplication::DesktopApplication(int& argc, char** argv, Claim claim)
       m_services(m_executor, servicesOptions(m_platform)),
       m_servicesStarted(startServices()),
       m_inserter(m_executor, *m_platform.clipboard, *m_platform.keySynth),
-      m_setup(m_executor, *m_platform.audio, *m_platform.accessibility,
+      m_setup(m_executor, *m_platform.audio, *m_platform.accessibility, m_services.settings(),
               [this](std::vector<std::vector<std::string>> candidates) {
                 return m_platform.urls->openProgram(std::move(candidates));
               }),
@@ -175,6 +175,7 @@ DesktopApplication::DesktopApplication(int& argc, char** argv, Claim claim)
           [this] { return menuState(); }, [this](StatusMenu::Action what) { runAction(what); },
           [this](std::vector<MainModel::ShellItem> carried) { m_mainWindow.model().shellMenu.set(std::move(carried)); }}),
       m_delegate(m_platform, m_services, m_inserter, makeShell()),
+      m_settingsWatch(*m_platform.fileWatcher, m_services.settings()),
       m_hotkey(m_executor, *m_platform.keys, [this] { return m_delegate.config().watchedKeys(); }),
       m_trustedKeys(m_executor, *m_platform.accessibility, m_hotkey),
       m_scope(m_executor) {
@@ -213,6 +214,9 @@ DesktopApplication::DesktopApplication(int& argc, char** argv, Claim claim)
     m_trayMenu.followTray(present);
     m_setupWindow.setTrayPresent(present);
   });
+  // A settings file that stops or starts loading shows in the menu without reopening it.
+  m_settingsError = m_services.settings().subscribeErrorChanges(
+      [this](const std::optional<std::string>&) { m_executor.post([this] { m_trayMenu.rebuild(); }); });
 
   m_hotkey.onPress = [this](HotkeyKey key) { m_delegate.pressed(key); };
   m_hotkey.onRelease = [this](HotkeyKey key) {
@@ -267,7 +271,6 @@ AppDelegate::Shell DesktopApplication::makeShell() {
 }
 
 StatusMenu::State DesktopApplication::menuState() {
-  m_delegate.reloadConfig();
   StatusMenu::State state;
   state.permitted = permitted();
   state.configError = m_delegate.configError();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/AppDelegate.h"
+#include "app/SettingsWatch.h"
 #include "app/SingleInstance.h"
 #include "app/TrustedKeys.h"
 #include "app/desktop/MainWindow.h"
@@ -79,6 +80,8 @@ class DesktopApplication {
   AppDelegate m_delegate;
   Subscription m_recorderWatch;
   Subscription m_trayWatch;
+  SettingsWatch m_settingsWatch;  // edits of config.json made elsewhere reach the services
+  Subscription m_settingsError;
   Hotkey m_hotkey;
   TrustedKeys m_trustedKeys;
   std::unique_ptr<QSocketNotifier> m_handOvers;

@@ -1,7 +1,8 @@
-// The calling (main) thread's time for the two store operations that used to touch the disk
-// on it: a dictation's history entry when the history is at its limit (the whole file
-// rewritten, fsynced and renamed), and opening a note that is not kept in memory. Each is
-// timed as the stores did it on the calling thread, and as they do it with the workers.
+// The calling (main) thread's time for the store operations that used to touch the disk on it:
+// a dictation's history entry when the history is at its limit (the whole file rewritten,
+// fsynced and renamed), opening a note that is not kept in memory, and the settings a key press
+// or a menu opening takes. Each is timed as it was done on the calling thread, and as the
+// stores do it now (with the workers; the settings from the store's copy).
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,10 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "core/Config.h"
 #include "core/Dictation.h"
 #include "core/HistoryStore.h"
 #include "core/Note.h"
 #include "core/NotesStore.h"
+#include "core/SettingsStore.h"
 #include "core/async/ManualExecutor.h"
 #include "core/async/WorkerPool.h"
 
@@ -103,6 +106,30 @@ Figures notes(bool onWorkers, int count) {
   return f;
 }
 
+// The settings of one key press, `runs` times: config.json read and decoded each time (with a
+// vocabulary of 100 words), or the store's copy.
+Figures settings(bool fromStore, int runs) {
+  Config config;
+  for (int i = 0; i < 100; ++i) config.vocabulary.push_back("Word" + std::to_string(i));
+  if (!config.write()) std::abort();
+  SettingsStore store;
+  store.load();
+  Figures f;
+  std::size_t seen = 0;
+  for (int i = 0; i < runs; ++i) {
+    auto start = Steady::now();
+    if (fromStore) {
+      seen += store.config().microphone.size();
+    } else {
+      auto loaded = Config::load();
+      seen += loaded ? loaded->microphone.size() : 0;
+    }
+    f.times.push_back(ms(Steady::now() - start));
+  }
+  if (seen == 0) std::abort();
+  return f;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,5 +155,7 @@ int main(int argc, char** argv) {
   }
   notes(false, runs).print("opening a note not kept, read on this thread:");
   notes(true, runs).print("opening a note not kept, read on workers:");
+  settings(false, runs).print("settings at a key press, config.json read:");
+  settings(true, runs).print("settings at a key press, from the store:");
   fs::remove_all(home);
 }

@@ -18,6 +18,7 @@ FakePlatform makeFakePlatform(Executor& executor) {
   fake.platform.urls = std::make_unique<FakeUrlOpener>();
   fake.platform.loginItem = std::make_unique<FakeLoginItem>();
   fake.platform.trayHost = std::make_unique<FakeTrayHost>();
+  fake.platform.fileWatcher = std::make_unique<FakeFileWatcher>(executor);
   return fake;
 }
 

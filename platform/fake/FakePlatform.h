@@ -8,6 +8,7 @@
 #include "platform/fake/FakeCalendar.h"
 #include "platform/fake/FakeClipboard.h"
 #include "platform/fake/FakeDeviceIdentity.h"
+#include "platform/fake/FakeFileWatcher.h"
 #include "platform/fake/FakeKeyMonitor.h"
 #include "platform/fake/FakeKeySynth.h"
 #include "platform/fake/FakeLoginItem.h"
@@ -37,6 +38,7 @@ struct FakePlatform {
   FakeUrlOpener& urls() { return fake<FakeUrlOpener>(platform.urls); }
   FakeLoginItem& loginItem() { return fake<FakeLoginItem>(platform.loginItem); }
   FakeTrayHost& trayHost() { return fake<FakeTrayHost>(platform.trayHost); }
+  FakeFileWatcher& fileWatcher() { return fake<FakeFileWatcher>(platform.fileWatcher); }
 
   template <class Fake, class Facility>
   static Fake& fake(const std::unique_ptr<Facility>& facility) {

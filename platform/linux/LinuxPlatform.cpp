@@ -15,6 +15,7 @@
 #include "platform/linux/KeySynthUinput.h"
 #include "platform/linux/KeySynthVirtualKeyboard.h"
 #include "platform/linux/KeySynthXTest.h"
+#include "platform/linux/FileWatcherInotify.h"
 #include "platform/linux/LoginItemXdg.h"
 #include "platform/linux/TrayHostUnavailable.h"
 #include "platform/linux/NotificationsUnavailable.h"
@@ -80,6 +81,7 @@ Platform makeLinuxPlatform(Executor& executor, DesktopSession session) {
   platform.urls = std::make_unique<UrlOpenerXdg>();
   platform.loginItem = std::make_unique<LoginItemXdg>(LoginItemXdg::forThisUser());
   platform.trayHost = std::make_unique<TrayHostUnavailable>();
+  platform.fileWatcher = std::make_unique<FileWatcherInotify>(executor);
   return platform;
 }
 

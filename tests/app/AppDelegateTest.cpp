@@ -76,9 +76,11 @@ class AppDelegateTest : public ::testing::Test {
     return o;
   }
 
+  // An edit of config.json, which the store reads again as its file watch makes it.
   void writeConfig(const std::string& text) {
     std::filesystem::create_directories(Config::directory());
     ASSERT_TRUE(files::writeAtomically(Config::file(), text).ok());
+    services.settings().reload();
   }
   void signIn() {
     ASSERT_TRUE((AccountFile{"token", "ann@example.com"}).write().ok());
@@ -279,6 +281,27 @@ TEST_F(AppDelegateTest, AMissingPermissionOpensTheSetupAndABrokenFileIsShown) {
   writeConfig(R"({"speech": "mac"})");
   delegate().pressed(HotkeyKey::rightCommand);
   EXPECT_EQ(shell.last(), "flash Sign in to Vuro to use voice commands");
+}
+
+// Each press takes the settings as the store holds them then: a microphone chosen on the
+// settings page between two dictations serves the very next one.
+TEST_F(AppDelegateTest, EachPressTakesTheNewestMicrophoneChoice) {
+  auto& audio = fake.audio();
+  audio.devicesAnswer.sources = {FakeAudioEngine::source("headset", "bluetooth", "headset"),
+                                 FakeAudioEngine::source("internal", "pci", "internal")};
+  audio.devicesAnswer.defaultSource = "headset";
+  for (const char* mode : {"auto", "system", "auto"}) {
+    Config config = services.settings().config();
+    config.microphone = mode;
+    ASSERT_TRUE(services.settings().set(config).ok());
+    delegate().pressed(HotkeyKey::rightOption);
+    ASSERT_TRUE(runUntil(executor, [&] { return audio.capturing().size() == 1; })) << mode;
+    // auto: the built-in microphone while a Bluetooth headset is the default input.
+    EXPECT_EQ(audio.capturing().front(), std::string(mode) == "auto" ? "internal" : "headset") << mode;
+    delegate().otherKey();
+    waitIdle();
+    ASSERT_TRUE(runUntil(executor, [&] { return audio.capturing().empty(); }));
+  }
 }
 
 // The fields a dictation may speak into, as the accessibility layer shows them.

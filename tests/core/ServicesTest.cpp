@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 #include "core/AccountFile.h"
 #include "core/Config.h"
@@ -122,6 +123,7 @@ TEST_F(ServicesTest, SharedAccessorsAnswerWithTheInstanceAliveNow) {
     EXPECT_EQ(&HistoryStore::shared(), &services.history());
     EXPECT_EQ(&NotesStore::shared(), &services.notes());
     EXPECT_EQ(&AccountStore::shared(), &services.account());
+    EXPECT_EQ(&SettingsStore::shared(), &services.settings());
     EXPECT_EQ(&services.executor(), &executor);
     EXPECT_EQ(services.history().file(), home.path() / "Library/Application Support/Vuro/history.jsonl");
     EXPECT_EQ(services.logFolder(), home.path() / "Library/Logs");
@@ -148,6 +150,13 @@ TEST_F(ServicesTest, ClientsNameThisComputerFollowTheAccountFileAndUseTheGivenTr
   EXPECT_EQ(client.account().value().email, "ann@example.com");
   ASSERT_EQ(transport->sent().size(), 1u);
   EXPECT_EQ(transport->sent()[0].url, Config::defaultServerURL() + "/account");
+  // The address follows the settings store, on whichever thread the client is made.
+  Config config;
+  config.serverURL = "https://other.example/api/v1";
+  ASSERT_TRUE(services.settings().set(config).ok());
+  std::string made;
+  std::thread([&] { made = services.clients().make().baseURL; }).join();
+  EXPECT_EQ(made, config.serverURL);
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ class NoteAITest : public ::testing::Test {
     icu::Locale::setDefault(icu::Locale("en", "US"), status);
     icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("America/New_York"));
     service.useAsServer();
+    settings->set(Config::load().value());
     service.script("notes/summary", Reply::json(200, R"({"title":"Plan","summary":"We agreed."})"));
     service.script("notes/ask", Reply::json(200, R"({"answer":"Yes."})"));
     service.script("notes/ask-all", Reply::json(200, R"({"answer":"Twice."})"));
@@ -49,7 +50,8 @@ class NoteAITest : public ::testing::Test {
   TempHome home;
   StandInService service;
   Config config;
-  ServiceClients clients{testDevice()};
+  std::shared_ptr<SettingsSnapshot> settings = std::make_shared<SettingsSnapshot>();
+  ServiceClients clients{testDevice(), nullptr, settings};
   Note note = noteWith("Standup", {{3, Note::Source::me, "hello"}, {65, Note::Source::them, "hi there"}}, "ask Bob");
 };
 

@@ -45,8 +45,8 @@ class NoteSessionTest : public ::testing::Test {
 
   NoteSession& session() {
     if (!m_session)
-      m_session = std::make_unique<NoteSession>(NoteSession::Parts{executor, services.workers(), services.notes(),
-                                                                   services.clients(), engine, speech, config});
+      m_session = std::make_unique<NoteSession>(NoteSession::Parts{
+          executor, services.workers(), services.notes(), services.clients(), engine, speech, services.settings()});
     return *m_session;
   }
   template <class T>
@@ -87,7 +87,6 @@ class NoteSessionTest : public ::testing::Test {
   Services services{executor, testServices()};
   FakeAudioEngine engine{executor};
   ScriptedSpeech speech;
-  Published<Config> config{Config{}};
   std::unique_ptr<NoteSession> m_session;
 };
 
@@ -419,7 +418,8 @@ TEST_F(NoteSessionTest, ANoteNotInMemoryIsReadOnTheWorkersFirst) {
     services.notes().flush();
     services.notes().load();  // only the list: no note is kept whole
     WorkerPool pool(1);
-    NoteSession cold(NoteSession::Parts{executor, pool, services.notes(), services.clients(), engine, speech, config});
+    NoteSession cold(
+        NoteSession::Parts{executor, pool, services.notes(), services.clients(), engine, speech, services.settings()});
     HeldWorker held(pool);
     TaskScope scope(executor);
     switch (row.operation) {

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "core/Config.h"
+#include "core/Services.h"
 
 namespace vuro::testing {
 namespace {
@@ -132,6 +133,7 @@ void StandInService::useAsServer() const {
   Config config;
   config.serverURL = baseURL();
   if (!config.write()) throw std::runtime_error("cannot write config.json");
+  if (Services::exists()) Services::shared().settings().reload();
 }
 
 void StandInService::script(std::string path, std::vector<Reply> replies) {

@@ -70,7 +70,8 @@ class StandInService {
 
   int port() const { return m_port; }
   std::string baseURL() const;  // "http://127.0.0.1:<port>/api/v1"
-  // Writes config.json of the current home with this service as serverURL.
+  // Writes config.json of the current home with this service as serverURL; the settings store
+  // of the Services alive now, if any, reads it again.
   void useAsServer() const;
 
   // Answers the requests to a path with these replies in turn; the last one repeats.

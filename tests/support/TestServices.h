@@ -1,4 +1,7 @@
 #pragma once
+#include <memory>
+
+#include "core/Config.h"
 #include "core/ServerClient.h"
 #include "core/ServiceClients.h"
 #include "core/Services.h"
@@ -20,6 +23,10 @@ inline Services::Options testServices() {
 }
 
 // The client a request would be made with now, from the settings and account of the home.
-inline ServerClient currentClient() { return ServiceClients(testDevice()).make(); }
+inline ServerClient currentClient() {
+  auto settings = std::make_shared<SettingsSnapshot>();
+  if (auto loaded = Config::load()) settings->set(std::move(loaded).value());
+  return ServiceClients(testDevice(), nullptr, settings).make();
+}
 
 }  // namespace vuro::testing

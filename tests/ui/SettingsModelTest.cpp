@@ -54,10 +54,10 @@ TEST_F(SettingsModelTest, ShowingThePageRereadsTheFileWithoutWritingIt) {
   EXPECT_TRUE(settings.sameKey());
   EXPECT_EQ(readText(Config::file()), kHandWritten);
 
-  // A second page over the same model, and a republish of the model, write nothing either.
+  // A second page over the same model, and a second reading of the same file, write nothing either.
   SettingsModel second;
   show(second);
-  model().configChanges().set(model().config());
+  model().settings().reload();
   writeText(Config::file(), std::string(kHandWritten).replace(std::string(kHandWritten).find("en-GB"), 5, "de-DE"));
   model().reloadConfig();
   EXPECT_EQ(settings.locale(), "de-DE");
@@ -104,7 +104,7 @@ TEST_F(SettingsModelTest, EveryControlWritesItsFieldOnTheUsersChangeOnly) {
       {"meetingReminders", [&] { settings.toggleMeetingReminders(false); }, false},
   };
   int sets = 0;
-  Subscription counting = model().configChanges().subscribeChanges([&](const Config&) { ++sets; });
+  Subscription counting = model().settings().subscribeChanges([&](const Config&) { ++sets; });
   for (const auto& c : cases) {
     QSignalSpy changed(&settings, &SettingsModel::configChanged);
     sets = 0;
@@ -205,10 +205,12 @@ TEST_F(SettingsModelTest, AConfigFileThatDidNotLoadIsKeptBeforeTheFirstChange) {
   EXPECT_EQ(readText(Config::unreadableFile()), "older");
 }
 
-TEST_F(SettingsModelTest, AConfigFileBrokenAtStartIsKeptEvenWithoutThePage) {
+TEST_F(SettingsModelTest, ABrokenConfigFileIsKeptEvenWithoutThePage) {
+  const Config before = services.settings().config();
   writeText(Config::file(), "[1, 2");
+  services.settings().reload();  // as the file watch makes it
   Config changed = model().config();
-  EXPECT_EQ(changed, Config{});
+  EXPECT_EQ(changed, before);  // the settings read last stay in use
   changed.locale = "bg-BG";
   model().setConfig(changed);
   EXPECT_EQ(readText(Config::unreadableFile()), "[1, 2");

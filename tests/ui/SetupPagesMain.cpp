@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     // The setup view with the microphone switched off and Accessibility granted.
     fake.audio().devicesAnswer.access = AudioAccess::notAllowed;
     fake.accessibility().isTrusted = true;
-    SetupModel setup(executor, fake.audio(), fake.accessibility(), [](std::vector<std::vector<std::string>>) {
+    SetupModel setup(executor, fake.audio(), fake.accessibility(), services.settings(), [](std::vector<std::vector<std::string>>) {
       say("opened");
       return Result<void>();
     });

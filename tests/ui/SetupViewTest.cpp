@@ -29,7 +29,7 @@ class SetupViewTest : public testing::WindowFixture {
   }
   SetupModel& setup() {
     if (!m_setup) {
-      m_setup = std::make_unique<SetupModel>(executor, fake.audio(), fake.accessibility(),
+      m_setup = std::make_unique<SetupModel>(executor, fake.audio(), fake.accessibility(), services.settings(),
                                              [this](std::vector<std::vector<std::string>> programs) {
                                                opened.push_back(std::move(programs));
                                                return Result<void>();
@@ -44,9 +44,9 @@ class SetupViewTest : public testing::WindowFixture {
     return *m_context;
   }
   void writeHotkey(const std::string& hotkey) {
-    Config c = Config::load().value();
+    Config c = services.settings().config();
     c.hotkey = hotkey;
-    ASSERT_TRUE(c.write());
+    ASSERT_TRUE(services.settings().set(c));
   }
   QQuickItem* find(const char* name) { return renderer.page()->findChild<QQuickItem*>(name); }
   // Over the item tree: a list's rows are items of its content, not children of the page.

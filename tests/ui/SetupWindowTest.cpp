@@ -30,7 +30,7 @@ class SetupWindowTest : public testing::WindowFixture {
   }
   QQuickItem* item(const char* name) { return named(owner.window()->contentItem(), name); }
 
-  SetupModel setup{executor, fake.audio(), fake.accessibility(), [](std::vector<std::vector<std::string>>) {
+  SetupModel setup{executor, fake.audio(), fake.accessibility(), services.settings(), [](std::vector<std::vector<std::string>>) {
                      return Result<void>();
                    }};
   std::size_t idle = 0;

@@ -24,7 +24,7 @@ void DictionaryModel::setWindow(WindowContext* window) { m_window.set(window); }
 void DictionaryModel::bind(WindowContext& window) {
   // Shown: the list shows what the file holds now.
   if (m_shown) window.model().reloadConfig();
-  m_config = window.model().configChanges().subscribe([this](const Config& c) { follow(c.vocabulary); });
+  m_config = window.model().settings().subscribe([this](const Config& c) { follow(c.vocabulary); });
 }
 
 void DictionaryModel::setShown(bool shown) {

@@ -36,7 +36,7 @@ void MainViewModel::bind(WindowContext& window) {
   connect(m_home.get(), &HomeContext::signInRequested, this, [this] {
     if (m_window) m_window->model().section.set(MainModel::Section::settings);
   });
-  m_config = model.configChanges().subscribe([this](const Config& config) {
+  m_config = model.settings().subscribe([this](const Config& config) {
     m_home->setHotkey(QString::fromStdString(config.hotkey));
     m_home->setKeepHistory(config.keepHistory);
   });

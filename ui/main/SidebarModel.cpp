@@ -52,7 +52,7 @@ void SidebarModel::bind(WindowContext& window) {
   MainModel& model = window.model();
   UrlOpener& opener = *window.platform().urls;
   m_access = std::make_unique<SetupModel>(window.executor(), *window.platform().audio, *window.platform().accessibility,
-                                          [&opener](std::vector<std::vector<std::string>> candidates) {
+                                          services.settings(), [&opener](std::vector<std::vector<std::string>> candidates) {
                                             return opener.openProgram(std::move(candidates));
                                           });
   if (m_watching) m_access->startWatching();

@@ -4,53 +4,29 @@
 
 namespace vuro {
 
-namespace {
-
-Config loadedOrDefaults(bool& unreadable) {
-  auto loaded = Config::load();
-  unreadable = !loaded;
-  return loaded ? std::move(loaded).value() : Config{};
-}
-
-}  // namespace
-
 MainModel::MainModel(Parts parts)
     : m_notes(parts.notes),
       m_meetings(parts.meetings),
-      m_config(loadedOrDefaults(m_keepUnreadable)),
+      m_settings(SettingsStore::shared()),
       m_session(NoteSession::Parts{parts.executor, parts.workers, parts.notes, std::move(parts.clients), parts.audio,
-                                   parts.speech, m_config}),
+                                   parts.speech, m_settings}),
       m_scope(parts.executor) {
-  m_meetings.start(m_config.get().meetingReminders);
+  m_settingsError =
+      m_settings.subscribeErrorChanges([this](const std::optional<std::string>& e) { configError.set(e); });
+  m_reminders = m_settings.subscribeChanges([this](const Config& c) { m_meetings.setReminders(c.meetingReminders); });
+  m_meetings.start(m_settings.config().meetingReminders);
 }
 
 MainModel::~MainModel() = default;
 
 void MainModel::setConfig(Config config) {
-  bool remind = config.meetingReminders;
-  m_config.set(std::move(config));
-  if (!m_reloading) {
-    Result<void> written = m_keepUnreadable ? Config::keepUnreadable() : Result<void>{};
-    if (written) {
-      m_keepUnreadable = false;
-      written = m_config.get().write();
-    }
-    configError.set(written ? std::nullopt : std::optional<std::string>(written.failure().description()));
-  }
-  m_meetings.setReminders(remind);
+  auto written = m_settings.set(std::move(config));
+  configError.set(written ? std::nullopt : std::optional<std::string>(written.failure().description()));
 }
 
 void MainModel::reloadConfig() {
-  m_reloading = true;
-  auto loaded = Config::load();
-  m_keepUnreadable = !loaded;
-  if (loaded) {
-    setConfig(std::move(loaded).value());
-    configError.set(std::nullopt);
-  } else {
-    configError.set(loaded.failure().description());
-  }
-  m_reloading = false;
+  m_settings.reload();
+  configError.set(m_settings.error());
 }
 
 void MainModel::newNote(std::string title, std::string thoughts) {

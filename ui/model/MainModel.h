@@ -7,6 +7,7 @@
 #include "core/Config.h"
 #include "core/NotesStore.h"
 #include "core/Published.h"
+#include "core/SettingsStore.h"
 #include "core/Uuid.h"
 #include "core/async/Executor.h"
 #include "core/async/Task.h"
@@ -37,8 +38,8 @@ class MainModel {
     Meetings& meetings;
   };
 
-  // Loads the settings (the defaults when config.json cannot be read), makes the note session
-  // over them and, last, starts the meetings with the reminder setting.
+  // Takes the settings from the program's store (SettingsStore::shared()), makes the note
+  // session over them and, last, starts the meetings with the reminder setting.
   explicit MainModel(Parts parts);
   ~MainModel();
   MainModel(const MainModel&) = delete;
@@ -47,10 +48,12 @@ class MainModel {
   Published<std::optional<Section>> section{Section::dictation};
   Published<std::optional<Uuid>> openNote;
   Published<std::optional<std::string>> configError;
-  // The settings; every change through setConfig() is written to config.json.
-  const Config& config() const { return m_config.get(); }
-  Published<Config>& configChanges() { return m_config; }
+  // The settings store's; every change through setConfig() is written to config.json, and a
+  // failed write shows in configError.
+  const Config& config() const { return m_settings.config(); }
+  SettingsStore& settings() { return m_settings; }
   void setConfig(Config config);
+  // Reads config.json again (a page shown anew).
   void reloadConfig();
 
   // The note workflows and their state: recording, summaries, questions.
@@ -87,11 +90,11 @@ class MainModel {
  private:
   NotesStore& m_notes;
   Meetings& m_meetings;
-  bool m_keepUnreadable = false;  // config.json did not load: keep it before writing over it
-  Published<Config> m_config;
-  bool m_reloading = false;
+  SettingsStore& m_settings;
+  Subscription m_reminders;
+  Subscription m_settingsError;
   NoteSession m_session;  // after the settings it reads
-  TaskScope m_scope;  // last: its frames use the members above
+  TaskScope m_scope;      // last: its frames use the members above
 };
 
 }  // namespace vuro

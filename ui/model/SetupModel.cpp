@@ -5,13 +5,19 @@
 
 namespace vuro {
 
-SetupModel::SetupModel(Executor& executor, AudioEngine& audio, Accessibility& accessibility, OpenProgram open)
+SetupModel::SetupModel(Executor& executor, AudioEngine& audio, Accessibility& accessibility, SettingsStore& settings,
+                       OpenProgram open)
     : m_executor(executor), m_audio(audio), m_accessibility(accessibility), m_open(std::move(open)) {
   State initial;
   initial.accessibility = m_accessibility.trusted();
-  auto loaded = Config::load();
-  if (loaded.ok()) initial.config = std::move(loaded).value();
+  initial.config = settings.config();
   state.set(std::move(initial));
+  // A file that stops decoding leaves the store's last good settings in place.
+  m_settings = settings.subscribeChanges([this](const Config& config) {
+    State next = state.get();
+    next.config = config;
+    state.set(std::move(next));
+  });
   m_trust = m_accessibility.trustChanged.connect([this](bool trusted) {
     State next = state.get();
     next.accessibility = trusted;
@@ -52,9 +58,6 @@ void SetupModel::answer(const AudioDevices& devices) {
   State next = state.get();
   next.microphone = status(devices);
   next.accessibility = m_accessibility.trusted();
-  // A file that stops decoding leaves the last good settings in place.
-  auto loaded = Config::load();
-  if (loaded.ok()) next.config = std::move(loaded).value();
   state.set(std::move(next));
   if (!m_firstRead.done()) m_firstRead.set(true);
 }

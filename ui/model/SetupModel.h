@@ -7,6 +7,7 @@
 #include "core/Config.h"
 #include "core/Published.h"
 #include "core/Result.h"
+#include "core/SettingsStore.h"
 #include "core/async/AliveFlag.h"
 #include "core/async/Completion.h"
 #include "core/async/Executor.h"
@@ -42,9 +43,10 @@ class SetupModel {
 
   static constexpr Duration kPollInterval = std::chrono::seconds(1);
 
-  // Reads the trust and the settings at once and asks the sound server; the facilities
-  // outlive the model.
-  SetupModel(Executor& executor, AudioEngine& audio, Accessibility& accessibility, OpenProgram open);
+  // Reads the trust at once and asks the sound server; the settings follow the store. The
+  // facilities and the store outlive the model.
+  SetupModel(Executor& executor, AudioEngine& audio, Accessibility& accessibility, SettingsStore& settings,
+             OpenProgram open);
   ~SetupModel();
   SetupModel(const SetupModel&) = delete;
   SetupModel& operator=(const SetupModel&) = delete;
@@ -86,6 +88,7 @@ class SetupModel {
   Completion<bool> m_firstRead;
   AliveFlag m_alive;
   Subscription m_trust;  // a new reading shows without waiting for the next poll
+  Subscription m_settings;
 };
 
 }  // namespace vuro

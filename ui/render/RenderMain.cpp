@@ -139,7 +139,7 @@ int renderWindow(const QString& out, Date at, const std::string& locale, const s
     if (section == "settings") model.section.set(Section::settings);
     // The setup window: the microphone allowed, Accessibility still to be allowed.
     fake.audio().devicesAnswer.access = vuro::AudioAccess::granted;
-    vuro::SetupModel setupModel(executor, *fake.platform.audio, *fake.platform.accessibility,
+    vuro::SetupModel setupModel(executor, *fake.platform.audio, *fake.platform.accessibility, services.settings(),
                                 [](std::vector<std::vector<std::string>>) { return vuro::Result<void>(); });
     vuro::SetupContext setup(setupModel);
     executor.runUntilIdle();

@@ -135,7 +135,7 @@ void SettingsModel::setWindow(WindowContext* window) { m_window.set(window); }
 
 void SettingsModel::bind(WindowContext& window) {
   MainModel& model = window.model();
-  m_configSub = model.configChanges().subscribeChanges([this](const Config&) { readConfig(); });
+  m_configSub = model.settings().subscribeChanges([this](const Config&) { readConfig(); });
   m_errorSub = model.configError.subscribeChanges([this](const std::optional<std::string>&) { readError(); });
   m_accountSub = window.services().account().subscribeAccount([this](const std::optional<Account>& account) {
     m_signedInAccount = account.has_value();
@@ -144,7 +144,7 @@ void SettingsModel::bind(WindowContext& window) {
   Platform& platform = window.platform();
   UrlOpener* urls = platform.urls.get();
   m_permissions = std::make_unique<SetupModel>(
-      window.executor(), *platform.audio, *platform.accessibility,
+      window.executor(), *platform.audio, *platform.accessibility, window.services().settings(),
       [urls](std::vector<std::vector<std::string>> candidates) { return urls->openProgram(std::move(candidates)); });
   m_permissionsSub = m_permissions->state.subscribeChanges([this](const SetupModel::State&) {
     bool ready = m_permissions->ready();

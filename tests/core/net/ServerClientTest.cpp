@@ -181,7 +181,7 @@ TEST_F(ServerClientTest, CurrentFallsBackToDefaultsSilently) {
   }
   std::filesystem::remove(Config::file());
   EXPECT_EQ(currentClient().baseURL, Config::defaultServerURL());
-  EXPECT_TRUE(std::filesystem::exists(Config::file()));  // the missing file was written with the defaults
+  EXPECT_FALSE(std::filesystem::exists(Config::file()));  // reading the settings writes nothing
 }
 
 TEST_F(ServerClientTest, TokenComesFromAValidAccountFileOnly) {

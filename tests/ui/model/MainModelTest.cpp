@@ -130,8 +130,9 @@ TEST_F(MainModelTest, RecordingAMeeting) {
 
 TEST_F(MainModelTest, SettingsAreLoadedWrittenAndReloaded) {
   std::filesystem::remove(Config::file());
+  services.settings().reload();
   model();
-  EXPECT_TRUE(std::filesystem::exists(Config::file()));
+  EXPECT_FALSE(std::filesystem::exists(Config::file()));  // the defaults, written by the first change
   Config changed = model().config();
   changed.keepHistory = !changed.keepHistory;
   model().setConfig(changed);
@@ -141,6 +142,11 @@ TEST_F(MainModelTest, SettingsAreLoadedWrittenAndReloaded) {
   ASSERT_TRUE(model().configError.get());
   EXPECT_EQ(model().configError.get()->rfind("config.json cannot be read: ", 0), 0u);
   EXPECT_EQ(model().config(), changed);
+  // Mended on disk: the store's next reading (its file watch) clears the error without a reload here.
+  ASSERT_TRUE(files::writeAtomically(Config::file(), R"({"keepHistory": false})"));
+  services.settings().reload();
+  EXPECT_FALSE(model().configError.get());
+  EXPECT_FALSE(model().config().keepHistory);
 }
 
 }  // namespace

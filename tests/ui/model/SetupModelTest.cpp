@@ -32,7 +32,7 @@ class SetupModelTest : public ::testing::Test {
   }
 
   std::unique_ptr<SetupModel> make() {
-    auto model = std::make_unique<SetupModel>(executor, audio, accessibility,
+    auto model = std::make_unique<SetupModel>(executor, audio, accessibility, settings,
                                               [this](std::vector<std::vector<std::string>> programs) {
                                                 opened.push_back(std::move(programs));
                                                 return Result<void>();
@@ -41,15 +41,18 @@ class SetupModelTest : public ::testing::Test {
     return model;
   }
 
-  void writeConfig(const std::string& text) {
+  // Edits config.json; `noticed`: the store reads it again, as its file watch makes it.
+  void writeConfig(const std::string& text, bool noticed = true) {
     std::filesystem::create_directories(Config::directory());
     ASSERT_TRUE(files::writeAtomically(Config::file(), text).ok());
+    if (noticed) settings.reload();
   }
 
   TempHome home;
   ManualExecutor executor;
   FakeAudioEngine audio{executor};
   FakeAccessibility accessibility{executor};
+  SettingsStore settings;
   std::vector<std::vector<std::vector<std::string>>> opened;
 };
 
@@ -116,7 +119,7 @@ TEST_F(SetupModelTest, WatchingPollsEverySecondWithOneTimerAndStops) {
   EXPECT_EQ(executor.pending(), 0u);
 }
 
-TEST_F(SetupModelTest, PublishesAChangedKeyButNotOtherSettingsAndKeepsTheLastGoodFile) {
+TEST_F(SetupModelTest, FollowsTheStoresKeyButNotOtherSettingsAndKeepsTheLastGoodFile) {
   writeConfig(R"({"hotkey": "rightOption", "locale": "en-US"})");
   auto model = make();
   int changes = 0;
@@ -133,6 +136,10 @@ TEST_F(SetupModelTest, PublishesAChangedKeyButNotOtherSettingsAndKeepsTheLastGoo
   executor.advanceBy(std::chrono::seconds(1));
   EXPECT_EQ(model->config().hotkey, "rightCommand");
   EXPECT_EQ(changes, 1);
+  // The poll itself reads no file: an edit the store has not read yet is not seen.
+  writeConfig(R"({"hotkey": "fn"})", false);
+  executor.advanceBy(std::chrono::seconds(3));
+  EXPECT_EQ(model->config().hotkey, "rightCommand");
 }
 
 TEST_F(SetupModelTest, AskingOpensTheDesktopsPanesAndTurnsTheAccessibilityBusOn) {
@@ -150,7 +157,7 @@ TEST_F(SetupModelTest, AskingOpensTheDesktopsPanesAndTurnsTheAccessibilityBusOn)
 TEST_F(SetupModelTest, AnswersAfterTheModelIsGoneAreDropped) {
   audio.holdOpens = true;
   {
-    SetupModel model(executor, audio, accessibility, [](std::vector<std::vector<std::string>>) {
+    SetupModel model(executor, audio, accessibility, settings, [](std::vector<std::vector<std::string>>) {
       return Result<void>();
     });
   }

@@ -1,0 +1,63 @@
+#include "core/SettingsStore.h"
+
+#include "core/Services.h"
+
+namespace vuro {
+
+SettingsStore::SettingsStore() = default;
+
+SettingsStore& SettingsStore::shared() { return Services::shared().settings(); }
+
+void SettingsStore::load() {
+  if (!m_loaded) reload();
+}
+
+void SettingsStore::reload() {
+  m_loaded = true;
+  auto loaded = Config::load();
+  m_keepUnreadable = !loaded;
+  if (!loaded) return m_error.set(loaded.failure().description());
+  publish(std::move(loaded).value());
+  m_error.set(std::nullopt);
+}
+
+Result<void> SettingsStore::set(Config config) {
+  load();
+  publish(std::move(config));
+  if (m_keepUnreadable) {
+    if (auto kept = Config::keepUnreadable(); !kept) return kept;
+    m_keepUnreadable = false;
+  }
+  if (auto written = m_config.get().write(); !written) return written;
+  m_error.set(std::nullopt);
+  return {};
+}
+
+void SettingsStore::publish(Config config) {
+  m_snapshot->set(config);
+  m_config.set(std::move(config));
+}
+
+const Config& SettingsStore::config() {
+  load();
+  return m_config.get();
+}
+
+Subscription SettingsStore::subscribe(Slot slot) {
+  load();
+  return m_config.subscribe(std::move(slot));
+}
+
+Subscription SettingsStore::subscribeChanges(Slot slot) {
+  load();
+  return m_config.subscribeChanges(std::move(slot));
+}
+
+const std::optional<std::string>& SettingsStore::error() {
+  load();
+  return m_error.get();
+}
+
+Subscription SettingsStore::subscribeErrorChanges(ErrorSlot slot) { return m_error.subscribeChanges(std::move(slot)); }
+
+}  // namespace vuro
