@@ -62,7 +62,11 @@ Json Config::encode() const {
 Result<Config> Config::load() {
   std::error_code ec;
   const auto path = file();
-  if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return Config{};
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+    Config defaults;
+    if (auto w = defaults.write(); !w) return w.failure();
+    return defaults;
+  }
   // A FIFO would be waited on for good and a device read without end: regular files only.
   auto text = files::readRegularFile(path, kMaxFileBytes);
   if (!text) return text.failure();

@@ -10,7 +10,7 @@
 
 namespace vuro {
 
-// The user's settings as config.json holds them; SettingsStore keeps the program's copy.
+// The user's settings; config.json is the only place they live, so every user loads afresh.
 struct Config {
   std::string hotkey = "rightOption";
   std::string commandHotkey = "rightCommand";
@@ -32,8 +32,8 @@ struct Config {
   static std::filesystem::path directory();
   static std::filesystem::path file();
 
-  // Reads config.json and writes nothing: a missing file gives the defaults. A file that does
-  // not decode gives VuroError::badConfig with the decoder's reason.
+  // Missing file: the defaults, written first. A file that does not decode gives
+  // VuroError::badConfig with the decoder's reason. A decoded file is never rewritten.
   static Result<Config> load();
   Result<void> write() const;
   // config.json.bad beside config.json: where a file that did not load is kept, so the next

@@ -1,5 +1,8 @@
 #include "core/SettingsStore.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "core/Services.h"
 
 namespace vuro {
@@ -9,12 +12,22 @@ SettingsStore::SettingsStore() = default;
 SettingsStore& SettingsStore::shared() { return Services::shared().settings(); }
 
 void SettingsStore::load() {
-  if (!m_loaded) reload();
+  if (!m_loaded) read(false);
 }
 
-void SettingsStore::reload() {
+void SettingsStore::reload() { read(true); }
+
+void SettingsStore::read(bool reportUnwritten) {
   m_loaded = true;
+  std::error_code ec;
+  const bool missing = !std::filesystem::exists(std::filesystem::symlink_status(Config::file(), ec));
   auto loaded = Config::load();
+  if (!loaded && missing) {
+    // The defaults could not be written: the settings in use stay. The first reading serves
+    // the defaults quietly; a later one says why nothing can be saved.
+    if (reportUnwritten) m_error.set(loaded.failure().description());
+    return;
+  }
   m_keepUnreadable = !loaded;
   if (!loaded) return m_error.set(loaded.failure().description());
   publish(std::move(loaded).value());

@@ -30,9 +30,9 @@ class SettingsSnapshot {
 };
 
 // The one owner of the settings: config.json read once and kept in memory, written whole by
-// set(), read again by reload() when the file changed on disk. Reading writes nothing: a
-// missing file gives the defaults, and config.json appears with the first set(). Main thread
-// only; the first reader loads the file when load() has not run yet.
+// set(), read again by reload() when the file changed on disk. A missing file is written with
+// the defaults when it is read (Config::load). Main thread only; the first reader loads the
+// file when load() has not run yet.
 class SettingsStore {
  public:
   using Slot = std::function<void(const Config&)>;
@@ -48,7 +48,8 @@ class SettingsStore {
   // Reads config.json unless it has been read already.
   void load();
   // Reads config.json again. A file that does not load leaves the settings in memory as they
-  // were and its message in error(); the first set() keeps that file as config.json.bad.
+  // were and its message in error(); the first set() keeps that file as config.json.bad. So
+  // does a missing file whose defaults cannot be written (at the first reading, quietly).
   void reload();
   // Publishes `config` and writes config.json atomically. A failed write leaves the new
   // settings in use and the old file on disk; the failure is the caller's to show.
@@ -65,6 +66,7 @@ class SettingsStore {
   std::shared_ptr<const SettingsSnapshot> snapshot() const { return m_snapshot; }
 
  private:
+  void read(bool reportUnwritten);
   void publish(Config config);
 
   bool m_loaded = false;

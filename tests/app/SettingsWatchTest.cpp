@@ -27,8 +27,7 @@ TEST_F(SettingsWatchTest, AChangeOnDiskReachesTheStoreUntilTheWatchEnds) {
     SettingsWatch watch(watcher, settings);
     EXPECT_TRUE(watch.watching());
     EXPECT_EQ(watcher.watched, Config::file());
-    EXPECT_TRUE(std::filesystem::is_directory(Config::directory()));  // followed before the file exists
-    EXPECT_FALSE(std::filesystem::exists(Config::file()));
+    EXPECT_TRUE(std::filesystem::is_directory(Config::directory()));
 
     ASSERT_TRUE(files::writeAtomically(Config::file(), R"({"microphone": "system"})").ok());
     watcher.change();

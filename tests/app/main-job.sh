@@ -17,9 +17,8 @@ for file in "$home/go forward.wav" "$home/stereo.wav"; do
   fi
   [ -s "$home/stderr" ] && { echo "unexpected stderr: $(cat "$home/stderr")" >&2; exit 1; }
 done
-# No log line and no settings written (the defaults serve in memory); the log folder is ready
-# for the app.
+# No log line and nothing but the default settings written; the log folder is ready for the app.
 [ ! -e "$home/Library/Logs/Vuro.log" ] || { echo "the command line wrote a log" >&2; exit 1; }
 [ -d "$home/Library/Logs" ] || { echo "no log folder" >&2; exit 1; }
-[ ! -e "$home/Library/Application Support/Vuro/config.json" ] || { echo "the command line wrote the settings" >&2; exit 1; }
+[ -f "$home/Library/Application Support/Vuro/config.json" ] || { echo "no default settings" >&2; exit 1; }
 echo "main job ok"

@@ -30,14 +30,11 @@ class ConfigTest : public ::testing::Test {
   testing::TempHome home;
 };
 
-TEST_F(ConfigTest, AMissingFileLoadsTheDefaultsAndTheFirstWriteIsOwnerOnly) {
+TEST_F(ConfigTest, FirstLoadWritesTheDefaultsOwnerOnly) {
   auto loaded = Config::load();
   ASSERT_TRUE(loaded.ok());
   EXPECT_EQ(*loaded, Config());
   EXPECT_EQ(Config::file(), home.path() / "Library/Application Support/Vuro/config.json");
-  // Loading writes nothing, not even the folder.
-  EXPECT_FALSE(std::filesystem::exists(Config::directory()));
-  ASSERT_TRUE(loaded->write().ok());
   EXPECT_EQ(modeOf(Config::file()), 0600u);
   EXPECT_EQ(modeOf(Config::directory()), 0700u);
   std::string text = readFile(Config::file());
@@ -94,11 +91,10 @@ TEST_F(ConfigTest, UnreadableFileIsASystemFailureAndMissingFolderCannotBeWritten
   ASSERT_FALSE(loaded.ok());
   EXPECT_EQ(loaded.failure().vuro(), nullptr);
   std::filesystem::remove(Config::file());
-  // A file in place of the data folder: nothing is there to load, and nothing can be written.
+  // A file in place of the data folder: the defaults cannot be written, which fails the load.
   std::filesystem::remove_all(Config::directory());
   writeFile(Config::directory(), "x");
-  EXPECT_EQ(Config::load().value(), Config());
-  EXPECT_FALSE(Config().write().ok());
+  EXPECT_FALSE(Config::load().ok());
 }
 
 TEST_F(ConfigTest, OnlyARegularFileWithinTheBoundIsRead) {

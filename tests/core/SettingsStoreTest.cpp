@@ -28,12 +28,12 @@ class SettingsStoreTest : public ::testing::Test {
   SettingsStore store;
 };
 
-TEST_F(SettingsStoreTest, ReadsOnceAndAMissingFileGivesTheDefaultsWritingNothing) {
+TEST_F(SettingsStoreTest, ReadsOnceAndAMissingFileIsWrittenWithTheDefaults) {
   std::vector<Config> seen;
   Subscription watching = store.subscribe([&](const Config& c) { seen.push_back(c); });
   EXPECT_EQ(seen, std::vector<Config>{Config{}});
   EXPECT_FALSE(store.error());
-  EXPECT_FALSE(fs::exists(Config::directory()));
+  EXPECT_EQ(Config::decodeText(readText(Config::file())).value(), Config{});
 
   edit(R"({"locale": "bg-BG"})");
   store.load();  // read already: the edit waits for a reload
@@ -46,11 +46,25 @@ TEST_F(SettingsStoreTest, ReadsOnceAndAMissingFileGivesTheDefaultsWritingNothing
   EXPECT_EQ(seen.size(), 2u);
   EXPECT_EQ(readText(Config::file()), R"({"locale": "bg-BG"})");
 
-  // A file removed on disk: the defaults again, still nothing written.
+  // A file removed on disk: the defaults again, written again.
   fs::remove(Config::file());
   store.reload();
   EXPECT_EQ(store.config(), Config{});
-  EXPECT_FALSE(fs::exists(Config::file()));
+  EXPECT_EQ(Config::decodeText(readText(Config::file())).value(), Config{});
+}
+
+// The defaults that cannot be written still serve; only a later reading says so.
+TEST_F(SettingsStoreTest, DefaultsThatCannotBeWrittenServeQuietlyAtFirstAndAreToldLater) {
+  fs::create_directories(Config::directory().parent_path());
+  testing::writeText(Config::directory(), "x");
+  EXPECT_EQ(store.config(), Config{});
+  EXPECT_FALSE(store.error());
+  Config next;
+  next.locale = "bg-BG";
+  EXPECT_FALSE(store.set(next).ok());
+  store.reload();
+  EXPECT_EQ(store.config().locale, "bg-BG");  // kept: the reading failed
+  EXPECT_TRUE(store.error());
 }
 
 TEST_F(SettingsStoreTest, SetPublishesAndWritesTheWholeRecordOnce) {

@@ -40,22 +40,13 @@ def config():
         return None
 
 
-# What the program holds while no config.json is there (the service's address aside).
-DEFAULTS = {"cleanup": True, "commandHotkey": "rightCommand", "hotkey": "rightOption", "keepHistory": True,
-            "locale": "en-US", "meetingReminders": True, "microphone": "auto", "recordCallAudio": True,
-            "speech": "cloud", "useAppContext": True, "vocabulary": []}
-
-
 def changes_only(key, value, change):
     """Runs change() and sees config.json hold the new value, every other key as before."""
-    before = config()
+    before = config() or {}
     change()
     ok = wait_for(lambda: (config() or {}).get(key) == value)
     check(ok, "config.json holds %s = %r (it holds %r)" % (key, value, (config() or {}).get(key)))
     after = config() or {}
-    if before is None:
-        # The first change writes the whole record: the defaults beside the new value.
-        before = dict(DEFAULTS, serverURL=after.get("serverURL"))
     others = {k: v for k, v in after.items() if k != key}
     check(others == {k: v for k, v in before.items() if k != key}, "changing %s leaves the other keys" % key)
 
@@ -115,7 +106,7 @@ check(line(30) == "shown", "the page is shown")
 root = app(pid)
 check(root is not None, "the page is on the accessibility bus")
 if root is not None:
-    check(config() is None, "showing the page writes no config.json")
+    check(wait_for(lambda: config() is not None), "config.json is there")
     shown = texts()
     for t in ("Open Vuro at login", "The system calendar", "3 dictations kept, up to 1000"):
         check(t in shown, "%r is readable" % t)

@@ -181,7 +181,7 @@ TEST_F(ServerClientTest, CurrentFallsBackToDefaultsSilently) {
   }
   std::filesystem::remove(Config::file());
   EXPECT_EQ(currentClient().baseURL, Config::defaultServerURL());
-  EXPECT_FALSE(std::filesystem::exists(Config::file()));  // reading the settings writes nothing
+  EXPECT_TRUE(std::filesystem::exists(Config::file()));  // the missing file was written with the defaults
 }
 
 TEST_F(ServerClientTest, TokenComesFromAValidAccountFileOnly) {

@@ -132,7 +132,7 @@ TEST_F(MainModelTest, SettingsAreLoadedWrittenAndReloaded) {
   std::filesystem::remove(Config::file());
   services.settings().reload();
   model();
-  EXPECT_FALSE(std::filesystem::exists(Config::file()));  // the defaults, written by the first change
+  EXPECT_TRUE(std::filesystem::exists(Config::file()));  // the missing file was written with the defaults
   Config changed = model().config();
   changed.keepHistory = !changed.keepHistory;
   model().setConfig(changed);
