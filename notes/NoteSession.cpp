@@ -172,6 +172,27 @@ Task<void> NoteSession::stopRecording(bool summarizeAfter) {
   co_await std::move(summary);
 }
 
+void NoteSession::mark(Published<std::set<Uuid>>& busy, const Uuid& id, bool on) {
+  auto ids = busy.get();
+  if (on) {
+    ids.insert(id);
+  } else {
+    ids.erase(id);
+  }
+  busy.set(std::move(ids));
+}
+
+Task<void> NoteSession::amend(Uuid id, std::function<void(Note&)> change) {
+  // Looked up again: the note may have been edited or deleted meanwhile.
+  auto again = inMemory(id);
+  if (!co_await std::move(again)) co_return;
+  if (const Note* now = m_notes.note(id)) {
+    Note updated = *now;
+    change(updated);
+    m_notes.save(std::move(updated));
+  }
+}
+
 Task<void> NoteSession::summarize(Uuid id) {
   auto reading = inMemory(id);
   if (!co_await std::move(reading)) co_return;
@@ -179,28 +200,19 @@ Task<void> NoteSession::summarize(Uuid id) {
   if (!stored) co_return;
   if (stored->segments.empty() && blank(stored->thoughts)) co_return;
   Note note = *stored;
-  auto ids = summarizing.get();
-  ids.insert(id);
-  summarizing.set(std::move(ids));
+  mark(summarizing, id, true);
   auto request = NoteAI::summarize(m_workers, m_clients, std::move(note), config());
   auto answer = co_await std::move(request);
   if (answer) {
-    // Looked up again: the note may have been edited or deleted meanwhile.
-    auto again = inMemory(id);
-    if (co_await std::move(again)) {
-      if (const Note* now = m_notes.note(id)) {
-        Note updated = *now;
-        if (blank(updated.title)) updated.title = answer->title;
-        updated.summary = answer->summary;
-        m_notes.save(std::move(updated));
-      }
-    }
+    auto saving = amend(id, [&](Note& updated) {
+      if (blank(updated.title)) updated.title = answer->title;
+      updated.summary = answer->summary;
+    });
+    co_await std::move(saving);
   } else {
     noteError.set("No summary: " + answer.failure().description());
   }
-  ids = summarizing.get();
-  ids.erase(id);
-  summarizing.set(std::move(ids));
+  mark(summarizing, id, false);
 }
 
 Task<void> NoteSession::ask(std::string question, Uuid id) {
@@ -210,27 +222,19 @@ Task<void> NoteSession::ask(std::string question, Uuid id) {
   if (!stored) co_return;
   if (blank(question)) co_return;
   Note note = *stored;
-  auto ids = asking.get();
-  ids.insert(id);
-  asking.set(std::move(ids));
+  mark(asking, id, true);
   double at = isRecording(id) ? m_recorder.elapsed(m_executor.now()) : note.duration;
   auto request = NoteAI::ask(m_workers, m_clients, question, std::move(note), at, config());
   auto answer = co_await std::move(request);
   if (answer) {
-    auto again = inMemory(id);
-    if (co_await std::move(again)) {
-      if (const Note* now = m_notes.note(id)) {
-        Note updated = *now;
-        updated.exchanges.push_back(Note::Exchange{Uuid::random(), question, *answer});
-        m_notes.save(std::move(updated));
-      }
-    }
+    auto saving = amend(id, [&](Note& updated) {
+      updated.exchanges.push_back(Note::Exchange{Uuid::random(), question, *answer});
+    });
+    co_await std::move(saving);
   } else {
     noteError.set("No answer: " + answer.failure().description());
   }
-  ids = asking.get();
-  ids.erase(id);
-  asking.set(std::move(ids));
+  mark(asking, id, false);
 }
 
 Task<void> NoteSession::askLibrary(std::string question) {

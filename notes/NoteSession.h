@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -81,6 +82,9 @@ class NoteSession {
   // Brings the note into memory, reading a note the store does not keep on the workers; true
   // while the store has it. A kept note answers without suspending.
   Task<bool> inMemory(Uuid id);
+  // Saves `change` made to the note as it is once read again; a note gone meanwhile is let be.
+  Task<void> amend(Uuid id, std::function<void(Note&)> change);
+  static void mark(Published<std::set<Uuid>>& busy, const Uuid& id, bool on);
   void liveSave();
 
   Executor& m_executor;
