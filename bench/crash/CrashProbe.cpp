@@ -274,9 +274,10 @@ Found checkHistory(Services& services, const Progress& p, Tally& tally) {
   for (std::size_t i = 0; i < entries.size(); ++i)
     if (!sameEntry(entries[i], historyEntry(*top - i))) return {0, "entry " + std::to_string(i) + " is not as written"};
   // A line the crash cut short is dropped by the reader, as designed; counted apart.
-  if (auto text = files::readRegularFile(file, HistoryStore::kMaxFileBytes))
-    for (auto line : Lines::nonEmpty(*text))
-      if (!json::parse(line)) ++tally.tornLinesDropped;
+  if (auto text = files::readRegularFile(file, HistoryStore::kMaxFileBytes)) {
+    auto lines = Lines::nonEmpty(*text);
+    if (std::any_of(lines.begin(), lines.end(), [](auto line) { return !json::parse(line); })) ++tally.tornLinesDropped;
+  }
   return {*top, {}};
 }
 
@@ -336,7 +337,7 @@ bool trial(const std::string& exe, Kind kind, const fs::path& home, std::mt19937
     // writes copies is drawn over the life of a copy instead, from its creation.
     std::uniform_real_distribution<double> delay(0, 1);
     const bool aim = writesCopies(kind) && tally.kills % 2 == 1;
-    if (tally.aimSpan == 0) tally.aimSpan = std::max(window, 0.001);
+    if (aim && tally.aimSpan == 0) tally.aimSpan = std::max(window, 0.001);
     if (!aim) {
       sleepUntil(p.readyAt + static_cast<std::uint64_t>(delay(random) * window * 1e9));
     } else {
@@ -481,7 +482,7 @@ int probe(const Options& options) {
     row(std::string(nameOf(kind)), tally);
     std::fflush(stdout);
     if (tally.tornLinesDropped)
-      std::printf("  %llu history lines cut short by a kill, dropped by the reader\n",
+      std::printf("  %llu checks found a history line cut short by a kill (the reader drops it)\n",
                   static_cast<unsigned long long>(tally.tornLinesDropped));
     if (tally.writeFailures)
       std::printf("  %llu writes refused\n", static_cast<unsigned long long>(tally.writeFailures));
