@@ -459,9 +459,9 @@ int probe(const Options& options) {
               static_cast<unsigned long long>(options.kills), static_cast<unsigned long long>(options.seed),
               static_cast<unsigned>(mask), options.dir.c_str());
   std::printf("%-16s %6s %6s %7s %5s %5s %5s %5s %5s %7s %7s %6s %9s %8s\n", "kind", "kills", "aimed", "inwrite",
-              "new", "old", "torn", "lost", "mode", "copies", "killsw/", "swept:", "write ms", "aim ms");
-  std::printf("%-16s %6s %6s %7s %5s %5s %5s %5s %5s %7s %7s %6s\n", "", "", "", "", "", "", "", "", "", "left", "copies",
-              "left");
+              "new", "old", "torn", "lost", "mode", "copies", "kills", "after", "write ms", "aim ms");
+  std::printf("%-16s %6s %6s %7s %5s %5s %5s %5s %5s %7s %7s %6s\n", "", "", "", "", "", "", "", "", "", "left",
+              "leaving", "sweep");
   Tally total;
   bool clean = true;
   for (Kind kind : options.kinds) {
