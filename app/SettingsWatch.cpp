@@ -8,7 +8,7 @@ namespace vuro {
 SettingsWatch::SettingsWatch(FileWatcher& watcher, SettingsStore& settings) : m_watcher(watcher) {
   // The folder is followed, not the file, which may not be there yet: it must exist.
   (void)files::createFolders(Config::directory(), std::filesystem::perms::owner_all);
-  auto watched = m_watcher.watch(Config::file(), [&settings] { settings.reload(); });
+  auto watched = m_watcher.watch(Config::file(), [&settings] { settings.fileChanged(); });
   if (!watched) Log::write("settings not watched " + watched.failure().description());
   m_watching = watched.ok();
 }

@@ -17,6 +17,14 @@ void SettingsStore::load() {
 
 void SettingsStore::reload() { read(true); }
 
+void SettingsStore::fileChanged() {
+  std::error_code ec;
+  // Gone for a moment while an editor saves: writing the defaults now could replace the file
+  // it is about to put there. Its arrival is a change of its own.
+  if (m_loaded && !std::filesystem::exists(std::filesystem::symlink_status(Config::file(), ec))) return;
+  read(true);
+}
+
 void SettingsStore::read(bool reportUnwritten) {
   m_loaded = true;
   std::error_code ec;

@@ -23,7 +23,7 @@ class FileWatcherInotifyTest : public ::testing::Test {
     fs::create_directories(Config::directory());
     auto watched = watcher.watch(Config::file(), [this] {
       ++calls;
-      settings.reload();
+      settings.fileChanged();
     });
     EXPECT_TRUE(watched.ok()) << watched.failure().description();
   }
@@ -46,9 +46,15 @@ TEST_F(FileWatcherInotifyTest, AReplacementByRenameAndAWriteInPlaceBothReachTheS
   // One that writes the file itself.
   std::ofstream(Config::file(), std::ios::trunc) << R"({"locale": "de-DE"})";
   EXPECT_TRUE(locale("de-DE"));
-  // Removed: the defaults.
+  // Removed and put back, as some editors save: the settings in use stay meanwhile, nothing is
+  // written in the gap, and the new file is taken.
+  const int before = calls;
   fs::remove(Config::file());
-  EXPECT_TRUE(locale("en-US"));
+  ASSERT_TRUE(testing::runUntil(executor, [&] { return calls > before; }));
+  EXPECT_EQ(settings.config().locale, "de-DE");
+  EXPECT_FALSE(fs::exists(Config::file()));
+  std::ofstream(Config::file(), std::ios::trunc) << R"({"locale": "en-GB"})";
+  EXPECT_TRUE(locale("en-GB"));
 }
 
 TEST_F(FileWatcherInotifyTest, OtherFilesOfTheFolderAndChangesAfterTheStopAreNotDelivered) {
