@@ -1,7 +1,5 @@
 #include "app/StatusMenu.h"
 
-#include <cctype>
-
 #include "core/HotkeyKey.h"
 
 namespace vuro {
@@ -37,31 +35,10 @@ std::vector<StatusMenu::Item> StatusMenu::windowItems(const State& state) {
   return carried;
 }
 
-std::string StatusMenu::keyName(std::string_view hotkey) {
-  switch (hotkeyKeyFromRaw(hotkey).value_or(HotkeyKey::rightOption)) {
-    case HotkeyKey::fn:
-      return "Fn";
-    case HotkeyKey::rightCommand:
-      return "right Super";
-    case HotkeyKey::rightOption:
-      break;
-  }
-  return "right Alt";
-}
-
 std::string StatusMenu::launchHint(std::string_view hotkey, const std::function<bool(HotkeyKey)>& canSee) {
-  HotkeyKey key = hotkeyKeyFromRaw(hotkey).value_or(HotkeyKey::rightOption);
-  if (canSee(key)) return "Vuro is in the tray. Hold " + keyName(hotkey) + " and speak";
-  std::string others;
-  for (HotkeyKey other : {HotkeyKey::rightOption, HotkeyKey::rightCommand, HotkeyKey::fn}) {
-    if (other == key || !canSee(other)) continue;
-    others += (others.empty() ? "" : " or ") + keyName(rawValue(other));
-  }
-  std::string name = keyName(hotkey);
-  name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));  // it starts the sentence
-  std::string hint = "Vuro is in the tray. " + name + " cannot be seen on this desktop";
-  if (others.empty()) return hint;
-  return hint + ": choose " + others + " as the dictation key in Settings";
+  std::string advice = unseenHotkeyAdvice(hotkey, canSee);
+  if (advice.empty()) return "Vuro is in the tray. Hold " + hotkeyName(hotkey) + " and speak";
+  return "Vuro is in the tray. " + advice;
 }
 
 }  // namespace vuro

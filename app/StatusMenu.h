@@ -13,7 +13,18 @@ namespace vuro {
 // the tray (Qt) only draws it; it is rebuilt from nothing each time it opens.
 class StatusMenu {
  public:
-  enum class Action { none, separator, openSetup, openMain, newNote, stopNote, copyLastText, retryLast, openSettings, quit };
+  enum class Action {
+    none,
+    separator,
+    openSetup,
+    openMain,
+    newNote,
+    stopNote,
+    copyLastText,
+    retryLast,
+    openSettings,
+    quit
+  };
 
   struct Item {
     std::string title;
@@ -41,7 +52,6 @@ class StatusMenu {
   // A key this desktop cannot see would never start a dictation: the hint says so instead,
   // and which keys to choose.
   static std::string launchHint(std::string_view hotkey, const std::function<bool(HotkeyKey)>& canSee);
-  static std::string keyName(std::string_view hotkey);
 };
 
 }  // namespace vuro

@@ -210,6 +210,7 @@ DesktopApplication::DesktopApplication(int& argc, char** argv, Claim claim)
     m_trayMenu.rebuild();
   }
   m_setupWindow.setTrayPresent(m_platform.trayHost->present.get());
+  m_setupWindow.setKeysSeen([keys = m_platform.keys.get()](HotkeyKey key) { return keys->canSee(key); });
   m_trayWatch = m_platform.trayHost->present.subscribeChanges([this](bool present) {
     m_trayMenu.followTray(present);
     m_setupWindow.setTrayPresent(present);

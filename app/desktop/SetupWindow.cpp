@@ -9,9 +9,9 @@
 
 #include "core/Log.h"
 #include "ui/kit/Palette.h"
-#include "ui/model/SetupModel.h"
 #include "ui/kit/UiSetup.h"
 #include "ui/kit/WindowContext.h"
+#include "ui/model/SetupModel.h"
 #include "ui/setup/SetupContext.h"
 
 namespace vuro {
@@ -55,6 +55,7 @@ void SetupWindow::build() {
   ui::configureEngine(*m_engine);
   m_setup = std::make_unique<SetupContext>(m_model);
   m_setup->setTrayPresent(m_trayPresent);
+  m_setup->setKeysSeen(m_canSee);
   QObject::connect(m_setup.get(), &SetupContext::closeRequested, [this] { close(); });
 
   auto window = std::make_unique<OwnedQuickWindow>();
@@ -69,8 +70,7 @@ void SetupWindow::build() {
 
   QQmlComponent component(m_engine.get());
   component.setData("import Vuro.Ui\nSetupView {}\n", QUrl(QStringLiteral("qrc:/vuro-setup-window.qml")));
-  QVariantMap properties{{"window", QVariant::fromValue(m_context())},
-                         {"setup", QVariant::fromValue(m_setup.get())}};
+  QVariantMap properties{{"window", QVariant::fromValue(m_context())}, {"setup", QVariant::fromValue(m_setup.get())}};
   QObject* object = component.isReady() ? component.createWithInitialProperties(properties) : nullptr;
   auto* view = qobject_cast<QQuickItem*>(object);
   if (!view) {
@@ -104,6 +104,11 @@ void SetupWindow::show() {
 
 void SetupWindow::close() {
   if (m_window) m_window->close();
+}
+
+void SetupWindow::setKeysSeen(std::function<bool(HotkeyKey)> canSee) {
+  m_canSee = std::move(canSee);
+  if (m_setup) m_setup->setKeysSeen(m_canSee);
 }
 
 void SetupWindow::setTrayPresent(bool present) {

@@ -2,6 +2,8 @@
 #include <functional>
 #include <memory>
 
+#include "core/HotkeyKey.h"
+
 class QQmlEngine;
 class QQuickWindow;
 
@@ -33,6 +35,8 @@ class SetupWindow {
   QQuickWindow* window() const { return m_window.get(); }
   // Without a tray the window does not send the user there.
   void setTrayPresent(bool present);
+  // Which keys this desktop reports, for the texts that name the dictation key.
+  void setKeysSeen(std::function<bool(HotkeyKey)> canSee);
   // Ctrl+Q in the window ends the program the same way as the menu.
   std::function<void()> onQuit = [] {};
   // The window became the active one: Vuro came to the front.
@@ -47,6 +51,7 @@ class SetupWindow {
   std::unique_ptr<SetupContext> m_setup;
   std::unique_ptr<QQuickWindow> m_window;
   bool m_trayPresent = true;
+  std::function<bool(HotkeyKey)> m_canSee = [](HotkeyKey) { return true; };
 };
 
 }  // namespace vuro

@@ -30,6 +30,16 @@ TEST_F(HomeModelTest, AnEmptyHistoryNamesTheDictationKey) {
   }
 }
 
+// A key the desktop never reports is not offered to hold: the sentence says which to choose.
+TEST_F(HomeModelTest, AnEmptyHistoryWithAKeyThatCannotBeSeenSaysWhichToChoose) {
+  context->setKeysSeen([](HotkeyKey key) { return key != HotkeyKey::fn; });
+  context->setHotkey("fn");
+  EXPECT_EQ(model.overview(), QString("Nothing yet. Fn cannot be seen on this desktop: choose right Alt or right Super "
+                                      "as the dictation key in Settings."));
+  context->setHotkey("rightOption");
+  EXPECT_EQ(model.overview(), QString("Nothing yet. Hold right Alt in any text field, speak and let go."));
+}
+
 TEST_F(HomeModelTest, TheSentenceCountsTodayTheWeeksWordsAndTheTypicalDelay) {
   store->append(entry(86400 * 3, "three days ago", 1.0));
   EXPECT_EQ(model.overview(), "0 dictations today and 3 words this week. Text appears 1.0 s after you let go.");

@@ -86,6 +86,19 @@ TEST_F(SetupViewTest, TextsFollowTheModel) {
     EXPECT_EQ(c.practiceHint(), "Hold " + k.key + ", say something and let go.");
     EXPECT_EQ(c.closeTitle(), QString("Done"));
   }
+  // Fn where this desktop never reports it: the ready texts say which key to choose instead.
+  writeHotkey("fn");
+  setup().refresh();
+  executor.runUntilIdle();
+  context().setKeysSeen([](HotkeyKey key) { return key != HotkeyKey::fn; });
+  const QString advice("Fn cannot be seen on this desktop: choose right Alt or right Super as the dictation key in "
+                       "Settings.");
+  EXPECT_EQ(context().explanation(), advice);
+  EXPECT_EQ(context().practiceHint(), advice);
+  writeHotkey("rightOption");
+  setup().refresh();
+  executor.runUntilIdle();
+
   QSignalSpy changed(&context(), &SetupContext::changed);
   fake.accessibility().isTrusted = false;
   setup().refresh();

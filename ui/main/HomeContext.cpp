@@ -21,6 +21,15 @@ void HomeContext::setHotkey(const QString& hotkey) {
   Q_EMIT hotkeyChanged();
 }
 
+void HomeContext::setKeysSeen(std::function<bool(HotkeyKey)> canSee) {
+  m_canSee = std::move(canSee);
+  Q_EMIT hotkeyChanged();
+}
+
+QString HomeContext::unseenHotkeyAdvice() const {
+  return QString::fromStdString(vuro::unseenHotkeyAdvice(m_hotkey.toStdString(), m_canSee));
+}
+
 void HomeContext::setKeepHistory(bool keep) {
   if (m_keepHistory == keep) return;
   m_keepHistory = keep;
@@ -34,7 +43,8 @@ void HomeContext::setSignedIn(bool signedIn) {
 }
 
 void HomeContext::followAccount(AccountStore& account) {
-  m_account = account.subscribeEmail([this](const std::optional<std::string>& email) { setSignedIn(email.has_value()); });
+  m_account =
+      account.subscribeEmail([this](const std::optional<std::string>& email) { setSignedIn(email.has_value()); });
 }
 
 }  // namespace vuro

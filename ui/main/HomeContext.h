@@ -1,12 +1,13 @@
 #pragma once
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "core/Date.h"
+#include "core/HotkeyKey.h"
 #include "core/Signal.h"
 
 namespace vuro {
@@ -43,6 +44,10 @@ class HomeContext : public QObject {
   // The dictation key's stored name ("rightOption", "rightCommand", "fn").
   QString hotkey() const { return m_hotkey; }
   void setHotkey(const QString& hotkey);
+  // Which keys this desktop reports (all of them until the owner says).
+  void setKeysSeen(std::function<bool(HotkeyKey)> canSee);
+  // Empty while the dictation key can be seen; else why it cannot, and which key to choose.
+  QString unseenHotkeyAdvice() const;
   bool keepHistory() const { return m_keepHistory; }
   void setKeepHistory(bool keep);
   bool signedIn() const { return m_signedIn; }
@@ -64,6 +69,7 @@ class HomeContext : public QObject {
   CopyText m_copy;
   WallClock m_clock;
   QString m_hotkey = QStringLiteral("rightOption");
+  std::function<bool(HotkeyKey)> m_canSee = [](HotkeyKey) { return true; };
   bool m_keepHistory = true;
   bool m_signedIn = false;
   Subscription m_account;

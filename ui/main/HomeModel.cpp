@@ -63,7 +63,11 @@ void HomeModel::update() {
   if (m_context) {
     const auto& entries = m_context->history().entries();
     if (entries.empty()) {
-      overview = QStringLiteral("Nothing yet. Hold %1 in any text field, speak and let go.").arg(keyName(m_context->hotkey()));
+      // A key that never fires would leave the user holding it for nothing.
+      QString advice = m_context->unseenHotkeyAdvice();
+      overview = advice.isEmpty() ? QStringLiteral("Nothing yet. Hold %1 in any text field, speak and let go.")
+                                        .arg(keyName(m_context->hotkey()))
+                                  : QStringLiteral("Nothing yet. ") + advice + QStringLiteral(".");
     } else {
       auto& formats = m_context->formats();
       const Date now = m_context->now();
@@ -77,7 +81,8 @@ void HomeModel::update() {
                                        : QStringLiteral("%1 dictations").arg(dictationsToday)) +
                  QStringLiteral(" today and ") + QString::fromStdString(formats.grouped(words)) +
                  QStringLiteral(" words this week. Text appears ") +
-                 QString::fromStdString(formats.oneDecimal(typicalDelay(entries))) + QStringLiteral(" s after you let go.");
+                 QString::fromStdString(formats.oneDecimal(typicalDelay(entries))) +
+                 QStringLiteral(" s after you let go.");
     }
     signInCard = !m_context->signedIn();
     off = !m_context->keepHistory();

@@ -1,6 +1,8 @@
 #include "ui/main/MainViewModel.h"
 
 #include "core/Services.h"
+#include "platform/KeyMonitor.h"
+#include "platform/Platform.h"
 #include "ui/kit/WindowContext.h"
 #include "ui/main/HomeContext.h"
 #include "ui/model/MainModel.h"
@@ -33,6 +35,8 @@ void MainViewModel::bind(WindowContext& window) {
       },
       [context] { return context ? context->now() : Date::now(); });
   m_home->followAccount(window.services().account());
+  if (KeyMonitor* keys = window.platform().keys.get())
+    m_home->setKeysSeen([keys](HotkeyKey key) { return keys->canSee(key); });
   connect(m_home.get(), &HomeContext::signInRequested, this, [this] {
     if (m_window) m_window->model().section.set(MainModel::Section::settings);
   });

@@ -12,6 +12,11 @@ SetupContext::SetupContext(SetupModel& model, QObject* parent) : QObject(parent)
 
 SetupContext::~SetupContext() = default;
 
+void SetupContext::setKeysSeen(std::function<bool(HotkeyKey)> canSee) {
+  m_canSee = std::move(canSee);
+  Q_EMIT changed();
+}
+
 void SetupContext::setTrayPresent(bool present) {
   if (present == m_trayPresent) return;
   m_trayPresent = present;
@@ -24,7 +29,7 @@ bool SetupContext::microphoneDone() const { return m_model.microphone() == Micro
 
 QString SetupContext::microphoneAction() const {
   return m_model.microphone() == MicrophoneStatus::notDetermined ? QStringLiteral("Allow")
-                                                                  : QStringLiteral("Open Settings");
+                                                                 : QStringLiteral("Open Settings");
 }
 
 bool SetupContext::accessibilityDone() const { return m_model.accessibility(); }
@@ -42,14 +47,23 @@ QString SetupContext::title() const {
   return ready() ? QStringLiteral("Vuro is ready") : QStringLiteral("Give Vuro access");
 }
 
+QString SetupContext::unseenAdvice() const {
+  return QString::fromStdString(unseenHotkeyAdvice(m_model.config().hotkey, m_canSee));
+}
+
+// A key that never fires would leave the user holding it for nothing: the ready texts say so.
 QString SetupContext::explanation() const {
-  return ready() ? QStringLiteral("Hold %1, speak and let go. The text appears where you are typing.").arg(keyName())
-                 : QStringLiteral("You grant this once. Vuro listens only while you hold %1.").arg(keyName());
+  if (!ready()) return QStringLiteral("You grant this once. Vuro listens only while you hold %1.").arg(keyName());
+  QString advice = unseenAdvice();
+  if (!advice.isEmpty()) return advice + QStringLiteral(".");
+  return QStringLiteral("Hold %1, speak and let go. The text appears where you are typing.").arg(keyName());
 }
 
 QString SetupContext::practiceHint() const {
-  return ready() ? QStringLiteral("Hold %1, say something and let go.").arg(keyName())
-                 : QStringLiteral("Allow the above first.");
+  if (!ready()) return QStringLiteral("Allow the above first.");
+  QString advice = unseenAdvice();
+  if (!advice.isEmpty()) return advice + QStringLiteral(".");
+  return QStringLiteral("Hold %1, say something and let go.").arg(keyName());
 }
 
 QString SetupContext::closeTitle() const { return ready() ? QStringLiteral("Done") : QStringLiteral("Close"); }

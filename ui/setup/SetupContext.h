@@ -1,8 +1,10 @@
 #pragma once
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
+#include <functional>
 
+#include "core/HotkeyKey.h"
 #include "core/Signal.h"
 
 namespace vuro {
@@ -45,6 +47,8 @@ class SetupContext : public QObject {
   QString closeTitle() const;
   bool trayPresent() const { return m_trayPresent; }
   void setTrayPresent(bool present);
+  // Which keys this desktop reports (all of them until the owner says).
+  void setKeysSeen(std::function<bool(HotkeyKey)> canSee);
 
   Q_INVOKABLE void allowMicrophone();
   Q_INVOKABLE void allowAccessibility();
@@ -59,6 +63,9 @@ class SetupContext : public QObject {
   SetupModel& m_model;
   Subscription m_state;
   bool m_trayPresent = true;
+  std::function<bool(HotkeyKey)> m_canSee = [](HotkeyKey) { return true; };
+  // Empty while the dictation key can be seen; else why it cannot, and which key to choose.
+  QString unseenAdvice() const;
 };
 
 }  // namespace vuro
