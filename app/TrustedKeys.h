@@ -10,7 +10,8 @@ namespace vuro {
 // Watches the keys anew each time the accessibility trust comes: a watch started without it
 // may see no keys. The first reading comes just after launch, so a key may be held then:
 // starting over would end the session it began, so that key is let be and the watch starts
-// over once it is released. Main thread.
+// over once it is released. While there is no trust it is also asked for every second, for
+// what the desktop does not announce (input devices that become readable). Main thread.
 class TrustedKeys {
  public:
   TrustedKeys(Executor& executor, Accessibility& accessibility, Hotkey& hotkey);
@@ -23,11 +24,17 @@ class TrustedKeys {
 
  private:
   void restart();
+  void follow(bool trusted);
+  void poll();
+  static constexpr Duration kPollInterval = std::chrono::seconds(1);
 
   Executor& m_executor;
+  Accessibility& m_accessibility;
   Hotkey& m_hotkey;
+  bool m_trusted = false;
   bool m_waiting = false;  // the trust came while a key was held
   Subscription m_trust;
+  TimerHandle m_poll;
   AliveFlag m_alive;
 };
 

@@ -21,7 +21,12 @@ void SettingsStore::fileChanged() {
   std::error_code ec;
   // Gone for a moment while an editor saves: writing the defaults now could replace the file
   // it is about to put there. Its arrival is a change of its own.
-  if (m_loaded && !std::filesystem::exists(std::filesystem::symlink_status(Config::file(), ec))) return;
+  if (m_loaded && !std::filesystem::exists(std::filesystem::symlink_status(Config::file(), ec))) {
+    // A broken file removed is no longer a reason to refuse: nothing is left to keep aside.
+    m_keepUnreadable = false;
+    m_error.set(std::nullopt);
+    return;
+  }
   read(true);
 }
 

@@ -51,8 +51,8 @@ class SettingsStore {
   // were and its message in error(); the first set() keeps that file as config.json.bad. So
   // does a missing file whose defaults cannot be written (at the first reading, quietly).
   void reload();
-  // The file watch's reading: as reload(), but a file that has gone leaves the settings in use
-  // and writes nothing.
+  // The file watch's reading: as reload(), but a file that has gone leaves the settings in use,
+  // clears the error of a broken one and writes nothing.
   void fileChanged();
   // Publishes `config` and writes config.json atomically. A failed write leaves the new
   // settings in use and the old file on disk; the failure is the caller's to show.

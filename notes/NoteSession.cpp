@@ -92,14 +92,26 @@ Uuid NoteSession::newNote(std::string title, std::string thoughts) {
   note.thoughts = std::move(thoughts);
   Uuid id = note.id;
   m_notes.save(std::move(note));
-  m_scope.spawn(discard(startRecording(id)));
+  // Starting from now, not once the task runs: a second new note meanwhile would not record.
+  if (!canStart()) return id;
+  m_starting = true;
+  m_scope.spawn(discard(start(id)));
   return id;
 }
 
-Task<void> NoteSession::startRecording(Uuid id) {
+bool NoteSession::canStart() const {
   // Not before a stop has saved its run: this start's base would lack that run's segments.
-  if (m_recorder.isRecording() || m_starting || m_stopping) co_return;
+  return !m_recorder.isRecording() && !m_starting && !m_stopping;
+}
+
+Task<void> NoteSession::startRecording(Uuid id) {
+  if (!canStart()) co_return;
   m_starting = true;
+  auto starting = start(id);
+  co_await std::move(starting);
+}
+
+Task<void> NoteSession::start(Uuid id) {
   auto reading = inMemory(id);
   bool found = co_await std::move(reading);
   const Note* stored = found ? m_notes.note(id) : nullptr;

@@ -57,6 +57,9 @@ class NoteSession {
   NoteRecorder& recorder() { return m_recorder; }
   const NoteRecorder& recorder() const { return m_recorder; }
   bool isRecording(const Uuid& id) const { return m_recorder.noteID.get() == id; }
+  // A start is under way: reading its note, or the recorder starting. Another note's start
+  // meanwhile would be dropped.
+  bool isStarting() const { return m_starting || m_recorder.isStarting(); }
   // A stop is being awaited; a second stop meanwhile waits for it.
   bool isStopping() const { return m_stopping != nullptr; }
 
@@ -82,6 +85,9 @@ class NoteSession {
   // Brings the note into memory, reading a note the store does not keep on the workers; true
   // while the store has it. A kept note answers without suspending.
   Task<bool> inMemory(Uuid id);
+  bool canStart() const;
+  // The start itself, with m_starting already set.
+  Task<void> start(Uuid id);
   // Saves `change` made to the note as it is once read again; a note gone meanwhile is let be.
   Task<void> amend(Uuid id, std::function<void(Note&)> change);
   static void mark(Published<std::set<Uuid>>& busy, const Uuid& id, bool on);

@@ -289,7 +289,7 @@ void DesktopApplication::runAction(StatusMenu::Action what) {
     case StatusMenu::Action::openSettings: return m_mainWindow.show(MainModel::Section::settings);
     case StatusMenu::Action::newNote:
       // A menu read while a start was under way still offers New Note: one note records.
-      if (!model.session().recorder().noteID.get() && !model.session().recorder().isStarting()) model.newNote("", "");
+      if (!model.session().recorder().noteID.get() && !model.session().isStarting()) model.newNote("", "");
       return m_mainWindow.show(MainModel::Section::notes);
     case StatusMenu::Action::stopNote: return m_mainWindow.stopNote(true);
     case StatusMenu::Action::copyLastText: return m_delegate.copyLastText();

@@ -72,7 +72,7 @@ Result<void> FileWatcherInotify::watch(std::filesystem::path file, std::function
   watch->notify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (watch->notify < 0) return Failure::system(std::string("no file watch: ") + std::strerror(errno));
   // Moved away counts as removed, as the others' replacements by rename count as writes.
-  constexpr std::uint32_t kMask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MOVED_FROM;
+  constexpr std::uint32_t kMask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM;
   if (::inotify_add_watch(watch->notify, folder.empty() ? "." : folder.c_str(), kMask) < 0)
     return Failure::system("the folder " + folder + " cannot be followed: " + std::strerror(errno));
   watch->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

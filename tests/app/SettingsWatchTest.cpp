@@ -50,6 +50,22 @@ TEST_F(SettingsWatchTest, AChangeOnDiskReachesTheStoreUntilTheWatchEnds) {
   EXPECT_EQ(settings.config().microphone, "system");
 }
 
+// A broken file the user removes no longer stands in the way, and nothing is written for it.
+TEST_F(SettingsWatchTest, ABrokenFileRemovedClearsItsError) {
+  SettingsWatch watch(watcher, settings);
+  ASSERT_TRUE(files::writeAtomically(Config::file(), "{ broken").ok());
+  watcher.change();
+  executor.runUntilIdle();
+  ASSERT_TRUE(settings.error());
+  std::filesystem::remove(Config::file());
+  watcher.change();
+  executor.runUntilIdle();
+  EXPECT_FALSE(settings.error());
+  EXPECT_FALSE(std::filesystem::exists(Config::file()));
+  ASSERT_TRUE(settings.set(settings.config()).ok());
+  EXPECT_FALSE(std::filesystem::exists(Config::unreadableFile()));  // nothing was left to keep
+}
+
 TEST_F(SettingsWatchTest, AFolderThatCannotBeFollowedLeavesTheStoreAsItIs) {
   watcher.failNext = "the folder cannot be followed";
   SettingsWatch watch(watcher, settings);

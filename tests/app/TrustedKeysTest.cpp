@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,11 @@ class TrustedKeysTest : public ::testing::Test {
  protected:
   TrustedKeysTest() {
     accessibility.isTrusted = false;
+    trustedKeys.emplace(executor, accessibility, hotkey);
     hotkey.onPress = [this](HotkeyKey) { events.push_back("press"); };
     hotkey.onRelease = [this](HotkeyKey) {
       events.push_back("release");
-      trustedKeys.released();
+      trustedKeys->released();
     };
     hotkey.onOtherKey = [this] { events.push_back("other"); };
     EXPECT_TRUE(hotkey.start());
@@ -36,7 +38,7 @@ class TrustedKeysTest : public ::testing::Test {
   FakeAccessibility accessibility{executor};
   FakeKeyMonitor keyboard{executor};
   Hotkey hotkey{executor, keyboard, [] { return std::vector<HotkeyKey>{HotkeyKey::rightOption}; }};
-  TrustedKeys trustedKeys{executor, accessibility, hotkey};
+  std::optional<TrustedKeys> trustedKeys;  // made once the desktop reads untrusted
   std::vector<std::string> events;
 };
 
@@ -91,6 +93,30 @@ TEST_F(TrustedKeysTest, ATrustLostWhileAKeyIsHeldStartsNothingAtItsRelease) {
   executor.runUntilIdle();
   EXPECT_EQ(events, (std::vector<std::string>{"press", "release"}));
   EXPECT_EQ(restarts(), 0);
+}
+
+// A desktop that announces nothing (input devices that become readable): the poll finds the
+// trust within a second, once, and stops; a trust lost later starts it again.
+TEST_F(TrustedKeysTest, ATrustNobodyAnnouncesIsFoundByThePoll) {
+  accessibility.isTrusted = true;  // silently
+  executor.advanceBy(std::chrono::milliseconds(999));
+  executor.runUntilIdle();
+  EXPECT_EQ(restarts(), 0);
+  executor.advanceBy(std::chrono::milliseconds(1));
+  executor.runUntilIdle();
+  EXPECT_EQ(restarts(), 1);
+  accessibility.trustChanged.emit(true);  // the announcement of the same news
+  executor.advanceBy(std::chrono::seconds(5));
+  executor.runUntilIdle();
+  EXPECT_EQ(restarts(), 1);
+  EXPECT_EQ(executor.pending(), 0u);
+
+  accessibility.setTrusted(false);
+  executor.runUntilIdle();
+  accessibility.isTrusted = true;
+  executor.advanceBy(std::chrono::seconds(1));
+  executor.runUntilIdle();
+  EXPECT_EQ(restarts(), 2);
 }
 
 }  // namespace

@@ -430,6 +430,8 @@ TEST_F(NoteSessionTest, ANoteNotInMemoryIsReadOnTheWorkersFirst) {
     executor.runUntilIdle();
     EXPECT_EQ(scope.active(), 1u) << row.name;
     EXPECT_FALSE(cold.recorder().isStarting()) << row.name;
+    // The read is part of the start: a second note's start meanwhile would be dropped.
+    EXPECT_EQ(cold.isStarting(), row.operation == Operation::record) << row.name;
     EXPECT_TRUE(cold.summarizing.get().empty()) << row.name;
     EXPECT_TRUE(cold.asking.get().empty()) << row.name;
     held.release();

@@ -57,6 +57,25 @@ TEST_F(FileWatcherInotifyTest, AReplacementByRenameAndAWriteInPlaceBothReachTheS
   EXPECT_TRUE(locale("en-GB"));
 }
 
+// An editor that creates the file and writes it later: nothing is read while it is empty.
+TEST_F(FileWatcherInotifyTest, ANewFileIsReadOnceItIsClosedNotWhileItIsStillEmpty) {
+  settings.load();  // writes the defaults
+  fs::remove(Config::file());
+  ASSERT_TRUE(testing::runUntil(executor, [&] { return calls > 0; }));
+  const int seen = calls;
+  {
+    std::ofstream file(Config::file());
+    file << "{";
+    file.flush();
+    testing::runFor(executor, std::chrono::milliseconds(50));
+    EXPECT_EQ(calls, seen);
+    EXPECT_FALSE(settings.error());
+    file << R"("locale": "bg-BG"})";
+  }
+  EXPECT_TRUE(locale("bg-BG"));
+  EXPECT_FALSE(settings.error());
+}
+
 TEST_F(FileWatcherInotifyTest, OtherFilesOfTheFolderAndChangesAfterTheStopAreNotDelivered) {
   std::ofstream(Config::directory() / "account.json") << "{}";
   ASSERT_TRUE(files::writeAtomically(Config::file(), R"({"locale": "bg-BG"})").ok());

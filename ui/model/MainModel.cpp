@@ -47,6 +47,8 @@ void MainModel::record(const Meeting& meeting) {
     openNote.set(*recording);
     return;
   }
+  // Another note is on its way to recording: a new one could not start.
+  if (m_session.isStarting()) return section.set(Section::notes);
   std::string with;
   for (const auto& name : meeting.attendees) with += (with.empty() ? "" : ", ") + name;
   newNote(meeting.title, meeting.attendees.empty() ? std::string() : "With: " + with);

@@ -108,7 +108,8 @@ void NotesListPage::refresh() {
 }
 
 void NotesListPage::newNote() {
-  if (!m_window || m_window->model().session().recorder().isRecording()) return;
+  if (!m_window || m_window->model().session().recorder().isRecording() || m_window->model().session().isStarting())
+    return;
   m_window->model().newNote("", "");
 }
 

@@ -113,6 +113,10 @@ TEST_F(MainModelTest, RecordingAMeeting) {
   auto id = *model().openNote.get();
   EXPECT_EQ(stored(id).title, "Weekly <b>sync</b>");
   EXPECT_EQ(stored(id).thoughts, "With: Ann, Bob");
+  // While its start is under way, another Record makes no second note that could not record.
+  EXPECT_TRUE(model().session().isStarting());
+  model().record(Meeting{});
+  EXPECT_EQ(services.notes().notes().size(), 1u);
   ASSERT_TRUE(drainUntil(executor, [&] { return model().session().recorder().isRecording(); }));
   // While it records, another meeting's Record shows the recording note.
   model().openNote.set(std::nullopt);
