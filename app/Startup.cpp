@@ -25,7 +25,10 @@ Result<ModuleEntry> openModule(const std::filesystem::path& module, const char* 
   void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) return Failure::system(dlerror());
   void* symbol = dlsym(handle, entry);
-  if (!symbol) return Failure::system(module.string() + " has no " + entry);
+  if (!symbol) {
+    dlclose(handle);
+    return Failure::system(module.string() + " has no " + entry);
+  }
   return ModuleEntry{reinterpret_cast<int (*)(int, char**)>(symbol)};
 }
 
