@@ -59,8 +59,8 @@ class NoteDecoder {
   // The same, the texts left where they are.
   static bool decodePaddedView(std::string_view bytes, NoteView& note);
   // Reads a regular file whole into buffer, reusing its memory, followed by kPadding spaces;
-  // never blocks on a FIFO and never follows a symbolic link. The file's bytes; none when it cannot be read or is larger than
-  // Note::kMaxFileBytes.
+  // never blocks on a FIFO and never follows a symbolic link. The file's bytes; none when it cannot be read or is
+  // larger than Note::kMaxFileBytes.
   static std::optional<std::string_view> readPadded(const std::filesystem::path& file, std::string& buffer);
   // A regular file that decodes as a note; anything else gives nothing.
   static std::optional<Note> readFile(const std::filesystem::path& file);
@@ -75,10 +75,12 @@ class NoteDecoder {
   enum class Pieces {
     note,     // a note, in rest and transcript
     none,     // no note: not readable or not decoding
-    tooLong,  // a single text (or run of blanks) longer than the reader may hold: read it whole
+    tooLong,  // a text (or run of blanks) longer than the reader may hold, or more of the texts
+              // besides the transcript in all: read it whole
   };
   // Bytes of one text, or of whatever stands between two values, that a reader in pieces holds
-  // at most.
+  // at most; and of all the texts it keeps besides the transcript (title, summary, typed notes,
+  // questions and answers).
   static constexpr std::size_t kLongestPiece = 8u << 20;
   // Reads a file as readFile does, with the same outcome, but in pieces of a small buffer, so
   // that a file of any size costs that buffer and its shorter texts, not its bytes and its
@@ -91,8 +93,8 @@ class NoteDecoder {
                                std::size_t longest = kLongestPiece);
   // Only the reader in pieces of files exactly in the layout the note store writes; false also
   // when it cannot tell. For tests.
-  static Pieces decodeInPiecesStored(std::string_view bytes, std::size_t piece, Note& rest, const Transcript& transcript,
-                                     std::size_t longest = kLongestPiece);
+  static Pieces decodeInPiecesStored(std::string_view bytes, std::size_t piece, Note& rest,
+                                     const Transcript& transcript, std::size_t longest = kLongestPiece);
   // Only the quickest of its readers, which takes the files the note store writes and leaves
   // anything unusual to the others: false also when it cannot tell. For tests.
   static bool decodePaddedViewByTokens(std::string_view bytes, NoteView& note);

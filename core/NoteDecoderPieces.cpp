@@ -117,7 +117,9 @@ class SourceWindow final : public notedecoder::Window {
     std::size_t got = m_done ? 0 : m_source.fill(reinterpret_cast<char*>(buffer) + kept, m_size - kept);
     if (got == 0) {
       // The end: whatever is left must be whole characters.
-      if (!m_done) m_valid = m_valid && simdjson::validate_utf8(reinterpret_cast<const char*>(buffer) + unchecked, kept - unchecked);
+      if (!m_done)
+        m_valid =
+            m_valid && simdjson::validate_utf8(reinterpret_cast<const char*>(buffer) + unchecked, kept - unchecked);
       m_done = true;
       m_checked = buffer + kept;
     } else {
@@ -248,9 +250,10 @@ enum class Place { outside, note, segments, segment, exchanges, exchange, done }
 
 Member memberOf(std::string_view key) {
   static constexpr std::pair<std::string_view, Member> members[] = {
-      {"created", Member::created},   {"duration", Member::duration}, {"exchanges", Member::exchanges},
-      {"id", Member::id},             {"segments", Member::segments}, {"summary", Member::summary},
-      {"thoughts", Member::thoughts}, {"title", Member::title}};
+      {"created", Member::created},     {"duration", Member::duration},
+      {"exchanges", Member::exchanges}, {"id", Member::id},
+      {"segments", Member::segments},   {"summary", Member::summary},
+      {"thoughts", Member::thoughts},   {"title", Member::title}};
   for (const auto& [name, member] : members)
     if (name == key) return member;
   return Member::other;
@@ -269,8 +272,11 @@ class NoteEvents {
  public:
   using Json = nlohmann::json;
 
-  NoteEvents(Note& rest, const NoteDecoder::Transcript& transcript, ParserInput& input)
-      : m_rest(rest), m_transcript(transcript), m_input(input) {}
+  NoteEvents(Note& rest, const NoteDecoder::Transcript& transcript, ParserInput& input, std::size_t keptLimit)
+      : m_rest(rest), m_transcript(transcript), m_input(input), m_keptLimit(keptLimit) {}
+
+  // More of the texts besides the transcript than a reader in pieces may keep.
+  bool keptTooMuch() const { return m_kept > m_keptLimit; }
 
   bool complete() const {
     return m_place == Place::done && m_id == Slot::ok && m_title == Slot::ok && m_created == Slot::ok &&
@@ -312,7 +318,7 @@ class NoteEvents {
     switch (m_place) {
       case Place::outside:
       case Place::done: return false;  // a root that is no object is no note
-      case Place::note: noteMember(v); return true;
+      case Place::note: noteMember(v); return !keptTooMuch();
       case Place::segments:
       case Place::exchanges: m_listGood = false; return true;
       case Place::segment: segmentPart(v); return true;
@@ -349,9 +355,18 @@ class NoteEvents {
         break;
       case Member::duration: m_duration = number(v, m_rest.duration); break;
       case Member::id: m_id = identifier(v, m_rest.id); break;
-      case Member::title: m_title = text(v, m_rest.title); break;
-      case Member::summary: m_summary = text(v, m_rest.summary); break;
-      case Member::thoughts: m_thoughts = text(v, m_rest.thoughts); break;
+      case Member::title:
+        m_title = text(v, m_rest.title);
+        m_kept += m_rest.title.size();
+        break;
+      case Member::summary:
+        m_summary = text(v, m_rest.summary);
+        m_kept += m_rest.summary.size();
+        break;
+      case Member::thoughts:
+        m_thoughts = text(v, m_rest.thoughts);
+        m_kept += m_rest.thoughts.size();
+        break;
       case Member::segments: m_segments = Slot::bad; break;
       case Member::exchanges: m_exchanges = Slot::bad; break;
       case Member::other: break;
@@ -463,10 +478,13 @@ class NoteEvents {
         m_place = Place::segments;
         break;
       case Place::exchange:
-        if (m_listGood && whole)
+        if (m_listGood && whole) {
+          m_kept += m_exchange.question.size() + m_exchange.answer.size();
+          if (keptTooMuch()) return false;
           m_rest.exchanges.push_back(std::move(m_exchange));
-        else
+        } else {
           m_listGood = false;
+        }
         m_place = Place::exchanges;
         break;
       case Place::outside:
@@ -478,6 +496,8 @@ class NoteEvents {
   Note& m_rest;
   const NoteDecoder::Transcript& m_transcript;
   ParserInput& m_input;
+  const std::size_t m_keptLimit;
+  std::size_t m_kept = 0;  // bytes of the texts kept in m_rest, a text given twice counted twice
   Place m_place = Place::outside;
   std::size_t m_depth = 0;
   std::size_t m_skipFrom = 0;  // the depth of the container passed over, 0 when none
@@ -499,14 +519,14 @@ NoteDecoder::Pieces parseFrom(Source& source, std::size_t piece, std::size_t lon
   rest = Note{};
   rest.exchanges.clear();
   ParserInput input(source, piece, longest);
-  NoteEvents events(rest, transcript, input);
+  NoteEvents events(rest, transcript, input, longest);
   bool parsed = false;
   try {
     parsed = nlohmann::json::sax_parse(PieceIterator(input), PieceIterator(), &events);
   } catch (const std::exception&) {
     parsed = false;
   }
-  if (input.tooLong()) return NoteDecoder::Pieces::tooLong;
+  if (input.tooLong() || events.keptTooMuch()) return NoteDecoder::Pieces::tooLong;
   return parsed && !input.failed() && events.complete() ? NoteDecoder::Pieces::note : NoteDecoder::Pieces::none;
 }
 
@@ -518,8 +538,10 @@ NoteDecoder::Pieces decodeFrom(Source& source, std::size_t piece, std::size_t lo
     rest = Note{};
     rest.exchanges.clear();
     SourceWindow window(source, piece, longest);
-    if (notedecoder::readStoredInPieces(window, pass, rest, transcript)) return NoteDecoder::Pieces::note;
-    if (window.tooLong()) return NoteDecoder::Pieces::tooLong;
+    bool keptTooMuch = false;
+    if (notedecoder::readStoredInPieces(window, pass, rest, transcript, longest, keptTooMuch))
+      return NoteDecoder::Pieces::note;
+    if (window.tooLong() || keptTooMuch) return NoteDecoder::Pieces::tooLong;
     if (!source.rewind()) return NoteDecoder::Pieces::none;
   }
   if (transcript.restart) transcript.restart();
@@ -528,8 +550,8 @@ NoteDecoder::Pieces decodeFrom(Source& source, std::size_t piece, std::size_t lo
 
 }  // namespace
 
-NoteDecoder::Pieces NoteDecoder::readInPieces(const std::filesystem::path& file, Note& rest, const Transcript& transcript,
-                                              std::size_t longest) {
+NoteDecoder::Pieces NoteDecoder::readInPieces(const std::filesystem::path& file, Note& rest,
+                                              const Transcript& transcript, std::size_t longest) {
   std::uint64_t size = 0;
   const int fd = notedecoder::openNoteFile(file, size);
   if (fd < 0) return Pieces::none;
@@ -549,8 +571,9 @@ NoteDecoder::Pieces NoteDecoder::decodeInPiecesStored(std::string_view bytes, st
   SourceWindow window(source, piece, longest);
   const auto& pass = stringReader();
   if (!pass) return Pieces::none;
-  if (notedecoder::readStoredInPieces(window, pass, rest, transcript)) return Pieces::note;
-  return window.tooLong() ? Pieces::tooLong : Pieces::none;
+  bool keptTooMuch = false;
+  if (notedecoder::readStoredInPieces(window, pass, rest, transcript, longest, keptTooMuch)) return Pieces::note;
+  return window.tooLong() || keptTooMuch ? Pieces::tooLong : Pieces::none;
 }
 
 }  // namespace vuro

@@ -134,8 +134,10 @@ class Window {
 // Files exactly in the layout the note store writes, read once from start to end.
 template <class N>
 bool readStored(std::string_view bytes, const FirstPass& pass, std::uint8_t* scratch, N& note);
-// The same through a window on the file, segments handed to transcript as they are read.
-bool readStoredInPieces(Window& window, const FirstPass& pass, Note& rest, const NoteDecoder::Transcript& transcript);
+// The same through a window on the file, segments handed to transcript as they are read. False
+// with keptTooMuch set when the texts besides the transcript pass keptLimit bytes in all.
+bool readStoredInPieces(Window& window, const FirstPass& pass, Note& rest, const NoteDecoder::Transcript& transcript,
+                        std::size_t keptLimit, bool& keptTooMuch);
 // Files as the note store writes them, read off the first pass's tokens (pass has run over bytes).
 template <class N>
 bool readTokens(std::string_view bytes, const FirstPass& pass, std::uint8_t* scratch, N& note);

@@ -31,15 +31,21 @@ class StoredReader {
   using Exchange = typename N::Exchange;
 
  public:
-  StoredReader(const FirstPass& pass, const std::uint8_t* bytes, std::size_t size,
-               std::uint8_t* scratch)
+  StoredReader(const FirstPass& pass, const std::uint8_t* bytes, std::size_t size, std::uint8_t* scratch)
       : m_pass(pass), m_at(bytes), m_end(bytes + size), m_scratch(scratch) {}
   StoredReader(const FirstPass& pass, Window& window)
       : m_pass(pass), m_at(nullptr), m_end(nullptr), m_scratch(nullptr), m_window(&window) {}
 
   // The same layout through a window on the file: each step is read again with more bytes when
   // it ran into the window's end, and what a step read is handed over only once it is whole.
-  bool notePieces(Note& n, const NoteDecoder::Transcript& transcript) {
+  bool notePieces(Note& n, const NoteDecoder::Transcript& transcript, std::size_t keptLimit, bool& keptTooMuch) {
+    // The texts besides the transcript are kept: past keptLimit in all the file is read whole.
+    std::size_t kept = 0;
+    auto keeps = [&](std::size_t bytes) {
+      kept += bytes;
+      if (kept > keptLimit) keptTooMuch = true;
+      return !keptTooMuch;
+    };
     static constexpr std::uint8_t kMark[] = {0xEF, 0xBB, 0xBF};
     double created = 0;
     if (!step([&] {
@@ -53,9 +59,11 @@ class StoredReader {
         }))
       return false;
     n.exchanges.clear();
-    if (!elements(&StoredReader::template exchange<Note::Exchange>,
-                  [&](Note::Exchange& e) { n.exchanges.push_back(std::move(e)); }))
+    if (!elements(&StoredReader::template exchange<Note::Exchange>, [&](Note::Exchange& e) {
+          if (keeps(e.question.size() + e.answer.size())) n.exchanges.push_back(std::move(e));
+        }))
       return false;
+    if (keptTooMuch) return false;
     if (!step([&] {
           std::string_view id;
           if (!literal<",\n  \"id\": \"">() || !text(id)) return false;
@@ -74,13 +82,12 @@ class StoredReader {
         std::string_view value;
         if (!key() || !text(value)) return false;
         keep(into, value);
-        return true;
+        return keeps(into.size());
       });
     };
     if (!member([&] { return literal<",\n  \"summary\": \"">(); }, n.summary) ||
         !member([&] { return literal<",\n  \"thoughts\": \"">(); }, n.thoughts) ||
-        !member([&] { return literal<",\n  \"title\": \"">(); }, n.title) ||
-        !step([&] { return literal<"\n}">(); }))
+        !member([&] { return literal<",\n  \"title\": \"">(); }, n.title) || !step([&] { return literal<"\n}">(); }))
       return false;
     for (;;) {
       for (; m_at < m_end; ++m_at)
@@ -104,8 +111,8 @@ class StoredReader {
     n.id = *uuid;
     if (!literal<",\n  \"segments\": [">() || !list(n.segments, &StoredReader::template segment<Segment>)) return false;
     std::string_view summary, thoughts, title;
-    if (!literal<",\n  \"summary\": \"">() || !text(summary) || !literal<",\n  \"thoughts\": \"">() || !text(thoughts) ||
-        !literal<",\n  \"title\": \"">() || !text(title) || !literal<"\n}">())
+    if (!literal<",\n  \"summary\": \"">() || !text(summary) || !literal<",\n  \"thoughts\": \"">() ||
+        !text(thoughts) || !literal<",\n  \"title\": \"">() || !text(title) || !literal<"\n}">())
       return false;
     for (; m_at < m_end; ++m_at)
       if (*m_at != ' ' && *m_at != '\n' && *m_at != '\r' && *m_at != '\t') return false;
@@ -237,7 +244,8 @@ class StoredReader {
     if (m_window) {
       // A number that runs to the window's end may go on past it.
       const std::uint8_t* p = m_at;
-      while (p < m_end && ((*p >= '0' && *p <= '9') || *p == '-' || *p == '+' || *p == '.' || *p == 'e' || *p == 'E')) ++p;
+      while (p < m_end && ((*p >= '0' && *p <= '9') || *p == '-' || *p == '+' || *p == '.' || *p == 'e' || *p == 'E'))
+        ++p;
       if (p == m_end) {
         m_short = true;
         return false;
@@ -333,8 +341,9 @@ bool readStored(std::string_view bytes, const FirstPass& pass, std::uint8_t* scr
   return StoredReader<N>(pass, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), scratch).note(note);
 }
 
-bool readStoredInPieces(Window& window, const FirstPass& pass, Note& rest, const NoteDecoder::Transcript& transcript) {
-  return StoredReader<Note>(pass, window).notePieces(rest, transcript);
+bool readStoredInPieces(Window& window, const FirstPass& pass, Note& rest, const NoteDecoder::Transcript& transcript,
+                        std::size_t keptLimit, bool& keptTooMuch) {
+  return StoredReader<Note>(pass, window).notePieces(rest, transcript, keptLimit, keptTooMuch);
 }
 
 template bool readStored(std::string_view, const FirstPass&, std::uint8_t*, Note&);

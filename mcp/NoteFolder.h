@@ -30,9 +30,10 @@ class NoteFolder {
   // Files larger than this are read in pieces, their segments handed over one at a time
   // (NoteDecoder::readInPieces); only one with a text too long for that is read whole after all.
   static constexpr std::size_t kWholeFileBytes = 32u << 20;
-  // What reading a file in pieces counts against the budget: the buffers and the texts besides
-  // the transcript, which a note the store writes keeps short.
-  static constexpr std::size_t kPiecesCost = 16u << 20;
+  // What reading a file in pieces counts against the budget: its window with the scratch, up to
+  // three times the longest piece while it grows, and the texts besides the transcript, at most
+  // one longest piece in all (a file with more is read whole, at its size).
+  static constexpr std::size_t kPiecesCost = 4 * NoteDecoder::kLongestPiece;
   // The size above which files are read in pieces, kWholeFileBytes unless a test sets another.
   static std::size_t wholeFileBytes();
   static void setWholeFileBytes(std::size_t bytes);

@@ -266,6 +266,23 @@ TEST(NoteDecoder, ATextLongerThanAReaderInPiecesHoldsIsLeftToTheReadersOfWholeFi
   }
 }
 
+// Many short answers add up: a reader in pieces keeps no more of them than of one long text.
+TEST(NoteDecoder, TextsBesidesTheTranscriptPastTheBoundInAllAreLeftToTheReadersOfWholeFiles) {
+  Note n = storedNote();
+  for (int i = 0; i < 10; ++i) n.exchanges.push_back({Uuid::random(), std::string(20, 'q'), std::string(20, 'a')});
+  const std::string stored = *n.fileText();
+  std::string other = stored;  // not the store's layout: the parser reads it
+  for (std::size_t at = other.find("\n  "); at != std::string::npos; at = other.find("\n  ", at + 4))
+    other.replace(at, 3, "\n   ");
+  for (const std::string& text : {stored, other}) {
+    Note rest;
+    const NoteDecoder::Transcript none;
+    EXPECT_EQ(NoteDecoder::decodeInPieces(text, 16, rest, none, 256), NoteDecoder::Pieces::tooLong) << text;
+    EXPECT_EQ(NoteDecoder::decodeInPieces(text, 16, rest, none, 4096), NoteDecoder::Pieces::note) << text;
+    EXPECT_EQ(rest.exchanges, n.exchanges) << text;
+  }
+}
+
 TEST(NoteDecoder, AgreesWithTheRecordOnWholeFiles) {
   const std::string n = noteWith();
   const std::string cases[] = {
