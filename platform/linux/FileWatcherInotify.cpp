@@ -1,7 +1,6 @@
 #include "platform/linux/FileWatcherInotify.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -9,8 +8,9 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <utility>
+
+#include "platform/linux/StoppableThread.h"
 
 namespace vuro {
 
@@ -18,17 +18,11 @@ struct FileWatcherInotify::Watch {
   std::string name;  // the file's name in the watched folder
   std::function<void()> deliver;
   int notify = -1;
-  int wake = -1;
-  std::thread thread;
+  StoppableThread thread;
 
   ~Watch() {
-    if (thread.joinable()) {
-      std::uint64_t one = 1;
-      (void)!::write(wake, &one, sizeof one);
-      thread.join();
-    }
+    thread.stop();  // before the descriptor it reads goes
     if (notify >= 0) ::close(notify);
-    if (wake >= 0) ::close(wake);
   }
 
   // Whether the events read now touch the file; drains what is there.
@@ -48,7 +42,7 @@ struct FileWatcherInotify::Watch {
 
   void run() {
     for (;;) {
-      pollfd fds[] = {{wake, POLLIN, 0}, {notify, POLLIN, 0}};
+      pollfd fds[] = {{thread.wakeFd(), POLLIN, 0}, {notify, POLLIN, 0}};
       if (::poll(fds, 2, -1) < 0) {
         if (errno == EINTR) continue;
         return;
@@ -75,8 +69,7 @@ Result<void> FileWatcherInotify::watch(std::filesystem::path file, std::function
   constexpr std::uint32_t kMask = IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM;
   if (::inotify_add_watch(watch->notify, folder.empty() ? "." : folder.c_str(), kMask) < 0)
     return Failure::system("the folder " + folder + " cannot be followed: " + std::strerror(errno));
-  watch->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (watch->wake < 0) return Failure::system("no file watch: no event descriptor");
+  if (!watch->thread.open()) return Failure::system("no file watch: no event descriptor");
   // Changes travel with the generation they were seen in; a stop raises it, so whatever is
   // still on its way is dropped there.
   watch->deliver = [&executor = m_executor, generation = m_generation, sent = *m_generation,
@@ -86,7 +79,7 @@ Result<void> FileWatcherInotify::watch(std::filesystem::path file, std::function
     });
   };
   Watch* w = watch.get();
-  w->thread = std::thread([w] { w->run(); });
+  w->thread.start([w] { w->run(); });
   m_watch = std::move(watch);
   return {};
 }

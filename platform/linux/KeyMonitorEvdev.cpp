@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <linux/input.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "core/Log.h"
+#include "platform/linux/StoppableThread.h"
 
 namespace vuro {
 
@@ -90,22 +90,16 @@ struct KeyMonitorEvdev::Watch {
   std::string folder;
   std::function<void(KeyEvent)> deliver;
   int notify = -1;
-  int wake = -1;
   std::map<std::string, Device> devices;  // by file name
   std::set<std::string> refused;          // logged once each
   std::array<int, kCodes> holders{};      // how many devices hold each key down
   std::atomic<int> fnKeyboards{0};
-  std::thread thread;
+  StoppableThread thread;
 
   ~Watch() {
-    if (thread.joinable()) {
-      std::uint64_t one = 1;
-      (void)::write(wake, &one, sizeof one);
-      thread.join();
-    }
+    thread.stop();  // before the descriptors it reads go
     for (auto& [name, device] : devices) ::close(device.fd);
     if (notify >= 0) ::close(notify);
-    if (wake >= 0) ::close(wake);
   }
 
   void report(int code, bool down) { deliver(KeyEvent{code + 8, down, isModifier(code)}); }
@@ -208,7 +202,7 @@ struct KeyMonitorEvdev::Watch {
 
   void run() {
     for (;;) {
-      std::vector<pollfd> fds{{wake, POLLIN, 0}, {notify, POLLIN, 0}};
+      std::vector<pollfd> fds{{thread.wakeFd(), POLLIN, 0}, {notify, POLLIN, 0}};
       std::vector<std::string> names;
       for (auto& [name, device] : devices) {
         fds.push_back({device.fd, POLLIN, 0});
@@ -243,8 +237,7 @@ Result<void> KeyMonitorEvdev::start(std::function<void(KeyEvent)> onEvent) {
   if (watch->notify < 0 ||
       ::inotify_add_watch(watch->notify, m_folder.c_str(), IN_CREATE | IN_ATTRIB | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM) < 0)
     return Failure::system("keys cannot be watched: the input device folder " + m_folder + " cannot be followed");
-  watch->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (watch->wake < 0) return Failure::system("keys cannot be watched: no event descriptor");
+  if (!watch->thread.open()) return Failure::system("keys cannot be watched: no event descriptor");
   // Events travel to the executor with the generation they were seen in; a stop raises it,
   // so whatever is still on its way is dropped there.
   watch->deliver = [&executor = m_executor, generation = m_generation, sent = *m_generation,
@@ -257,7 +250,7 @@ Result<void> KeyMonitorEvdev::start(std::function<void(KeyEvent)> onEvent) {
   for (const auto& entry : std::filesystem::directory_iterator(m_folder, error))
     watch->open(entry.path().filename().string());
   Watch* w = watch.get();
-  w->thread = std::thread([w] { w->run(); });
+  w->thread.start([w] { w->run(); });
   m_watch = std::move(watch);
   return {};
 }

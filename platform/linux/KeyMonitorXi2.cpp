@@ -3,16 +3,16 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <bitset>
+#include <cerrno>
 #include <utility>
 
 #include "core/Log.h"
+#include "platform/linux/StoppableThread.h"
 #include "platform/linux/X11Connection.h"
 
 namespace vuro {
@@ -20,18 +20,8 @@ namespace vuro {
 struct KeyMonitorXi2::Watch {
   std::unique_ptr<X11Connection> x;
   int opcode = 0;
-  int wake = -1;  // eventfd: stop
   std::bitset<256> modifiers;
-  std::thread thread;
-
-  ~Watch() {
-    if (thread.joinable()) {
-      std::uint64_t one = 1;
-      (void)::write(wake, &one, sizeof one);
-      thread.join();
-    }
-    if (wake >= 0) ::close(wake);
-  }
+  StoppableThread thread;  // last: it reads the connection above
 };
 
 namespace {
@@ -71,7 +61,8 @@ Result<void> KeyMonitorXi2::start(std::function<void(KeyEvent)> onEvent) {
   auto watch = std::make_unique<Watch>();
   watch->x = std::move(*opened);
   Display* display = watch->x->display();
-  if (!watch->x->hasXInput2(&watch->opcode)) return Failure::system("the X server has no XInput 2.2: keys cannot be watched");
+  if (!watch->x->hasXInput2(&watch->opcode))
+    return Failure::system("the X server has no XInput 2.2: keys cannot be watched");
 
   std::array<unsigned char, XIMaskLen(XI_LASTEVENT)> bits{};
   XIEventMask mask{XIAllMasterDevices, static_cast<int>(bits.size()), bits.data()};
@@ -81,8 +72,7 @@ Result<void> KeyMonitorXi2::start(std::function<void(KeyEvent)> onEvent) {
   watch->modifiers = modifierKeys(display);
   XSync(display, False);
   if (watch->x->dead()) return Failure::system("the X display went away");
-  watch->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (watch->wake < 0) return Failure::system("keys cannot be watched: no event descriptor");
+  if (!watch->thread.open()) return Failure::system("keys cannot be watched: no event descriptor");
 
   // Events travel to the executor with the generation they were seen in; a stop raises it,
   // so whatever is still on its way is dropped there.
@@ -93,7 +83,7 @@ Result<void> KeyMonitorXi2::start(std::function<void(KeyEvent)> onEvent) {
     });
   };
   Watch* w = watch.get();
-  w->thread = std::thread([w, deliver] {
+  w->thread.start([w, deliver] {
     Display* d = w->x->display();
     const int fd = ConnectionNumber(d);
     // Xlib cannot be trusted to survive a server that went away: look at the socket first.
@@ -103,7 +93,7 @@ Result<void> KeyMonitorXi2::start(std::function<void(KeyEvent)> onEvent) {
       return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
     };
     std::bitset<256> down;
-    pollfd fds[2] = {{fd, POLLIN, 0}, {w->wake, POLLIN, 0}};
+    pollfd fds[2] = {{fd, POLLIN, 0}, {w->thread.wakeFd(), POLLIN, 0}};
     for (;;) {
       while (XEventsQueued(d, QueuedAlready) > 0) {
         XEvent event;
@@ -142,7 +132,7 @@ Result<void> KeyMonitorXi2::start(std::function<void(KeyEvent)> onEvent) {
     }
     Log::write("keys unwatched reason=display-lost");
     // Park until stopped: the watch is over, but stop() still joins.
-    pollfd wake{w->wake, POLLIN, 0};
+    pollfd wake{w->thread.wakeFd(), POLLIN, 0};
     while (::poll(&wake, 1, -1) < 0 && errno == EINTR) {
     }
   });
