@@ -1,8 +1,11 @@
 #include "tests/support/Process.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -51,6 +54,54 @@ void endProcess(pid_t& pid) {
     ::waitpid(pid, nullptr, 0);
   }
   pid = -1;
+}
+
+LineProcess::LineProcess(const std::vector<std::string>& args) {
+  int toChild[2], fromChild[2];
+  if (::pipe2(toChild, O_CLOEXEC) != 0) return;
+  if (::pipe2(fromChild, O_CLOEXEC) != 0) {
+    ::close(toChild[0]);
+    ::close(toChild[1]);
+    return;
+  }
+  m_pid = spawnProcess(args, toChild[0], fromChild[1], -1);
+  ::close(toChild[0]);
+  ::close(fromChild[1]);
+  m_in = toChild[1];
+  m_out = fromChild[0];
+}
+
+LineProcess::~LineProcess() {
+  if (m_in >= 0) ::close(m_in);
+  endProcess(m_pid);
+  if (m_out >= 0) ::close(m_out);
+}
+
+std::optional<std::string> LineProcess::line(const std::function<void()>& pump) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < end) {
+    auto newline = m_buffer.find('\n');
+    if (newline != std::string::npos) {
+      std::string out = m_buffer.substr(0, newline);
+      m_buffer.erase(0, newline + 1);
+      return out;
+    }
+    if (pump) pump();
+    pollfd fd{m_out, POLLIN, 0};
+    if (::poll(&fd, 1, pump ? 2 : 100) > 0) {
+      char chunk[4096];
+      ssize_t n = ::read(m_out, chunk, sizeof chunk);
+      if (n <= 0) return std::nullopt;
+      m_buffer.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> LineProcess::send(const std::string& command, const std::function<void()>& pump) {
+  std::string text = command + "\n";
+  if (::write(m_in, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return std::nullopt;
+  return line(pump);
 }
 
 }  // namespace vuro::testing

@@ -55,61 +55,31 @@ bool desktopReady(std::string* why) {
   return environment().ready;
 }
 
-FieldWindow::FieldWindow(Toolkit toolkit) {
-  int toChild[2], fromChild[2];
-  if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) return;
-  if (toolkit == Toolkit::gtk) {
-    m_pid = spawnProcess({"/usr/bin/python3", VURO_DESKTOP_WINDOWS "/field-window.py"}, toChild[0], fromChild[1], -1);
-  } else if (toolkit == Toolkit::gtkLate) {
-    m_pid = spawnProcess({"/usr/bin/python3", VURO_DESKTOP_WINDOWS "/field-window.py", "--late"}, toChild[0], fromChild[1], -1);
-  } else if (toolkit == Toolkit::gtkWithoutAccessibility) {
-    m_pid = spawnProcess({"/usr/bin/env", "NO_AT_BRIDGE=1", "/usr/bin/python3", VURO_DESKTOP_WINDOWS "/field-window.py"},
-                  toChild[0], fromChild[1], -1);
-  } else {
-    m_pid = spawnProcess({VURO_QT_FIELD_WINDOW}, toChild[0], fromChild[1], -1);
+namespace {
+
+std::vector<std::string> fieldWindowCommand(FieldWindow::Toolkit toolkit) {
+  const std::string script = VURO_DESKTOP_WINDOWS "/field-window.py";
+  switch (toolkit) {
+    case FieldWindow::Toolkit::gtk: return {"/usr/bin/python3", script};
+    case FieldWindow::Toolkit::gtkLate: return {"/usr/bin/python3", script, "--late"};
+    case FieldWindow::Toolkit::gtkWithoutAccessibility: return {"/usr/bin/env", "NO_AT_BRIDGE=1", "/usr/bin/python3", script};
+    case FieldWindow::Toolkit::qt: break;
   }
-  ::close(toChild[0]);
-  ::close(fromChild[1]);
-  m_in = toChild[1];
-  m_out = fromChild[0];
-  if (m_pid < 0) return;
-  auto first = line({});
-  if (first && first->rfind("ready ", 0) == 0) m_xid = std::stoul(first->substr(6));
+  return {VURO_QT_FIELD_WINDOW};
 }
 
-FieldWindow::~FieldWindow() {
-  if (m_in >= 0) ::close(m_in);
-  endProcess(m_pid);
-  if (m_out >= 0) ::close(m_out);
+}  // namespace
+
+FieldWindow::FieldWindow(Toolkit toolkit) : m_process(fieldWindowCommand(toolkit)) {
+  if (!m_process.started()) return;
+  auto first = m_process.line();
+  if (first && first->rfind("ready ", 0) == 0) m_xid = std::stoul(first->substr(6));
 }
 
 std::string FieldWindow::json(const std::string& text) { return nlohmann::json(text).dump(); }
 
-std::optional<std::string> FieldWindow::line(const std::function<void()>& pump) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < end) {
-    auto newline = m_buffer.find('\n');
-    if (newline != std::string::npos) {
-      std::string out = m_buffer.substr(0, newline);
-      m_buffer.erase(0, newline + 1);
-      return out;
-    }
-    if (pump) pump();
-    pollfd fd{m_out, POLLIN, 0};
-    if (::poll(&fd, 1, pump ? 2 : 100) > 0) {
-      char chunk[4096];
-      ssize_t n = ::read(m_out, chunk, sizeof chunk);
-      if (n <= 0) return std::nullopt;
-      m_buffer.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-  return std::nullopt;
-}
-
 std::optional<std::string> FieldWindow::send(const std::string& command, const std::function<void()>& pump) {
-  std::string text = command + "\n";
-  if (::write(m_in, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return std::nullopt;
-  return line(pump);
+  return m_process.send(command, pump);
 }
 
 bool FieldWindow::focus(const std::string& field) {
@@ -119,8 +89,8 @@ bool FieldWindow::focus(const std::string& field) {
   return send("focus " + field) == "ok";
 }
 
-void FieldWindow::pause() { ::kill(m_pid, SIGSTOP); }
-void FieldWindow::resume() { ::kill(m_pid, SIGCONT); }
+void FieldWindow::pause() { ::kill(m_process.pid(), SIGSTOP); }
+void FieldWindow::resume() { ::kill(m_process.pid(), SIGCONT); }
 
 void setActiveWindow(unsigned long xid) {
   Display* display = XOpenDisplay(nullptr);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/Async.h"
+#include "tests/support/Process.h"
 
 namespace vuro::testing {
 
@@ -22,7 +23,6 @@ class FieldWindow {
   // The late one's password field, once told "late on", says its kind after any deadline.
   enum class Toolkit { gtk, qt, gtkWithoutAccessibility, gtkLate };
   explicit FieldWindow(Toolkit toolkit = Toolkit::gtk);
-  ~FieldWindow();
   FieldWindow(const FieldWindow&) = delete;
   FieldWindow& operator=(const FieldWindow&) = delete;
 
@@ -39,11 +39,7 @@ class FieldWindow {
   static std::string json(const std::string& text);
 
  private:
-  std::optional<std::string> line(const std::function<void()>& pump);
-
-  pid_t m_pid = -1;
-  int m_in = -1, m_out = -1;
-  std::string m_buffer;
+  LineProcess m_process;
   unsigned long m_xid = 0;
 };
 

@@ -1,13 +1,11 @@
 #include "tests/platform/wayland/WaylandSession.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -84,61 +82,22 @@ bool copyElsewhere(const std::string& text) {
   return pid > 0 && ::waitpid(pid, &status, 0) == pid && written && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-WaylandWindow::WaylandWindow(Toolkit toolkit) {
-  int toChild[2], fromChild[2];
-  if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) return;
-  if (toolkit == Toolkit::gtk) {
-    m_pid = spawnProcess({"/usr/bin/python3", VURO_DESKTOP_WINDOWS "/field-window.py"}, toChild[0], fromChild[1], -1);
-  } else {
-    m_pid = spawnProcess({VURO_QT_FIELD_WINDOW}, toChild[0], fromChild[1], -1);
-  }
-  ::close(toChild[0]);
-  ::close(fromChild[1]);
-  m_in = toChild[1];
-  m_out = fromChild[0];
-  if (m_pid < 0) return;
-  auto first = line({});
+WaylandWindow::WaylandWindow(Toolkit toolkit)
+    : m_process(toolkit == Toolkit::gtk
+                    ? std::vector<std::string>{"/usr/bin/python3", VURO_DESKTOP_WINDOWS "/field-window.py"}
+                    : std::vector<std::string>{VURO_QT_FIELD_WINDOW}) {
+  if (!m_process.started()) return;
+  auto first = m_process.line();
   m_ready = first && first->rfind("ready ", 0) == 0;
 }
 
-WaylandWindow::~WaylandWindow() {
-  if (m_in >= 0) ::close(m_in);
-  if (m_pid > 0) {
-    ::kill(m_pid, SIGTERM);
-    ::waitpid(m_pid, nullptr, 0);
-  }
-  if (m_out >= 0) ::close(m_out);
-}
-
-std::optional<std::string> WaylandWindow::line(const std::function<void()>& pump) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < end) {
-    auto newline = m_buffer.find('\n');
-    if (newline != std::string::npos) {
-      std::string out = m_buffer.substr(0, newline);
-      m_buffer.erase(0, newline + 1);
-      return out;
-    }
-    if (pump) pump();
-    pollfd p{m_out, POLLIN, 0};
-    if (::poll(&p, 1, 5) <= 0) continue;
-    char buffer[4096];
-    ssize_t n = ::read(m_out, buffer, sizeof buffer);
-    if (n <= 0) return std::nullopt;
-    m_buffer.append(buffer, static_cast<std::size_t>(n));
-  }
-  return std::nullopt;
-}
-
 std::optional<std::string> WaylandWindow::send(const std::string& command, const std::function<void()>& pump) {
-  std::string out = command + "\n";
-  if (::write(m_in, out.data(), out.size()) != static_cast<ssize_t>(out.size())) return std::nullopt;
-  return line(pump);
+  return m_process.send(command, pump);
 }
 
 bool WaylandWindow::focus(const std::string& field) {
   // The window says it is mapped a moment before the compositor lists it.
-  const std::vector<std::string> command{"swaymsg", "[pid=" + std::to_string(m_pid) + "] focus"};
+  const std::vector<std::string> command{"swaymsg", "[pid=" + std::to_string(m_process.pid()) + "] focus"};
   if (!waitUntil([&] { return run(command).has_value(); })) return false;
   return send("focus " + field) == "ok";
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/Async.h"
+#include "tests/support/Process.h"
 
 namespace vuro::testing {
 
@@ -27,12 +28,11 @@ class WaylandWindow {
  public:
   enum class Toolkit { gtk, qt };
   explicit WaylandWindow(Toolkit toolkit);
-  ~WaylandWindow();
   WaylandWindow(const WaylandWindow&) = delete;
   WaylandWindow& operator=(const WaylandWindow&) = delete;
 
   bool ready() const { return m_ready; }
-  pid_t pid() const { return m_pid; }
+  pid_t pid() const { return m_process.pid(); }
   std::optional<std::string> send(const std::string& command, const std::function<void()>& pump = {});
   // The compositor gives the window the keyboard focus and the window gives it to `field`.
   bool focus(const std::string& field);
@@ -40,11 +40,7 @@ class WaylandWindow {
   std::optional<std::string> text(const std::string& field);
 
  private:
-  std::optional<std::string> line(const std::function<void()>& pump);
-
-  pid_t m_pid = -1;
-  int m_in = -1, m_out = -1;
-  std::string m_buffer;
+  LineProcess m_process;
   bool m_ready = false;
 };
 
