@@ -62,7 +62,8 @@ std::vector<std::string> fieldWindowCommand(FieldWindow::Toolkit toolkit) {
   switch (toolkit) {
     case FieldWindow::Toolkit::gtk: return {"/usr/bin/python3", script};
     case FieldWindow::Toolkit::gtkLate: return {"/usr/bin/python3", script, "--late"};
-    case FieldWindow::Toolkit::gtkWithoutAccessibility: return {"/usr/bin/env", "NO_AT_BRIDGE=1", "/usr/bin/python3", script};
+    case FieldWindow::Toolkit::gtkWithoutAccessibility:
+      return {"/usr/bin/env", "NO_AT_BRIDGE=1", "/usr/bin/python3", script};
     case FieldWindow::Toolkit::qt: break;
   }
   return {VURO_QT_FIELD_WINDOW};
