@@ -9,6 +9,7 @@ set -euo pipefail
 vuro=${1:?vuro} desktop=${2:?desktop folder} pulse=${3:?pulse folder} window=${4:?field window}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/sh/wait.sh"
+. "$here/../support/sh/x11.sh"
 set -a
 . "$desktop/env"
 set +a
@@ -62,32 +63,7 @@ expectMenu "New Note|-|Quit Vuro"
 
 # A dictation into the other application's field, the window still open.
 xdotool windowfocus --sync "$xid"
-/usr/bin/python3 - "$xid" <<'PY'
-import ctypes, sys
-x = ctypes.CDLL("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-d = x.XOpenDisplay(None)
-x.XInternAtom.restype = ctypes.c_ulong
-x.XDefaultRootWindow.restype = ctypes.c_ulong
-root = x.XDefaultRootWindow(ctypes.c_void_p(d))
-atom = x.XInternAtom(ctypes.c_void_p(d), b"_NET_ACTIVE_WINDOW", 0)
-value = ctypes.c_long(int(sys.argv[1]))
-x.XChangeProperty(ctypes.c_void_p(d), ctypes.c_ulong(root), ctypes.c_ulong(atom), ctypes.c_ulong(33), 32, 0,
-                  ctypes.byref(value), 1)
-x.XCloseDisplay(ctypes.c_void_p(d))
-PY
-key() {
-  /usr/bin/python3 - "$1" "$2" <<'PY'
-import ctypes, sys
-x = ctypes.CDLL("libX11.so.6")
-t = ctypes.CDLL("libXtst.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-d = ctypes.c_void_p(x.XOpenDisplay(None))
-t.XTestFakeKeyEvent(d, int(sys.argv[2]), 1 if sys.argv[1] == "down" else 0, 0)
-x.XSync(d, 0)
-x.XCloseDisplay(d)
-PY
-}
+activate "$xid"
 # The speech, then the half second of quiet in which the speaker lets go of the key.
 sox -t raw -r 16000 -e signed -b 16 -c 1 /usr/share/pocketsphinx/test/data/goforward.raw "$home/speech.wav" pad 0 0.5
 recording() { pactl list source-outputs | grep -q "application.process.id = \"$app\""; }
